@@ -1,34 +1,37 @@
-# One library per layer: every .cpp under src/<layer>/ (sub-folders included)
-# belongs to it, so adding a file needs no edit here.  Sub-folders named in
-# EXCLUDE (such as the Qt presenter) are left to their own targets.
-function(rud_layer name)
-  cmake_parse_arguments(L "" "" "DEPENDS;EXCLUDE;LIBS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
+# Every .cpp under a folder belongs to that folder's library, so adding a
+# file needs no edit of a CMake list.
+
+# rud_library(<target> <folder> [DEPENDS targets...] [EXCLUDE subfolders...])
+function(rud_library target folder)
+  cmake_parse_arguments(L "" "" "DEPENDS;EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp)
   foreach(ex IN LISTS L_EXCLUDE)
-    list(FILTER sources EXCLUDE REGEX "/${name}/${ex}/")
+    list(FILTER sources EXCLUDE REGEX "/${ex}/")
   endforeach()
-  add_library(rud_${name} STATIC ${sources})
-  target_include_directories(rud_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(rud_${name} PUBLIC ${L_DEPENDS} ${L_LIBS})
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${target} PUBLIC ${L_DEPENDS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${target} INTERFACE ${L_DEPENDS})
+  endif()
 endfunction()
 
-# One test program per layer from tests/<layer>/*.cpp (sub-folders included);
-# every test carries the layer's label plus any EXTRA labels.
-function(rud_layer_tests layer)
-  cmake_parse_arguments(T "" "" "LIBS;LABELS;EXCLUDE" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/${layer}/*.cpp)
-  foreach(ex IN LISTS T_EXCLUDE)
-    list(FILTER sources EXCLUDE REGEX "/${layer}/${ex}/")
-  endforeach()
+# rud_tests(<name> <folder> LABELS labels... LIBS targets...)
+# One GoogleTest program from every .cpp under <folder>; each test carries
+# the given CTest labels (the first is the layer).
+function(rud_tests name folder)
+  cmake_parse_arguments(T "" "" "LIBS;LABELS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp)
   if(NOT sources)
     return()
   endif()
-  add_executable(test_${layer} ${sources})
-  target_include_directories(test_${layer} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(test_${layer} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(test_${layer}
-    PROPERTIES LABELS "${layer};${T_LABELS}"
+  add_executable(${name} ${sources})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name}
+    PROPERTIES LABELS "${T_LABELS}"
     DISCOVERY_TIMEOUT 60)
 endfunction()
