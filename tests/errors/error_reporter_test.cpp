@@ -1,0 +1,291 @@
+#include "errors/error_reporter.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "errors/default_errors.h"
+#include "runtime/core/error_state.h"
+
+namespace kit {
+namespace {
+
+// The file name the current thread noted last, to check what it was shown.
+thread_local std::string myFile;
+
+struct Shown {
+  std::string text, caption, icon;
+  int buttons = 0, defaultButton = 0;
+};
+
+// A reporter whose message box is a recording double answering `answer`.
+class ReporterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ErrorReporterHooks hooks;
+    hooks.message = [this](std::string_view text, std::string_view caption, std::string_view icon,
+                           int buttons, int def, int) {
+      std::lock_guard<std::mutex> g(mu);
+      shown.push_back({std::string(text), std::string(caption), std::string(icon), buttons, def});
+      return answer ? answer : def;
+    };
+    hooks.halt = [this](int code, std::string_view) { haltCode = code; };
+    reporter.SetHooks(hooks);
+    reporter.Setup(&status);
+  }
+
+  ThreadErrorStatus status;
+  ErrorReporter reporter;
+  std::mutex mu;
+  std::vector<Shown> shown;
+  int answer = 0;
+  int haltCode = -1;
+};
+
+TEST_F(ReporterTest, DefaultTableHoldsEveryRowVerbatim) {
+  ErrorEntryCopy e;
+  ASSERT_EQ(reporter.CopyErrorEntry(52, e), SevBenign);
+  EXPECT_EQ(e.message, "Poorly Formed Comment String \"%Message\" at Position %Field.");
+  ASSERT_EQ(reporter.CopyErrorEntry(45, e), SevBenign);
+  EXPECT_EQ(e.message, "The following SMTP Error occurred: %Message ");
+  ASSERT_EQ(reporter.CopyErrorEntry(21, e), SevBenign);
+  EXPECT_EQ(e.message, "%File File Load Error.  Error: %ErrorText.");
+  EXPECT_EQ(e.title, "File Load Error");
+  EXPECT_EQ(reporter.CopyErrorEntry(32, e), SevNotify);  // the table has no 32
+  const std::string& packed = DefaultErrorTable();
+  EXPECT_EQ(static_cast<uint8_t>(packed[0]) | static_cast<uint8_t>(packed[1]) << 8, 52);
+}
+
+TEST_F(ReporterTest, NotifyErrorShowsTitleAndOneOkButton) {
+  EXPECT_EQ(reporter.Raise(8), SevNotify);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].caption, "Record Was Not Updated");
+  EXPECT_EQ(shown[0].text,
+            "This record was changed by another station. Those changes will now be displayed. "
+            "Use the Ditto Button or Ctrl+H to recall your changes.");
+  EXPECT_EQ(shown[0].buttons, ButtonOk);
+  EXPECT_EQ(shown[0].icon, IconExclamation);
+}
+
+TEST_F(ReporterTest, SeverityDecidesTheResult) {
+  struct Case { uint16_t id; int answer; Severity expected; size_t shownCount; };
+  const Case cases[] = {
+      {37, ButtonYes, SevBenign, 1},  // ask: Yes goes on
+      {37, ButtonNo, SevCancel, 1},   // ask: No cancels
+      {7, ButtonOk, SevNotify, 1},    // notify
+      {999, ButtonOk, SevBenign, 0},  // not in the table: nothing shown
+  };
+  for (const Case& c : cases) {
+    shown.clear();
+    answer = c.answer;
+    EXPECT_EQ(reporter.Raise(c.id), c.expected) << c.id;
+    EXPECT_EQ(shown.size(), c.shownCount) << c.id;
+  }
+}
+
+TEST_F(ReporterTest, FatalErrorAppendsTheEndNoticeAndHaltsWithFailureStatus) {
+  reporter.NoteFile("PIDetail");
+  rt::SetError(rt::ErrNotFound);
+  EXPECT_EQ(reporter.Raise(26), SevFatal);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text,
+            "File PIDetail could not be opened.  Error: File Not Found (2).  Press OK to end "
+            "this application");
+  EXPECT_EQ(haltCode, 1);
+}
+
+TEST_F(ReporterTest, UnknownSeverityIsAProgramErrorAndFatal) {
+  reporter.RegisterError(600, "Odd", "Odd", 9, "");
+  EXPECT_EQ(reporter.Raise(600), SevFatal);
+  EXPECT_EQ(haltCode, 1);
+}
+
+TEST_F(ReporterTest, ExpansionFillsPlaceholdersInOrder) {
+  struct Case { const char* pattern; const char* expected; };
+  const Case cases[] = {
+      {"%FileErrorCode|%FileError|%File", "SQLITE_BUSY|database is locked|PID%File"},
+      {"%file and %KEY", "PID%File and KEY1"},
+      {"%ErrorCode/%ErrorText/%Error", "5/Access Denied (5)/Access Denied"},
+      {"%Message at %Field", "msg at PID:SKU"},
+      {"%previous stays", "%previous stays"},
+      {"in %Procedure", "in STDBrowse"},
+  };
+  reporter.EnterProcedure("STDBrowse");
+  reporter.NoteFile("PID%File");  // holds its own placeholder: inserted once
+  reporter.NoteKey("KEY1   ");
+  reporter.NoteField("PID:SKU");
+  reporter.NoteMessageText("msg");
+  rt::SetFileError(rt::ErrAccessDenied, "SQLITE_BUSY", "database is locked");
+  reporter.CaptureRuntimeError();
+  for (const Case& c : cases) {
+    reporter.RegisterError(700, c.pattern, "T", SevNotify, "");
+    reporter.SelectError(700);
+    EXPECT_EQ(reporter.ExpandMessage(), c.expected) << c.pattern;
+    reporter.UnregisterError(700);
+  }
+}
+
+TEST_F(ReporterTest, DriverErrorsTakeTheirTextFromTheDriver) {
+  rt::SetFileError(rt::ErrDriver, "11", "database disk image is malformed");
+  reporter.CaptureRuntimeError();
+  reporter.RegisterError(700, "%ErrorText", "T", SevNotify, "");
+  reporter.SelectError(700);
+  EXPECT_EQ(reporter.ExpandMessage(), "database disk image is malformed (11)");
+}
+
+TEST_F(ReporterTest, PreviousNamesThePatternOfTheErrorBefore) {
+  reporter.RegisterError(701, "first %File", "T", SevNotify, "");
+  reporter.RegisterError(702, "then %Previous", "T", SevNotify, "");
+  reporter.SelectError(701);
+  reporter.SelectError(702);
+  EXPECT_EQ(reporter.ExpandMessage(), "then first %File");
+}
+
+TEST_F(ReporterTest, ExpansionIsCutAtItsLimit) {
+  std::string huge(300, 'x');
+  reporter.NoteMessageText(huge);  // noted names are cut at 254
+  reporter.RegisterError(703, std::string_view("%Message%Message%Message%Message%Message"
+                                               "%Message%Message%Message%Message"),
+                         "T", SevNotify, "");
+  reporter.SelectError(703);
+  EXPECT_EQ(reporter.ExpandMessage().size(), 9 * 254u > 1999 ? 1999u : 9 * 254u);
+}
+
+TEST_F(ReporterTest, NewestEntryWinsAndUnregisterRevealsTheOlder) {
+  reporter.RegisterError(8, "mine", "Mine", SevNotify, "");
+  reporter.Raise(8);
+  reporter.UnregisterError(8);
+  reporter.Raise(8);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].text, "mine");
+  EXPECT_EQ(shown[1].caption, "Record Was Not Updated");
+  reporter.UnregisterError(4242);  // not in the table: ignored
+}
+
+TEST_F(ReporterTest, SilentModeAnswersDefaultsAndShowsNothing) {
+  reporter.SetSilent(true);
+  EXPECT_EQ(reporter.Raise(37), SevBenign);
+  EXPECT_EQ(reporter.Confirm(38, ButtonYes + ButtonNo + ButtonCancel, ButtonCancel), ButtonCancel);
+  EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(ReporterTest, ConfirmAsksWithoutHistoryOrLog) {
+  reporter.SetHistoryThreshold(-1);
+  answer = ButtonNo;
+  EXPECT_EQ(reporter.Confirm(38, 70, ButtonYes), ButtonNo);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].caption, "Save Record");
+  EXPECT_EQ(shown[0].icon, IconQuestion);
+  EXPECT_TRUE(reporter.HistoryRows().empty());
+}
+
+TEST_F(ReporterTest, HistoryKeepsTheLastRowsAndShowsOnlyAtItsViewLevel) {
+  int dialogs = 0;
+  ErrorReporterHooks hooks;
+  hooks.historyDialog = [&](ErrorReporter&, std::string_view, int, int, int def) {
+    ++dialogs;
+    return def;
+  };
+  reporter.SetHooks(hooks);
+  reporter.SetHistoryThreshold(3);
+  for (int i = 0; i < 4; ++i) {
+    reporter.NoteFile("F" + std::to_string(i));
+    EXPECT_EQ(reporter.Raise(31), SevNotify);  // recorded, not displayed
+  }
+  auto rows = reporter.HistoryRows();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_NE(rows[0].TXT.find("F1"), std::string::npos);
+  EXPECT_EQ(rows[2].CATEGORY, "Wyx");
+  EXPECT_EQ(rows[2].ID, 31);
+  EXPECT_EQ(dialogs, 0);
+  reporter.SetHistoryViewLevel(5);
+  reporter.SetHistoryResetOnView(true);
+  reporter.Raise(31);
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_TRUE(reporter.HistoryRows().empty());
+}
+
+TEST_F(ReporterTest, CategoriesFallBackToTheDefault) {
+  EXPECT_EQ(reporter.CategoryOf(7), "Wyx");
+  reporter.AssignCategory(7, "Data");
+  EXPECT_EQ(reporter.CategoryOf(7), "Data");
+  reporter.AssignCategory(-1, "App");
+  EXPECT_EQ(reporter.CategoryOf(8), "App");
+  EXPECT_EQ(reporter.CategoryOf(-1), "App");
+}
+
+TEST_F(ReporterTest, ProcedureNamesArePerThread) {
+  reporter.EnterProcedure("Main");
+  std::thread other([&] {
+    EXPECT_EQ(reporter.CurrentProcedure(), "");
+    reporter.LeaveProcedure();  // nothing of its own: no change
+    reporter.EnterProcedure("STDBrowse");
+    EXPECT_EQ(reporter.CurrentProcedure(), "STDBrowse");
+    reporter.LeaveProcedure();
+    EXPECT_EQ(reporter.CurrentProcedure(), "");
+  });
+  other.join();
+  EXPECT_EQ(reporter.CurrentProcedure(), "Main");
+  reporter.EnterProcedure("   ");  // a blank name is never removed
+  reporter.LeaveProcedure();
+  EXPECT_EQ(reporter.CurrentProcedure(), "");
+}
+
+TEST_F(ReporterTest, ThreadsNeverSeeEachOthersNotedNamesNorWaitOnAnOpenDialog) {
+  // One thread sits in a message box; eight others report meanwhile.  No
+  // lock is held while a box is open and each message carries its own
+  // thread's file name.
+  std::mutex gate;
+  std::condition_variable cv;
+  bool release = false, inDialog = false;
+  std::vector<std::string> texts;
+  std::atomic<int> mismatches{0};
+  ErrorReporterHooks hooks;
+  hooks.message = [&](std::string_view text, std::string_view, std::string_view, int, int def,
+                      int) {
+    if (text.find(" " + myFile + " ") == std::string_view::npos) ++mismatches;
+    std::unique_lock<std::mutex> g(gate);
+    texts.emplace_back(text);
+    if (text.find("waiter") != std::string_view::npos) {
+      inDialog = true;
+      cv.notify_all();
+      cv.wait(g, [&] { return release; });
+    }
+    return def;
+  };
+  reporter.SetHooks(hooks);
+  std::thread waiter([&] {
+    myFile = "waiter";
+    reporter.NoteFile(myFile);
+    reporter.Raise(31);
+  });
+  {
+    std::unique_lock<std::mutex> g(gate);
+    cv.wait(g, [&] { return inDialog; });
+  }
+  std::vector<std::thread> reporters;
+  for (int i = 0; i < 8; ++i) {
+    reporters.emplace_back([&, i] {
+      myFile = "file" + std::to_string(i);
+      for (int k = 0; k < 50; ++k) {
+        reporter.NoteFile(myFile);
+        reporter.Raise(31);
+      }
+    });
+  }
+  for (auto& t : reporters) t.join();
+  {
+    std::lock_guard<std::mutex> g(gate);
+    release = true;
+  }
+  cv.notify_all();
+  waiter.join();
+  EXPECT_EQ(texts.size(), 401u);
+  EXPECT_EQ(mismatches.load(), 0);
+}
+
+}  // namespace
+}  // namespace kit
