@@ -32,6 +32,9 @@ class Decimal {
   // digits with at most one '.', and an optional exponent ("1.5e3").
   // Anything else is nullopt.
   static std::optional<Decimal> Parse(std::string_view text);
+  // The leading numeric part of text after blanks, as the runtime reads
+  // text into a number: "12.5kg" -> 12.5, "abc" -> 0, "" -> 0.
+  static Decimal ParseLeading(std::string_view text);
 
   __int128 Units() const { return units_; }
   int Places() const { return places_; }

@@ -41,4 +41,9 @@ class Value {
 // (case-insensitively when noCase).  Returns <0, 0 or >0.
 int CompareValues(const Value& a, const Value& b, bool noCase = false);
 
+// The text half of the rule: trailing blanks ignored, bytes compared
+// unsigned; noCase folds ASCII letters only (to lower case, as the keyed
+// files collate).  Returns <0, 0 or >0.
+int CompareText(std::string_view a, std::string_view b, bool noCase = false);
+
 }  // namespace rt

@@ -1,0 +1,248 @@
+#include "runtime/data/any_ref.h"
+
+#include <cstring>
+#include <limits>
+
+namespace rt {
+
+namespace {
+
+using i128 = __int128;
+
+uint32_t Width(FieldType t) {
+  switch (t) {
+    case FieldType::Byte: return 1;
+    case FieldType::Short:
+    case FieldType::UShort: return 2;
+    case FieldType::Long: return 4;
+    default: return 0;
+  }
+}
+
+int64_t LowestOf(FieldType t) {
+  switch (t) {
+    case FieldType::Short: return std::numeric_limits<int16_t>::min();
+    case FieldType::Long: return std::numeric_limits<int32_t>::min();
+    default: return 0;
+  }
+}
+
+int64_t HighestOf(FieldType t) {
+  switch (t) {
+    case FieldType::Byte: return 0xFF;
+    case FieldType::Short: return std::numeric_limits<int16_t>::max();
+    case FieldType::UShort: return 0xFFFF;
+    default: return std::numeric_limits<int32_t>::max();
+  }
+}
+
+// Little endian regardless of the host; `n` never exceeds the field.
+int64_t ReadInt(const std::byte* p, FieldType t, uint32_t n) {
+  uint32_t u = 0;
+  for (uint32_t i = 0; i < n; ++i) u |= static_cast<uint32_t>(p[i]) << (8 * i);
+  switch (t) {
+    case FieldType::Byte: return static_cast<uint8_t>(u);
+    case FieldType::Short: return static_cast<int16_t>(u);
+    case FieldType::UShort: return static_cast<uint16_t>(u);
+    default: return static_cast<int32_t>(u);
+  }
+}
+
+void WriteInt(std::byte* p, uint32_t n, int64_t v) {
+  uint32_t u = static_cast<uint32_t>(v);
+  for (uint32_t i = 0; i < n; ++i) p[i] = static_cast<std::byte>((u >> (8 * i)) & 0xFF);
+}
+
+int Nibble(const std::byte* p, uint32_t k) {
+  unsigned b = static_cast<unsigned>(p[k / 2]);
+  return k % 2 == 0 ? static_cast<int>(b >> 4) : static_cast<int>(b & 0x0F);
+}
+
+void SetNibble(std::byte* p, uint32_t k, int v) {
+  unsigned b = static_cast<unsigned>(p[k / 2]);
+  b = k % 2 == 0 ? ((b & 0x0F) | (static_cast<unsigned>(v) << 4)) : ((b & 0xF0) | static_cast<unsigned>(v));
+  p[k / 2] = static_cast<std::byte>(b);
+}
+
+// Nibble 0 is the sign, nibbles 1 .. 2*size-1 the digits.  A damaged
+// nibble reads as 0 so that a bad record never stops a program.
+Decimal ReadPacked(const std::byte* p, uint32_t size, int places) {
+  if (size == 0) return Decimal();
+  i128 units = 0;
+  uint32_t nibbles = 2 * size;
+  bool big = false;
+  for (uint32_t k = 1; k < nibbles; ++k) {
+    int d = Nibble(p, k);
+    if (d > 9) d = 0;
+    if (units > (std::numeric_limits<i128>::max() - 9) / 10) {
+      big = true;
+      break;
+    }
+    units = units * 10 + d;
+  }
+  if (big) units = std::numeric_limits<i128>::max() / 10;  // saturates in FromUnits
+  if (Nibble(p, 0) == 0xF) units = -units;
+  return Decimal::FromUnits(units, places);
+}
+
+i128 MaxPacked(uint32_t size) {
+  int digits = static_cast<int>(2 * size - 1);
+  if (digits > Decimal::kMaxDigits) digits = Decimal::kMaxDigits;
+  i128 m = 0;
+  for (int i = 0; i < digits; ++i) m = m * 10 + 9;
+  return m;
+}
+
+void WritePacked(std::byte* p, uint32_t size, int places, const Decimal& d) {
+  if (size == 0) return;
+  Decimal r = d.Rescaled(places);
+  i128 units = r.Units();
+  // Rescaled keeps fewer places only when the value is too large anyway.
+  bool tooBig = r.Places() != places;
+  i128 mag = units < 0 ? -units : units;
+  i128 max = MaxPacked(size);
+  if (tooBig || mag > max) mag = max;
+  bool negative = units < 0 && mag != 0;
+  std::memset(p, 0, size);
+  for (uint32_t k = 2 * size - 1; k >= 1 && mag > 0; --k) {
+    SetNibble(p, k, static_cast<int>(mag % 10));
+    mag /= 10;
+  }
+  SetNibble(p, 0, negative ? 0xF : 0x0);
+}
+
+int Sign(std::strong_ordering c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); }
+
+}  // namespace
+
+AnyRef::AnyRef(void* data, const FieldDesc& desc)
+    : data_(static_cast<std::byte*>(data)), type_(desc.type), size_(desc.size), places_(desc.places) {}
+
+AnyRef AnyRef::InRecord(void* record, const FieldDesc& desc) {
+  return AnyRef(static_cast<std::byte*>(record) + desc.offset, desc);
+}
+
+Value AnyRef::Get() const {
+  if (IsNumeric(type_)) return Value(Number());
+  return Value(Text());
+}
+
+std::string AnyRef::Text() const {
+  if (data_ == nullptr) return std::string();
+  switch (type_) {
+    case FieldType::String: return std::string(reinterpret_cast<const char*>(data_), size_);
+    case FieldType::CString: {
+      const void* end = std::memchr(data_, 0, size_);
+      size_t n = end ? static_cast<size_t>(static_cast<const std::byte*>(end) - data_) : size_;
+      return std::string(reinterpret_cast<const char*>(data_), n);
+    }
+    default: return Number().ToString();
+  }
+}
+
+Decimal AnyRef::Number() const {
+  if (data_ == nullptr) return Decimal();
+  switch (type_) {
+    case FieldType::Decimal: return ReadPacked(data_, size_, places_);
+    case FieldType::String:
+    case FieldType::CString: return Decimal::ParseLeading(Text());
+    default: {
+      uint32_t n = Width(type_) < size_ ? Width(type_) : size_;
+      return Decimal::FromInt(ReadInt(data_, type_, n));
+    }
+  }
+}
+
+void AnyRef::Set(const Value& v) {
+  if (v.IsText()) {
+    SetText(v.Text());
+  } else {
+    SetNumber(v.Number());
+  }
+}
+
+void AnyRef::SetText(std::string_view text) {
+  if (data_ == nullptr) return;
+  switch (type_) {
+    case FieldType::String: {
+      size_t n = text.size() < size_ ? text.size() : size_;
+      std::memcpy(data_, text.data(), n);
+      std::memset(data_ + n, ' ', size_ - n);
+      return;
+    }
+    case FieldType::CString: {
+      if (size_ == 0) return;
+      size_t n = text.size() < size_ - 1 ? text.size() : size_ - 1;
+      std::memcpy(data_, text.data(), n);
+      std::memset(data_ + n, 0, size_ - n);
+      return;
+    }
+    default: SetNumber(Decimal::ParseLeading(text));
+  }
+}
+
+void AnyRef::SetNumber(const Decimal& d) {
+  if (data_ == nullptr) return;
+  switch (type_) {
+    case FieldType::String:
+    case FieldType::CString: SetText(d.ToString()); return;
+    case FieldType::Decimal: WritePacked(data_, size_, places_, d); return;
+    default: {
+      int64_t v = d.ToInt();
+      if (v < LowestOf(type_)) v = LowestOf(type_);
+      if (v > HighestOf(type_)) v = HighestOf(type_);
+      uint32_t n = Width(type_) < size_ ? Width(type_) : size_;
+      WriteInt(data_, n, v);
+    }
+  }
+}
+
+void AnyRef::Assign(const AnyRef& from) {
+  if (data_ == nullptr || from.data_ == nullptr) return;
+  if (from.type_ == type_ && from.size_ == size_ && from.places_ == places_) {
+    if (from.data_ != data_) std::memmove(data_, from.data_, size_);
+    return;
+  }
+  if (IsNumeric(from.type_)) {
+    SetNumber(from.Number());
+  } else {
+    SetText(from.Text());
+  }
+}
+
+void AnyRef::Clear(ClearTo how) {
+  if (data_ == nullptr) return;
+  switch (type_) {
+    case FieldType::String:
+      std::memset(data_, how == ClearTo::Blank ? ' ' : (how == ClearTo::Lowest ? 0x00 : 0xFF), size_);
+      return;
+    case FieldType::CString:
+      if (size_ == 0) return;
+      std::memset(data_, how == ClearTo::Highest ? 0xFF : 0x00, size_ - 1);
+      data_[size_ - 1] = std::byte{0};
+      return;
+    case FieldType::Decimal:
+      if (how == ClearTo::Blank) {
+        std::memset(data_, 0, size_);
+      } else {
+        i128 m = MaxPacked(size_);
+        WritePacked(data_, size_, 0, Decimal::FromUnits(how == ClearTo::Lowest ? -m : m, 0));
+      }
+      return;
+    default: {
+      uint32_t n = Width(type_) < size_ ? Width(type_) : size_;
+      WriteInt(data_, n, how == ClearTo::Blank ? 0 : (how == ClearTo::Lowest ? LowestOf(type_) : HighestOf(type_)));
+    }
+  }
+}
+
+int AnyRef::Compare(const AnyRef& other, bool noCase) const {
+  bool a = IsNumeric(type_), b = IsNumeric(other.type_);
+  if (a && b) return Sign(Number() <=> other.Number());
+  // Two text fields compare as text even when both hold digits: that is the
+  // order a key on them has.
+  if (!a && !b) return CompareText(Text(), other.Text(), noCase);
+  return CompareValues(Get(), other.Get(), noCase);
+}
+
+}  // namespace rt
