@@ -77,12 +77,16 @@ Decimal Decimal::FromUnits(__int128 units, int places) {
     }
     places = 0;
   }
-  if (places > kMaxPlaces) {
-    units = DropPlaces(units, places - kMaxPlaces);
-    places = kMaxPlaces;
-  }
-  while (Abs(units) > kMaxUnits && places > 0) {
-    units = DropPlaces(units, 1);
+  // Round once, by as many places as needed: rounding place by place would
+  // round twice (0.1245 -> 0.125 -> 0.13).
+  int drop = places > kMaxPlaces ? places - kMaxPlaces : 0;
+  while (drop < places && Decimal::kMaxDigits + drop <= 38 &&
+         Abs(units) >= kPow10[Decimal::kMaxDigits + drop])
+    ++drop;
+  units = DropPlaces(units, drop);
+  places -= drop;
+  if (Abs(units) > kMaxUnits && places > 0) {  // rounded up to 10^31
+    units /= 10;
     --places;
   }
   if (Abs(units) > kMaxUnits) {
@@ -327,20 +331,29 @@ Decimal operator-(const Decimal& a, const Decimal& b) { return a + (-b); }
 Decimal operator*(const Decimal& a, const Decimal& b) {
   i128 x = a.Units(), y = b.Units();
   int px = a.Places(), py = b.Places();
-  // Give up places of the finer operand until the product fits.
-  while (x != 0 && y != 0 && Abs(x) > kSafeUnits / Abs(y)) {
-    if (px == 0 && py == 0) {
+  // Give up places of the finer operand until the product fits; the places
+  // are counted first and rounded away once.
+  int dx = 0, dy = 0;
+  auto fits = [&] {
+    i128 a2 = DropPlaces(x, dx), b2 = DropPlaces(y, dy);
+    return a2 == 0 || b2 == 0 || Abs(a2) <= kSafeUnits / Abs(b2);
+  };
+  while (!fits()) {
+    if (px - dx == 0 && py - dy == 0) {
       Decimal r = Decimal::FromUnits((x < 0) != (y < 0) ? -kMaxUnits - 1 : kMaxUnits + 1, 0);
+      r.overflow_ = true;
       return r;
     }
-    if (px >= py) {
-      x = DropPlaces(x, 1);
-      --px;
+    if (px - dx >= py - dy) {
+      ++dx;
     } else {
-      y = DropPlaces(y, 1);
-      --py;
+      ++dy;
     }
   }
+  x = DropPlaces(x, dx);
+  y = DropPlaces(y, dy);
+  px -= dx;
+  py -= dy;
   Decimal r = Decimal::FromUnits(x * y, px + py);
   r.overflow_ = r.overflow_ || a.overflow_ || b.overflow_;
   return r;
