@@ -113,6 +113,16 @@ void WritePacked(std::byte* p, uint32_t size, int places, const Decimal& d) {
 
 int Sign(std::strong_ordering c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); }
 
+// The text of a string field without copying it: compares run in sorts.
+std::string_view View(const std::byte* data, FieldType type, uint32_t size) {
+  const char* p = reinterpret_cast<const char*>(data);
+  if (type == FieldType::CString) {
+    const void* end = std::memchr(data, 0, size);
+    return std::string_view(p, end ? static_cast<size_t>(static_cast<const char*>(end) - p) : size);
+  }
+  return std::string_view(p, size);
+}
+
 }  // namespace
 
 AnyRef::AnyRef(void* data, const FieldDesc& desc)
@@ -130,12 +140,8 @@ Value AnyRef::Get() const {
 std::string AnyRef::Text() const {
   if (data_ == nullptr) return std::string();
   switch (type_) {
-    case FieldType::String: return std::string(reinterpret_cast<const char*>(data_), size_);
-    case FieldType::CString: {
-      const void* end = std::memchr(data_, 0, size_);
-      size_t n = end ? static_cast<size_t>(static_cast<const std::byte*>(end) - data_) : size_;
-      return std::string(reinterpret_cast<const char*>(data_), n);
-    }
+    case FieldType::String:
+    case FieldType::CString: return std::string(View(data_, type_, size_));
     default: return Number().ToString();
   }
 }
@@ -241,7 +247,10 @@ int AnyRef::Compare(const AnyRef& other, bool noCase) const {
   if (a && b) return Sign(Number() <=> other.Number());
   // Two text fields compare as text even when both hold digits: that is the
   // order a key on them has.
-  if (!a && !b) return CompareText(Text(), other.Text(), noCase);
+  if (!a && !b) {
+    if (data_ == nullptr || other.data_ == nullptr) return CompareText(Text(), other.Text(), noCase);
+    return CompareText(View(data_, type_, size_), View(other.data_, other.type_, other.size_), noCase);
+  }
   return CompareValues(Get(), other.Get(), noCase);
 }
 

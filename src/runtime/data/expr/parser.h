@@ -6,7 +6,8 @@
 //   and      := not { AND not }
 //   not      := { NOT | ~ } cmp
 //   cmp      := concat { cmpop concat }
-//   cmpop    := = | <> | ~= | NOT = | < | <= | =< | > | >= | =>
+//   cmpop    := = | <> | ~= | NOT = | < | <= | =< | ~> | NOT > | > | >= | =>
+//             | ~< | NOT <
 //   concat   := sum { & sum }
 //   sum      := product { (+|-) product }
 //   product  := unary { (*|/|%) unary }
@@ -27,7 +28,10 @@
 // Bad input never crashes and never throws: the result carries
 // ErrExpression, the 1-based column of the fault and a message such as
 // "Expression error at column 17: expected ')'".  Texts longer than
-// kMaxExprText bytes and trees deeper than kMaxExprDepth are errors too.
+// kMaxExprText bytes, nesting (parentheses, calls, prefix operators) deeper
+// than kMaxExprDepth and trees deeper than kMaxExprTreeDepth (long chains
+// such as a OR b OR c ...) are errors too, so code that walks a tree may
+// recurse.
 // Parsing touches no thread state; Evaluate and friends set the error state.
 #pragma once
 
@@ -42,6 +46,7 @@ namespace rt {
 
 inline constexpr size_t kMaxExprText = 64 * 1024;
 inline constexpr int kMaxExprDepth = 200;
+inline constexpr int kMaxExprTreeDepth = 1000;
 
 struct ExprParse {
   std::shared_ptr<const ExprTree> tree;  // null on error
