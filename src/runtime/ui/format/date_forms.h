@@ -6,15 +6,20 @@
 // time".
 //
 // Date forms (mm month, dd day, yy/yyyy year, mmm "Jan", mmmm "January"):
-//    1 mm/dd/yy       2 mm/dd/yyyy     3 mmm dd,yyyy    4 mmmm dd, yyyy
+//    1 mm/dd/yy       2 mm/dd/yyyy     3 mmm dd,yyyy    4 mmmm d, yyyy
 //    5 dd/mm/yy       6 dd/mm/yyyy     7 dd mmm yy      8 dd mmm yyyy
 //    9 yy/mm/dd      10 yyyy/mm/dd    11 yymmdd        12 yyyymmdd
 //   13 mm/yy         14 mm/yyyy       15 yy/mm         16 yyyy/mm
 //   17 desktop short date             18 desktop long date
+// (mm and dd with a leading zero, mmm "Jan"; the separator of a picture
+// replaces the '/' of forms 1, 2, 5, 6, 9, 10 and 13 to 16 and the blanks
+// of forms 7 and 8.)
 // Time forms:
 //    1 hh:mm          2 hhmm           3 hh:mmXM        4 hh:mm:ss
 //    5 hhmmss         6 hh:mm:ssXM     7 desktop short time
 //    8 desktop long time
+// (hh with a leading zero, 00 to 23, or 01 to 12 in the XM forms, which end
+// in "AM" or "PM"; the separator of a picture replaces the ':'.)
 //
 // The desktop forms are patterns in the usual regional notation (d dd ddd
 // dddd, M MM MMM MMMM, yy yyyy, h hh H HH, m mm, s ss, tt, quoted 'text');
@@ -58,9 +63,8 @@ struct DesktopForms {
   std::string longTime = "h:mm:ss tt";
 };
 
-// The forms in use.  SetDesktopForms is meant for start-up, before any
-// runtime thread formats a value.
-const DesktopForms& CurrentDesktopForms();
+// The forms in use; safe to call from any thread.
+DesktopForms CurrentDesktopForms();
 void SetDesktopForms(const DesktopForms& forms);
 
 // Display text of a date or time in a form (see above).  Empty for the value

@@ -17,7 +17,8 @@
 //   number   n [sign] [currency] [fill] <width> [.<places>] [trail] [b]
 //            sign      '-'  leading minus for negatives (also the default)
 //                      '('  negatives in parentheses, "(1,234.50)"
-//            currency  '$' or ~text~, written before the digits
+//            currency  '$' or ~text~, written before the digits; a ~text~
+//                      after the places is written after them instead
 //            fill      '0'  zero fill, no grouping character
 //                      '*'  asterisk fill, ',' grouping
 //                      '_'  blank fill, no grouping character
@@ -60,6 +61,7 @@ struct Picture {
   bool trailingMinus = false;
   bool blankWhenZero = false;
   std::string currency;
+  bool currencyAfter = false;
 
   // Date and time pictures.
   int form = 0;
