@@ -41,7 +41,12 @@ class AnyRef {
   std::byte* Data() const { return data_; }
 
   Value Get() const;            // text for strings, a Decimal otherwise
-  std::string Text() const;     // as displayed without a picture
+                                // (at the field's places for a DECIMAL)
+  // As displayed without a picture: a STRING with its trailing blanks, a
+  // CSTRING up to its terminator, a number in plain form with trailing zero
+  // places dropped (a DECIMAL(7,2) holding 12.50 is "12.5", as
+  // Decimal::ToString).  Pictures format numbers for display.
+  std::string Text() const;
   Decimal Number() const;
 
   void Set(const Value& v);
@@ -54,7 +59,9 @@ class AnyRef {
   void Clear(ClearTo how = ClearTo::Blank);
 
   // As CompareValues: numbers numerically, strings as text with trailing
-  // blanks ignored, case-insensitively when noCase.
+  // blanks ignored, case-insensitively when noCase.  Two string fields
+  // always compare as text, even when both hold digits ("10" < "9"): that
+  // is the order of a key on them.
   int Compare(const AnyRef& other, bool noCase = false) const;
 
  private:

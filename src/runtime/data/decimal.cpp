@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 namespace rt {
@@ -281,7 +280,13 @@ std::string Decimal::ToString() const {
   return n.ToFixed(n.places_);
 }
 
-double Decimal::ToDouble() const { return std::strtod(ToFixed(places_).c_str(), nullptr); }
+// from_chars, unlike strtod, ignores the locale's decimal separator.
+double Decimal::ToDouble() const {
+  std::string text = ToFixed(places_);
+  double v = 0;
+  std::from_chars(text.data(), text.data() + text.size(), v);
+  return v;
+}
 
 int64_t Decimal::ToInt() const {
   i128 q = places_ > 0 ? units_ / kPow10[places_] : units_;

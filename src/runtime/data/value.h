@@ -36,9 +36,10 @@ class Value {
   std::variant<std::string, Decimal> v_;
 };
 
-// Compares as the runtime does: if both are numbers, or both convert fully
-// to numbers, numerically; otherwise as text with trailing blanks ignored
-// (case-insensitively when noCase).  Returns <0, 0 or >0.
+// Compares as the runtime does: if each is a number or a text that reads
+// fully as one (Decimal::Parse), numerically ("9" < " 10.0 "); otherwise as
+// text with trailing blanks ignored (case-insensitively when noCase).
+// Returns <0, 0 or >0.
 int CompareValues(const Value& a, const Value& b, bool noCase = false);
 
 // The text half of the rule: trailing blanks ignored, bytes compared
