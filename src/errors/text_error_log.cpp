@@ -2,13 +2,15 @@
 
 #include <cstdio>
 
+#include "runtime/core/data_folder.h"
+
 namespace kit {
 
 struct TextErrorLog::Handle {
   std::FILE* file = nullptr;
 };
 
-TextErrorLog::TextErrorLog() : TextErrorLog(kFileName) {}
+TextErrorLog::TextErrorLog() = default;
 
 TextErrorLog::TextErrorLog(std::string path) : path_(std::move(path)) {}
 
@@ -19,7 +21,9 @@ Severity TextErrorLog::OpenLog(bool force) {
   lock.Acquire(CRITSECT);
   if (USAGE == 0 || force) {
     if (file_ && file_->file) std::fclose(file_->file);
-    std::FILE* f = std::fopen(path_.c_str(), "a");
+    // Resolved at each open: the data folder is chosen after start-up.
+    std::string path = path_.empty() ? rt::ResolveDataPath(kFileName) : path_;
+    std::FILE* f = std::fopen(path.c_str(), "a");
     if (!f) return SevNotify;
     file_ = std::make_unique<Handle>(Handle{f});
   }

@@ -33,7 +33,7 @@ class TextErrorLog : public ERRORLOGINTERFACE {
  private:
   struct Handle;
   int32_t USAGE = 0;
-  std::string path_;
+  std::string path_;  // empty: the data folder's WyxError.Log
   std::unique_ptr<Handle> file_;
 };
 
