@@ -11,14 +11,16 @@
 //   "[31848(~save.ico),31290(x)]&Save"
 //
 // a comma-separated list of property-number(value); 31848 is the icon, where
-// a leading '~' names a resource of the program.  Blank segments (such as
-// the one before a leading '|') are no items.
+// a leading '~' names a resource of the program.  Inside the brackets '|',
+// '{' and '}' are plain characters.  Blank segments (such as the one before
+// a leading '|') are no items.
 //
 // Items are numbered as POPUP reports the choice: from 1 in text order,
 // counting every item except separators and submenu headers (items with
 // children).  Disabled items are counted.
 //
-// Faults never stop the parse: a '}' with no open submenu is ignored, open
+// Faults never stop the parse: a '[' with no ']' is plain text (and a fault
+// when it starts an item), a '}' with no open submenu is ignored, open
 // submenus are closed at the end, a submenu opened with no item before it
 // gets an empty header, submenus nest at most kMaxMenuDepth deep (a deeper
 // '{' is ignored).  Each fault makes valid false and is named in error.
