@@ -44,6 +44,7 @@ std::string_view StandardErrorText(int code) {
     case ErrNone: return "";
     case ErrNotFound: return "File Not Found";
     case ErrAccessDenied: return "Access Denied";
+    case ErrInsufficientMemory: return "Insufficient Memory";
     case ErrBadParameter: return "Invalid Parameter";
     case ErrNoMoreRecords: return "Record Not Available";
     case ErrNoRecord: return "Record Not Found";

@@ -14,6 +14,7 @@ enum ErrorCode : int {
   ErrNone = 0,
   ErrNotFound = 2,          // file not found
   ErrAccessDenied = 5,
+  ErrInsufficientMemory = 8,  // no memory or thread could be had
   ErrBadParameter = 11,     // malformed text, bad argument
   ErrNoMoreRecords = 33,    // also: no such record
   ErrNoRecord = 35,         // record not found (GET by key)

@@ -50,9 +50,11 @@ bool Initialise(std::vector<Module> modules);
 // What the process's main thread does while the runtime threads run, such
 // as a presenter's event loop (Qt insists on owning the main thread).  run
 // is called on RunMain's calling thread and must keep running until quit
-// has been called; quit is called once, from whichever thread ends last,
-// possibly before run has got going, so it must post the request into the
-// loop's own queue rather than act at once.
+// has been called.  quit is called once, from a thread of the runtime's own
+// (not a runtime thread), after the last runtime thread has ended: possibly
+// before run has got going, so it must post the request into the loop's
+// own queue rather than act at once.  If run returns early, RunMain still
+// waits for the runtime threads.
 struct HostLoop {
   std::function<void()> run;
   std::function<void()> quit;
