@@ -4,22 +4,24 @@
 // services that use them call their own locked operations while locked.
 #pragma once
 
-#include <mutex>
+#include <memory>
+
+#include "runtime/core/critical_section.h"
 
 namespace kit {
 
 class CriticalSectionLock {
  public:
-  CriticalSectionLock() = default;
+  CriticalSectionLock() : CS(std::make_unique<rt::CriticalSection>()) {}
   CriticalSectionLock(const CriticalSectionLock&) = delete;
   CriticalSectionLock& operator=(const CriticalSectionLock&) = delete;
 
-  void Enter() { CS.lock(); }
-  void Leave() { CS.unlock(); }
-  std::recursive_mutex& Handle() { return CS; }
+  void Enter() { CS->Enter(); }
+  void Leave() { CS->Leave(); }
+  rt::CriticalSection& Handle() { return *CS; }
 
  private:
-  std::recursive_mutex CS;
+  std::unique_ptr<rt::CriticalSection> CS;
 };
 
 class CriticalScope {
