@@ -9,6 +9,8 @@
 #include "errors/default_errors.h"
 #include "errors/text_error_log.h"
 #include "runtime/core/error_state.h"
+#include "runtime/core/module.h"
+#include "runtime/core/runtime_thread.h"
 
 namespace kit {
 namespace {
@@ -35,9 +37,13 @@ size_t FindNoCase(std::string_view haystack, std::string_view needle, size_t fro
   return std::string_view::npos;
 }
 
-int32_t FallbackThreadNumber() {
-  static std::atomic<int32_t> next{1};
-  thread_local int32_t mine = next++;
+// Runtime threads are numbered from 1; any other thread that reports (a
+// test's, a library's) gets a negative number of its own, so its procedure
+// names never mix with a runtime thread's.
+int32_t ThreadNumber() {
+  if (int runtimeThread = rt::Thread()) return runtimeThread;
+  static std::atomic<int32_t> next{-1};
+  thread_local int32_t mine = next--;
   return mine;
 }
 
@@ -78,7 +84,7 @@ ErrorStatus& ErrorReporter::Status() {
 }
 
 int32_t ErrorReporter::CallerThread() const {
-  return hooks_.thread ? hooks_.thread() : FallbackThreadNumber();
+  return hooks_.thread ? hooks_.thread() : ThreadNumber();
 }
 
 // --- virtual operations ------------------------------------------------
@@ -210,7 +216,11 @@ Severity ErrorReporter::HandleFatal() {
                  IconExclamation, ButtonOk, ButtonOk, GetMsgStyle());
   // A program that ends on a fatal error must not report success to its
   // caller, so the exit status is 1, not 0.
-  if (hooks_.halt) hooks_.halt(1, CurrentErrorTitle());
+  if (hooks_.halt) {
+    hooks_.halt(1, CurrentErrorTitle());
+  } else {
+    rt::Halt(1, CurrentErrorTitle());
+  }
   return SevFatal;
 }
 

@@ -289,3 +289,20 @@ TEST_F(ReporterTest, ThreadsNeverSeeEachOthersNotedNamesNorWaitOnAnOpenDialog) {
 
 }  // namespace
 }  // namespace kit
+
+namespace kit {
+namespace {
+
+TEST(ErrorReporterDeathTest, AFatalErrorEndsTheProgramWithAFailureStatus) {
+  EXPECT_EXIT(
+      {
+        ThreadErrorStatus status;
+        ErrorReporter reporter;
+        reporter.Setup(&status);  // no message box: the default button answers
+        reporter.Raise(26);
+      },
+      ::testing::ExitedWithCode(1), "File Access Error");
+}
+
+}  // namespace
+}  // namespace kit
