@@ -90,14 +90,16 @@ class Compiler {
     int cat = New(Node::Cat);
     if (pos_ < p_.size() && p_[pos_] == '^') {
       ++pos_;
-      nodes_[static_cast<size_t>(cat)].kids.push_back(New(Node::Bol));
+      int anchor = New(Node::Bol);  // may move nodes_
+      nodes_[static_cast<size_t>(cat)].kids.push_back(anchor);
     }
     while (!BranchEnds()) {
       char c = p_[pos_];
-      if (c == '$' && pos_ + 1 <= p_.size()) {
+      if (c == '$') {
         ++pos_;
         if (BranchEnds()) {
-          nodes_[static_cast<size_t>(cat)].kids.push_back(New(Node::Eol));
+          int anchor = New(Node::Eol);  // may move nodes_
+          nodes_[static_cast<size_t>(cat)].kids.push_back(anchor);
           break;
         }
         --pos_;
