@@ -1,9 +1,14 @@
 #include "runtime/ini/ini_document.h"
 
+#include <utility>
+
 namespace rt {
 namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+// The end of a last line that has no full line end.
+bool IsPartialEnding(const std::string& ending) { return ending.empty() || ending == "\r"; }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -73,7 +78,13 @@ IniDocument IniDocument::Parse(std::string_view text) {
   while (!text.empty()) {
     size_t nl = text.find('\n');
     if (nl == std::string_view::npos) {
-      doc.lines_.push_back(Classify(std::string(text), ""));
+      // A last line ending in a lone CR is a CRLF file missing its final LF.
+      std::string ending;
+      if (text.back() == '\r') {
+        text.remove_suffix(1);
+        ending = "\r";
+      }
+      doc.lines_.push_back(Classify(std::string(text), std::move(ending)));
       break;
     }
     size_t end = nl;
@@ -132,27 +143,31 @@ bool IniDocument::ValidValue(std::string_view value) { return !HasLineBreak(valu
 // end; a new file gets LF.
 std::string IniDocument::NewLineEnding() const {
   for (const Line& l : lines_) {
+    if (l.ending == "\r") return "\r\n";
     if (!l.ending.empty()) return l.ending;
   }
   return "\n";
 }
 
 // A file without a final line end keeps that shape: the line inserted
-// after the last one takes over its missing end.
+// after the last one takes over its missing (or half) end.
 void IniDocument::InsertLine(size_t at, Line line) {
-  if (at > 0 && at == lines_.size() && lines_[at - 1].ending.empty()) {
-    lines_[at - 1].ending = line.ending;
-    line.ending.clear();
+  if (at > 0 && at == lines_.size() && IsPartialEnding(lines_[at - 1].ending)) {
+    Line& last = lines_[at - 1];
+    std::swap(last.ending, line.ending);
+    // A CR at the end of the text would join an LF into a CRLF.
+    if (last.ending == "\n" && !last.raw.empty() && last.raw.back() == '\r') last.ending = "\r\n";
   }
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
 }
 
 void IniDocument::EraseLines(size_t from, size_t to) {
   if (from >= to) return;
-  bool lastHadNoEnd = to == lines_.size() && lines_.back().ending.empty();
+  std::string lastEnding = lines_.back().ending;
+  bool tail = to == lines_.size();
   lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(from),
                lines_.begin() + static_cast<std::ptrdiff_t>(to));
-  if (lastHadNoEnd && !lines_.empty()) lines_.back().ending.clear();
+  if (tail && IsPartialEnding(lastEnding) && !lines_.empty()) lines_.back().ending = lastEnding;
 }
 
 bool IniDocument::Set(std::string_view section, std::string_view entry, std::string_view value) {

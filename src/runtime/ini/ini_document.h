@@ -26,7 +26,7 @@ class IniDocument {
   struct Line {
     LineKind kind = LineKind::Stray;
     std::string raw;     // the line as in the file, without its line end
-    std::string ending;  // "\n", "\r\n", or "" for a last line without one
+    std::string ending;  // "\n", "\r\n"; a last line may have "" or "\r"
     std::string name;    // section or entry name, trimmed
     std::string value;   // entry value, trimmed
     size_t valueStart = 0;  // entries: where the value starts in raw

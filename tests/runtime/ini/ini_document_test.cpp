@@ -94,6 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"NoFinalNewlineAppend", "[Main]\nx=1", "Main", "y", "2", "[Main]\nx=1\ny=2"},
         SetCase{"NoFinalNewlineNewSection", "[Main]\nx=1", "B", "y", "2",
                 "[Main]\nx=1\n\n[B]\ny=2"},
+        SetCase{"HalfCrlfAtEndKept", "[Main]\r\nx=1\r", "Main", "y", "2",
+                "[Main]\r\nx=1\r\ny=2\r"},
         SetCase{"StrayAndTopLinesKept", "top=1\nnonsense\n[Main\n[Main]\njunk line\nx=1\n", "Main",
                 "x", "2", "top=1\nnonsense\n[Main\n[Main]\njunk line\nx=2\n"},
         SetCase{"BomKept", "\xEF\xBB\xBF[Main]\nx=1\n", "Main", "x", "2",
