@@ -137,7 +137,9 @@ const FunctionInfo* FindFunction(std::string_view name) {
 }
 
 // Binary operators by precedence, loosest first.
-constexpr int kPrecOr = 1, kPrecAnd = 2, kPrecNot = 3, kPrecCompare = 4, kPrecConcat = 5,
+// NOT (3) sits between AND and the comparisons; it is a prefix, parsed in
+// ParseUnary.
+constexpr int kPrecOr = 1, kPrecAnd = 2, kPrecCompare = 4, kPrecConcat = 5,
               kPrecSum = 6, kPrecProduct = 7;
 
 int Precedence(ExprOp op) {
