@@ -1,0 +1,185 @@
+#include "runtime/qt/frame_window.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QStatusBar>
+
+#include "runtime/qt/help_browser.h"
+
+namespace rt {
+
+namespace {
+// Marks the actions the Window menu adds for its list of child windows, so
+// that the list can be rebuilt each time the menu opens.
+constexpr const char* kWindowListProperty = "rudWindowListItem";
+}  // namespace
+
+FrameWindow::FrameWindow(QWidget* parent) : QMainWindow(parent) {
+  area_ = new QMdiArea(this);
+  area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setCentralWidget(area_);
+  statusBar()->setSizeGripEnabled(true);
+  statusBar()->show();
+}
+
+FrameWindow::~FrameWindow() {
+  if (help_) delete help_;
+}
+
+void FrameWindow::SetMenus(const std::vector<FrameMenuEntry>& menus) {
+  menuBar()->clear();
+  actions_.clear();
+  for (const FrameMenuEntry& entry : menus) {
+    QMenu* menu = menuBar()->addMenu(QString::fromStdString(entry.text));
+    menu->menuAction()->setStatusTip(QString::fromStdString(entry.message));
+    menu->setEnabled(!entry.disabled);
+    if (entry.control != 0) actions_.emplace_back(entry.control, menu->menuAction());
+    AddEntries(menu, entry.children);
+    if (entry.action == kStdWindowList) {
+      connect(menu, &QMenu::aboutToShow, this, [this, menu] { FillWindowList(menu); });
+    }
+  }
+}
+
+void FrameWindow::AddEntries(QMenu* menu, const std::vector<FrameMenuEntry>& entries) {
+  for (const FrameMenuEntry& entry : entries) {
+    if (entry.text == "-") {
+      menu->addSeparator();
+      continue;
+    }
+    if (!entry.children.empty()) {
+      QMenu* sub = menu->addMenu(QString::fromStdString(entry.text));
+      sub->menuAction()->setStatusTip(QString::fromStdString(entry.message));
+      if (entry.control != 0) actions_.emplace_back(entry.control, sub->menuAction());
+      AddEntries(sub, entry.children);
+      continue;
+    }
+    QAction* action = menu->addAction(QString::fromStdString(entry.text));
+    action->setStatusTip(QString::fromStdString(entry.message));
+    action->setEnabled(!entry.disabled);
+    if (entry.control != 0) actions_.emplace_back(entry.control, action);
+    const int standard = entry.action;
+    const int control = entry.control;
+    connect(action, &QAction::triggered, this, [this, standard, control] {
+      if (standard != kStdNone) {
+        Perform(standard);
+      } else {
+        emit itemChosen(control);
+      }
+    });
+  }
+}
+
+QAction* FrameWindow::ActionOf(int control) const {
+  for (const auto& [number, action] : actions_) {
+    if (number == control) return action;
+  }
+  return nullptr;
+}
+
+void FrameWindow::Perform(int action) {
+  switch (action) {
+    case kStdTileWindow: area_->tileSubWindows(); break;
+    case kStdCascadeWindow: area_->cascadeSubWindows(); break;
+    case kStdArrangeIcons: ArrangeIcons(); break;
+    case kStdHelpIndex: Help()->ShowContents(); break;
+    case kStdHelpOnHelp: Help()->ShowHowToUse(); break;
+    case kStdHelpSearch: Help()->ShowSearch(); break;
+    case kStdCut: ApplyToFocus("cut"); break;
+    case kStdCopy: ApplyToFocus("copy"); break;
+    case kStdPaste: ApplyToFocus("paste"); break;
+    case kStdClose: emit closeRequested(); break;
+    case kStdPrintSetup: PageSetup(); break;
+    default: break;
+  }
+}
+
+void FrameWindow::ArrangeIcons() {
+  const QRect room = area_->viewport()->rect();
+  int x = 0;
+  int bottom = room.bottom() + 1;
+  int rowHeight = 0;
+  for (QMdiSubWindow* sub : area_->subWindowList(QMdiArea::CreationOrder)) {
+    if (!sub->isMinimized()) continue;
+    const QSize size = sub->size();
+    if (x > 0 && x + size.width() > room.width()) {
+      x = 0;
+      bottom -= rowHeight;
+      rowHeight = 0;
+    }
+    sub->move(x, bottom - size.height());
+    x += size.width();
+    rowHeight = std::max(rowHeight, size.height());
+  }
+}
+
+HelpBrowser* FrameWindow::Help() {
+  if (!help_) help_ = new HelpBrowser(HelpFolder(), nullptr);
+  return help_;
+}
+
+void FrameWindow::FillWindowList(QMenu* menu) {
+  for (QAction* action : menu->actions()) {
+    if (action->property(kWindowListProperty).toBool()) {
+      menu->removeAction(action);
+      action->deleteLater();
+    }
+  }
+  const QList<QMdiSubWindow*> windows = area_->subWindowList(QMdiArea::CreationOrder);
+  if (windows.isEmpty()) return;
+  QAction* separator = menu->addSeparator();
+  separator->setProperty(kWindowListProperty, true);
+  int n = 0;
+  for (QMdiSubWindow* sub : windows) {
+    ++n;
+    const QString title = sub->windowTitle();
+    QAction* item = menu->addAction(n < 10 ? QString("&%1 %2").arg(n).arg(title)
+                                           : QString("%1 %2").arg(n).arg(title));
+    item->setProperty(kWindowListProperty, true);
+    item->setCheckable(true);
+    item->setChecked(sub == area_->activeSubWindow());
+    item->setStatusTip(tr("Bring this window to the front"));
+    QPointer<QMdiSubWindow> target(sub);
+    connect(item, &QAction::triggered, this, [this, target] {
+      if (!target) return;
+      if (target->isMinimized()) target->showNormal();
+      area_->setActiveSubWindow(target);
+    });
+  }
+}
+
+void FrameWindow::ApplyToFocus(const char* slot) {
+  QWidget* focus = QApplication::focusWidget();
+  if (focus == nullptr) return;
+  // Text widgets (line and text edits) offer the clipboard as slots;
+  // anything else has nothing to cut, copy or paste.
+  const QByteArray signature = QByteArray(slot) + "()";
+  if (focus->metaObject()->indexOfMethod(signature.constData()) < 0) return;
+  QMetaObject::invokeMethod(focus, slot);
+}
+
+void FrameWindow::PageSetup() {
+  // One printer for the run, so the page chosen stays chosen.
+  if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
+  QPageSetupDialog dialog(printer_.get(), this);
+  dialog.exec();
+}
+
+void FrameWindow::closeEvent(QCloseEvent* event) {
+  // The program decides whether the frame closes: the request goes to its
+  // thread, which closes the frame through the presenter.
+  if (closing_) {
+    event->accept();
+    return;
+  }
+  event->ignore();
+  emit closeRequested();
+}
+
+}  // namespace rt

@@ -1,0 +1,37 @@
+// How the runtime's own references look on the desktop: icon references
+// (4 bytes FF 01 nn 7F), colour values (an RGB value 0x00BBGGRR, or a system
+// colour 0x800000nn) and the standard button codes of a message box.
+
+#ifndef RUD_RUNTIME_QT_RUNTIME_LOOK_H_
+#define RUD_RUNTIME_QT_RUNTIME_LOOK_H_
+
+#include <QColor>
+#include <QIcon>
+#include <QMessageBox>
+#include <QPalette>
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace rt {
+
+// The nn of an icon reference FF 01 nn 7F, or 0 when text is none.
+int RuntimeIconNumber(std::string_view text);
+
+// nn = 02 hand, 03 question, 04 exclamation, 05 asterisk.
+QMessageBox::Icon MessageIconOf(int iconNumber);
+QIcon StandardIconOf(int iconNumber);
+
+// The colour a value stands for under palette; nullopt for "no colour"
+// (0xFFFFFFFF), which keeps the widget's own.
+std::optional<QColor> RuntimeColor(std::uint32_t value, const QPalette& palette);
+
+// Button codes of MESSAGE: Ok 1, Yes 2, No 4, Abort 8, Retry 16, Ignore 32,
+// Cancel 64, Help 128.  Unknown codes map to NoButton / 0.
+QMessageBox::StandardButton StandardButtonOf(int code);
+int ButtonCodeOf(QMessageBox::StandardButton button);
+
+}  // namespace rt
+
+#endif  // RUD_RUNTIME_QT_RUNTIME_LOOK_H_
