@@ -16,6 +16,10 @@ namespace rt {
 // One event.  The window layer gives the fields their meaning; the queue
 // only carries them.
 struct Event {
+  Event() = default;
+  explicit Event(int eventNumber, int controlNumber = 0)
+      : event(eventNumber), control(controlNumber) {}
+
   int event = 0;           // Event... number; 0 is the wake-up of Wake()
   int control = 0;         // FIELD: the control it concerns, 0 for the window
   int window = 0;          // the window it is for; 0 for the thread's current one

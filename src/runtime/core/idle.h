@@ -10,6 +10,9 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <string>
 
 namespace rt {
@@ -54,5 +57,70 @@ class BusyScope {
 // The same, unscoped: every HoldBusy needs one ReleaseBusy.
 void HoldBusy();
 void ReleaseBusy();
+
+// A one-shot answer to a modal request, such as the button chosen in a
+// message box.  The runtime thread waiting in Get counts as idle; Set ends
+// that idleness the moment the answer exists, before the waiter has woken,
+// so an idle wait right after answering never sees the old modal state.
+// A plain IdleScope around a future cannot promise that.
+template <class T>
+class ModalAnswer {
+ public:
+  ModalAnswer() = default;
+  ModalAnswer(const ModalAnswer&) = delete;
+  ModalAnswer& operator=(const ModalAnswer&) = delete;
+  ~ModalAnswer() {
+    if (held_) ReleaseBusy();
+  }
+
+  // Any thread.  Only the first answer counts; later ones are ignored.
+  void Set(T value) {
+    std::lock_guard lock(mu_);
+    if (answered_) return;
+    answered_ = true;
+    HoldBusy();
+    held_ = true;
+    value_ = std::move(value);
+    ready_.notify_all();
+  }
+
+  // The waiting thread: blocks, idle, until the answer is set.
+  T Get() {
+    std::unique_lock lock(mu_);
+    {
+      IdleScope idle;
+      ready_.wait(lock, [this] { return value_.has_value(); });
+    }
+    return TakeLocked();
+  }
+
+  // As Get, but false after timeout without an answer.
+  bool GetFor(T& out, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mu_);
+    {
+      IdleScope idle;
+      if (!ready_.wait_for(lock, timeout, [this] { return value_.has_value(); })) return false;
+    }
+    out = TakeLocked();
+    return true;
+  }
+
+ private:
+  T TakeLocked() {
+    T v = std::move(*value_);
+    value_.reset();
+    if (held_) {
+      held_ = false;
+      ReleaseBusy();
+    }
+    return v;
+  }
+
+  std::mutex mu_;
+  std::condition_variable ready_;
+  std::optional<T> value_;
+  bool answered_ = false;
+  bool held_ = false;
+};
 
 }  // namespace rt
