@@ -79,21 +79,21 @@ IniDocument IniDocument::Parse(std::string_view text) {
     size_t nl = text.find('\n');
     if (nl == std::string_view::npos) {
       // A last line ending in a lone CR is a CRLF file missing its final LF.
-      std::string ending;
+      std::string_view ending;
       if (text.back() == '\r') {
         text.remove_suffix(1);
         ending = "\r";
       }
-      doc.lines_.push_back(Classify(std::string(text), std::move(ending)));
+      doc.lines_.push_back(Classify(std::string(text), std::string(ending)));
       break;
     }
     size_t end = nl;
-    std::string ending = "\n";
+    std::string_view ending = "\n";
     if (end > 0 && text[end - 1] == '\r') {
       --end;
       ending = "\r\n";
     }
-    doc.lines_.push_back(Classify(std::string(text.substr(0, end)), std::move(ending)));
+    doc.lines_.push_back(Classify(std::string(text.substr(0, end)), std::string(ending)));
     text.remove_prefix(nl + 1);
   }
   return doc;
@@ -206,7 +206,10 @@ bool IniDocument::Set(std::string_view section, std::string_view entry, std::str
   if (!lines_.empty() && lines_.back().kind != LineKind::Blank) {
     InsertLine(lines_.size(), Classify("", nl));
   }
-  InsertLine(lines_.size(), Classify("[" + std::string(section) + "]", nl));
+  std::string header;
+  header.reserve(section.size() + 2);
+  header.append(1, '[').append(section).append(1, ']');
+  InsertLine(lines_.size(), Classify(std::move(header), nl));
   InsertLine(lines_.size(), std::move(line));
   return true;
 }

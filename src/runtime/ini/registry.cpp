@@ -68,7 +68,10 @@ std::string SectionOf(uint32_t root, std::string_view keyPath) {
   }
   std::string section(name);
   std::string_view path = TrimSlashes(keyPath);
-  if (!path.empty()) section += "\\" + std::string(path);
+  if (!path.empty()) {
+    section += '\\';
+    section += path;
+  }
   return section;
 }
 
