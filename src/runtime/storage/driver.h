@@ -1,0 +1,124 @@
+// The seam between the generic file layer (rt::File, rt::View) and the
+// drivers that store files.  A driver opens a declared file; an open file
+// reads and writes record images and hands out cursors that walk it in an
+// order.  Every operation returns a runtime error code and, on failure,
+// leaves the reason in the thread's error state (error_state.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/storage/file_decl.h"
+#include "runtime/storage/sql_value.h"
+
+namespace rt {
+
+// The instance's record buffer, blob contents and null flags, as a driver
+// reads and writes them.
+struct RecordImage {
+  std::byte* record = nullptr;
+  std::vector<std::string>* blobs = nullptr;  // one entry per declared blob
+  std::string* nulls = nullptr;               // one '0' or '1' per field
+  bool loadBlobs = true;                      // false after NOMEMO
+};
+
+// One component of an order: a field, its direction, and whether text
+// compares case-insensitively.
+struct OrderPart {
+  int field = 0;
+  bool ascending = true;
+  bool noCase = false;
+};
+
+// What a cursor walks: an order (the row id breaks ties and ends every
+// order), an optional SQL condition with its bound values, and an optional
+// test run on each row after it is in the record buffer.
+struct CursorSpec {
+  std::vector<OrderPart> order;
+  std::string condition;               // over columns f1..fn; "" for none
+  std::vector<SqlValue> conditionArgs;  // bound to ?1.. of `condition`
+  std::function<bool()> accept;        // null: every row
+  bool byView = false;
+};
+
+class DriverCursor {
+ public:
+  virtual ~DriverCursor() = default;
+  // Before the first row (NEXT) and after the last (PREVIOUS).
+  virtual int SetStart() = 0;
+  // At the values of the first `components` order parts in `image`: NEXT
+  // reads the first row at or after them, PREVIOUS the last at or before.
+  virtual int SetFrom(const RecordImage& image, int components) = 0;
+  // NEXT and PREVIOUS both read the row at `position` first.
+  virtual int Reset(std::string_view position) = 0;
+  virtual int Next(RecordImage& image) = 0;      // 33 past the end
+  virtual int Previous(RecordImage& image) = 0;  // 33 before the start
+  // The last row read, in this cursor's order; "" when none.
+  virtual std::string Position() const = 0;
+  // Ends any read-ahead; the next read seeks afresh.
+  virtual void Flush() = 0;
+  virtual std::unique_ptr<DriverCursor> Clone() const = 0;
+};
+
+// The record that PUT, DELETE and WATCH act on.
+struct RecordPointer {
+  int64_t id = 0;          // 0: none
+  int64_t version = 0;
+  bool watchArmed = false;  // WATCH seen; the next read starts watching
+  bool watching = false;    // PUT checks `version`
+};
+
+class DriverFile {
+ public:
+  virtual ~DriverFile() = default;
+  virtual int Close() = 0;
+  virtual bool ReadOnly() const = 0;
+  virtual std::unique_ptr<DriverCursor> OpenCursor(CursorSpec spec, int* code) = 0;
+  // The first row (in key order) whose key fields equal those in `image`.
+  virtual int Get(int key, RecordImage& image) = 0;
+  // By a position from any cursor, or from Position().
+  virtual int GetAt(std::string_view position, RecordImage& image) = 0;
+  // The current row's position in key's order (0: file order).
+  virtual std::string Position(int key) const = 0;
+  virtual int Add(RecordImage& image) = 0;
+  virtual int Put(RecordImage& image) = 0;
+  virtual int Delete() = 0;
+  // Would `image` duplicate key's values in a row other than the current?
+  virtual int Duplicate(int key, const RecordImage& image, bool* duplicate) = 0;
+  virtual int Send(std::string_view command, std::string* reply) = 0;
+  virtual int Begin(int timeoutMs) = 0;
+  virtual int Commit() = 0;
+  virtual int Rollback() = 0;
+  virtual RecordPointer& Current() = 0;
+  // Makes a saved pointer current again (RESTORESTATE).
+  virtual void RestoreCurrent(const RecordPointer& pointer) = 0;
+  // Ends every cursor's read-ahead (before writes and transactions).
+  virtual void EndReads() = 0;
+};
+
+class Driver {
+ public:
+  virtual ~Driver() = default;
+  // `mode`: low two bits access (0 read-only, 2 read/write), high four bits
+  // sharing (0x10 deny all, 0x20 deny write, 0x40 deny none).
+  virtual int Open(const FileDecl& decl, int mode, std::unique_ptr<DriverFile>* out) = 0;
+  // An empty file; an existing one is emptied.
+  virtual int Create(const FileDecl& decl) = 0;
+  // Rebuilds the keys of a file nobody has open.
+  virtual int Build(const FileDecl& decl) = 0;
+  virtual std::string PathOf(const FileDecl& decl) const = 0;
+};
+
+// The order a key defines; text components of a no-case key get noCase.
+std::vector<OrderPart> KeyOrderOf(const FileDecl& decl, int key);
+
+Driver& KeyedDriver();
+Driver& TextDriver();
+Driver& DriverFor(const FileDecl& decl);
+
+}  // namespace rt

@@ -1,0 +1,157 @@
+// A file instance: one thread's view of a declared file, with its own
+// record buffer, blobs, null flags, current record and read sequence.
+//
+// Every operation returns the runtime error code and leaves it, with a
+// text a user can act on, in the thread's error state (ERRORCODE, ERROR,
+// FILEERRORCODE, FILEERROR).  Codes: 0 done, 2 file missing, 5 access
+// denied (a read/write open of a file that can only be read; open it with
+// access bits 0 instead), 33 no more records, 35 no record with these key
+// values, 37 not open, 40 duplicate key, 43 held by another station, 46
+// keys damaged (BUILD repairs them), 52 already open, 80 not supported by
+// the driver, 89 changed by another station since WATCH.
+//
+// Each driver operation is announced to the registered callbacks before
+// and after it runs (file_callback.h).
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "runtime/data/any_ref.h"
+#include "runtime/storage/driver.h"
+#include "runtime/storage/file_callback.h"
+#include "runtime/storage/file_decl.h"
+
+namespace rt {
+
+inline constexpr int OpenReadOnly = 0x00;
+inline constexpr int OpenReadWrite = 0x02;
+inline constexpr int DenyAll = 0x10;
+inline constexpr int DenyWrite = 0x20;
+inline constexpr int DenyNone = 0x40;
+
+class File {
+ public:
+  explicit File(const FileDecl& decl);  // FileDecl::Instance makes them
+  ~File();                              // announces OpInstanceEnd, closes
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  const FileDecl& Decl() const { return decl_; }
+  std::byte* Record() { return record_.data(); }
+  const std::byte* Record() const { return record_.data(); }
+  size_t RecordSize() const { return record_.size(); }
+  AnyRef Field(int number);  // a null reference when out of range
+
+  // Opening.  Mode: access in the low two bits (0 read-only, 2 read/write),
+  // sharing in the high four (0x10 deny all, 0x20 deny write, 0x40 none).
+  int Open(int mode = OpenReadWrite | DenyNone);
+  int Close();
+  int Create();  // a new, empty file (an existing one is emptied)
+  int Build();   // rebuilds the keys; the file must be closed everywhere
+  bool IsOpen() const { return driverFile_ != nullptr; }
+  bool ReadOnly() const;
+
+  // Read sequences.  Key 0 is file order.
+  int Set();                                   // file order, from the start
+  int Set(int key);                            // key order, from its start
+  int SetFromRecord(int key, int components = -1);  // at the buffer's key values
+  int Reset(int key, std::string_view position);    // NEXT re-reads that record
+  int Next();
+  int Previous();
+
+  // Direct reads.
+  int Get(int key);                        // the record with the buffer's key values
+  int GetAt(std::string_view position);    // "0" forgets the current record
+  int Reget(std::string_view position);
+  std::string Position() const;            // of the current record, file order
+  std::string Position(int key) const;     // of the current record, key order
+
+  // Writes.
+  int Add();
+  int Put();
+  int Delete();
+  // Would the buffer duplicate key's values in another record?  Also
+  // answers for a key that allows duplicates.  Key 0: any unique key.
+  bool Duplicate(int key = 0);
+
+  int Watch();  // the next read arms it; a later PUT fails with 89 if moved
+  int Buffer(int pageSize, int behind = 0, int ahead = 0, int timeout = 0);
+  int Flush();
+  // Driver commands: "Recover=n" (seconds to wait for a lock), and
+  // "QUICKSCAN=on" / "QUICKSCAN=off".  `reply` gets the driver's answer.
+  int Send(std::string_view command, std::string* reply = nullptr);
+
+  void Clear(ClearTo how = ClearTo::Blank);  // record, blobs and null flags
+  void NoMemo();                             // the next read skips blobs
+  std::string GetNulls() const;              // one '0'/'1' per field
+  int SetNulls(std::string_view flags);
+
+  // Saved states: sequence, current record, buffer, blobs and null flags.
+  long GetState();
+  int RestoreState(long state);  // the state stays saved until FreeState
+  void FreeState(long state);
+
+  // Properties: the declaration's, plus PropFileRecord (the buffer as
+  // text), PropBlobValue (index -n or n: blob n), PropFileLogout.
+  std::string Property(int prop, int index = 0) const;
+  int SetProperty(int prop, int index, std::string_view value);
+  const std::string& Blob(int number) const;
+  int SetBlob(int number, std::string_view bytes);
+
+  void RegisterCallback(FileCallback* callback);
+  void UnregisterCallback(FileCallback* callback);
+
+  // For views and transactions.
+  DriverFile* driverFile() { return driverFile_.get(); }
+  RecordImage Image();
+  // Runs `body` as driver operation `op`, announced to the callbacks.
+  template <class Body>
+  int Run(int op, Body&& body, bool byView = false, DriverParams* params = nullptr);
+  int NotOpen(std::string_view what) const;
+
+ private:
+  struct State;
+  int Announce(int op, bool byView, DriverParams* params, int (*thunk)(void*), void* body);
+  int NeedOpen() const;
+  DriverCursor* CursorFor(int key, int* code);
+  void AfterRead(int code);
+  std::vector<std::string> pendingSends_;  // SEND before OPEN, replayed after
+
+  const FileDecl& decl_;
+  std::vector<std::byte> record_;
+  std::vector<std::string> blobs_;
+  std::string nulls_;
+  bool noMemo_ = false;
+  std::unique_ptr<DriverFile> driverFile_;
+  std::unique_ptr<DriverCursor> cursor_;  // the file's own sequence
+  int cursorKey_ = -1;
+  std::vector<FileCallback*> callbacks_;
+  std::map<long, std::unique_ptr<State>> states_;
+  long nextState_ = 1;
+};
+
+template <class Body>
+int File::Run(int op, Body&& body, bool byView, DriverParams* params) {
+  return Announce(
+      op, byView, params, [](void* b) { return (*static_cast<std::remove_reference_t<Body>*>(b))(); },
+      static_cast<void*>(&body));
+}
+
+// Is there a file of that name (resolved against the data folder)?
+bool FileExists(std::string_view name);
+
+// Transactions of the calling thread.  LOGOUT starts one over the given
+// open files, waiting up to `timeoutSeconds` for other stations' writes;
+// COMMIT keeps and ROLLBACK undoes every change made since.  Each file is
+// its own database: a crash keeps or loses each file's changes whole.
+int Logout(int timeoutSeconds, const std::vector<File*>& files);
+int Commit();
+int Rollback();
+
+}  // namespace rt

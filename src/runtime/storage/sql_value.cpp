@@ -1,0 +1,113 @@
+#include "runtime/storage/sql_value.h"
+
+#include <cstring>
+
+#include "runtime/data/any_ref.h"
+#include "runtime/data/decimal.h"
+
+namespace rt {
+namespace {
+
+constexpr int kMaxIntegerDigits = 18;  // fits an int64 count of units
+
+int64_t ReadLE(const std::byte* p, uint32_t n) {
+  uint64_t u = 0;
+  for (uint32_t i = 0; i < n; ++i) u |= static_cast<uint64_t>(p[i]) << (8 * i);
+  return static_cast<int64_t>(u);
+}
+
+void WriteLE(std::byte* p, uint32_t n, int64_t v) {
+  uint64_t u = static_cast<uint64_t>(v);
+  for (uint32_t i = 0; i < n; ++i) p[i] = static_cast<std::byte>((u >> (8 * i)) & 0xFF);
+}
+
+std::string StringBytes(const std::byte* p, const FieldDesc& f, bool dropZeros) {
+  const char* s = reinterpret_cast<const char*>(p);
+  size_t n = f.size;
+  if (f.type == FieldType::CString) {
+    n = strnlen(s, f.size);
+  } else {
+    while (n > 0 && (s[n - 1] == ' ' || (dropZeros && s[n - 1] == '\0'))) --n;
+  }
+  return std::string(s, n);
+}
+
+}  // namespace
+
+SqlKind SqlKindOf(const FieldDesc& f) {
+  switch (f.type) {
+    case FieldType::String:
+    case FieldType::CString: return SqlKind::Text;
+    case FieldType::Decimal: return f.Digits() <= kMaxIntegerDigits ? SqlKind::Integer : SqlKind::Text;
+    default: return SqlKind::Integer;
+  }
+}
+
+const char* SqlDeclaredType(const FieldDesc& f) {
+  return SqlKindOf(f) == SqlKind::Integer ? "INTEGER" : "TEXT";
+}
+
+static SqlValue ToSql(const std::byte* record, const FieldDesc& f, bool bound) {
+  const std::byte* p = record + f.offset;
+  switch (f.type) {
+    case FieldType::Byte: return static_cast<int64_t>(static_cast<uint8_t>(p[0]));
+    case FieldType::Short: return static_cast<int64_t>(static_cast<int16_t>(ReadLE(p, 2)));
+    case FieldType::UShort: return static_cast<int64_t>(static_cast<uint16_t>(ReadLE(p, 2)));
+    case FieldType::Long: return static_cast<int64_t>(static_cast<int32_t>(ReadLE(p, 4)));
+    case FieldType::String:
+    case FieldType::CString: return StringBytes(p, f, bound);
+    case FieldType::Decimal: {
+      AnyRef ref(const_cast<std::byte*>(p), f);
+      Decimal d = ref.Number().Rescaled(f.places);
+      if (SqlKindOf(f) == SqlKind::Integer) return static_cast<int64_t>(d.Units());
+      return d.ToFixed(f.places);
+    }
+  }
+  return std::monostate{};
+}
+
+SqlValue FieldToSql(const std::byte* record, const FieldDesc& f) { return ToSql(record, f, false); }
+SqlValue FieldToSqlBound(const std::byte* record, const FieldDesc& f) { return ToSql(record, f, true); }
+
+void SqlToField(const SqlValue& v, std::byte* record, const FieldDesc& f) {
+  std::byte* p = record + f.offset;
+  if (std::holds_alternative<std::monostate>(v)) {
+    AnyRef(p, f).Clear(ClearTo::Blank);
+    return;
+  }
+  switch (f.type) {
+    case FieldType::Byte:
+    case FieldType::Short:
+    case FieldType::UShort:
+    case FieldType::Long: {
+      int64_t n = std::holds_alternative<int64_t>(v) ? std::get<int64_t>(v) : 0;
+      if (std::holds_alternative<std::string>(v)) {
+        AnyRef(p, f).SetText(std::get<std::string>(v));
+        return;
+      }
+      WriteLE(p, f.size, n);
+      return;
+    }
+    case FieldType::String:
+    case FieldType::CString: {
+      std::string text = std::holds_alternative<std::string>(v) ? std::get<std::string>(v)
+                                                              : std::to_string(std::get<int64_t>(v));
+      size_t room = f.type == FieldType::CString ? (f.size ? f.size - 1 : 0) : f.size;
+      size_t n = std::min(room, text.size());
+      std::memcpy(p, text.data(), n);
+      std::memset(p + n, f.type == FieldType::CString ? 0 : ' ', f.size - n);
+      return;
+    }
+    case FieldType::Decimal: {
+      AnyRef ref(p, f);
+      if (std::holds_alternative<int64_t>(v)) {
+        ref.SetNumber(Decimal::FromUnits(std::get<int64_t>(v), f.places));
+      } else {
+        ref.SetText(std::get<std::string>(v));
+      }
+      return;
+    }
+  }
+}
+
+}  // namespace rt

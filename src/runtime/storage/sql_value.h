@@ -1,0 +1,36 @@
+// How a field of a record buffer travels to and from SQL.
+//
+// Integers go as INTEGER; a DECIMAL of up to 18 digits as the INTEGER count
+// of its smallest unit (so order and equality stay exact); a wider DECIMAL
+// as its exact text; a STRING as TEXT without its trailing blanks (bytes
+// above 127 pass through untouched); a CSTRING as TEXT up to its zero.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <variant>
+
+#include "runtime/data/field_type.h"
+
+namespace rt {
+
+// NULL, INTEGER or TEXT.  Every value reaches SQL through a bound
+// parameter of this type; none is ever pasted into a statement.
+using SqlValue = std::variant<std::monostate, int64_t, std::string>;
+
+enum class SqlKind { Integer, Text };
+
+// The column kind a field is stored as.
+SqlKind SqlKindOf(const FieldDesc& f);
+const char* SqlDeclaredType(const FieldDesc& f);  // "INTEGER" / "TEXT"
+
+// The field's value in `record` as stored.
+SqlValue FieldToSql(const std::byte* record, const FieldDesc& f);
+// The same, for a comparison bound: trailing zero bytes of a string are
+// dropped too, so a key cleared to its lowest value sorts before any text.
+SqlValue FieldToSqlBound(const std::byte* record, const FieldDesc& f);
+// Writes `v` into the field; NULL writes the field's blank value.
+void SqlToField(const SqlValue& v, std::byte* record, const FieldDesc& f);
+
+}  // namespace rt

@@ -1,0 +1,131 @@
+#include "runtime/storage/sqlite_db.h"
+
+#include "runtime/core/error_state.h"
+
+namespace rt::sql {
+
+Stmt::Stmt(sqlite3* db, std::string_view sql) {
+  rc_ = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                           &s_, nullptr);
+  if (rc_ != SQLITE_OK) {
+    sqlite3_finalize(s_);
+    s_ = nullptr;
+  }
+}
+
+Stmt::~Stmt() { sqlite3_finalize(s_); }
+
+Stmt& Stmt::operator=(Stmt&& o) noexcept {
+  if (this != &o) {
+    sqlite3_finalize(s_);
+    s_ = o.s_;
+    rc_ = o.rc_;
+    o.s_ = nullptr;
+  }
+  return *this;
+}
+
+void Stmt::Reset() const {
+  if (!s_) return;
+  sqlite3_reset(s_);
+  sqlite3_clear_bindings(s_);
+}
+
+void Bind(sqlite3_stmt* s, int index, const SqlValue& v) {
+  if (std::holds_alternative<int64_t>(v)) {
+    sqlite3_bind_int64(s, index, std::get<int64_t>(v));
+  } else if (std::holds_alternative<std::string>(v)) {
+    const auto& t = std::get<std::string>(v);
+    sqlite3_bind_text(s, index, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+  } else {
+    sqlite3_bind_null(s, index);
+  }
+}
+
+SqlValue Column(sqlite3_stmt* s, int col) {
+  switch (sqlite3_column_type(s, col)) {
+    case SQLITE_INTEGER: return static_cast<int64_t>(sqlite3_column_int64(s, col));
+    case SQLITE_FLOAT: return static_cast<int64_t>(sqlite3_column_double(s, col));
+    case SQLITE_NULL: return std::monostate{};
+    default: {
+      const void* p = sqlite3_column_blob(s, col);
+      int n = sqlite3_column_bytes(s, col);
+      return std::string(static_cast<const char*>(p ? p : ""), static_cast<size_t>(n));
+    }
+  }
+}
+
+int Exec(sqlite3* db, std::string_view sql) {
+  std::string text(sql);
+  return sqlite3_exec(db, text.c_str(), nullptr, nullptr, nullptr);
+}
+
+int RuntimeCode(int r) {
+  switch (r & 0xFF) {
+    case SQLITE_OK:
+    case SQLITE_DONE:
+    case SQLITE_ROW: return ErrNone;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return ErrRecordHeld;
+    case SQLITE_CONSTRAINT:
+      return (r == SQLITE_CONSTRAINT_UNIQUE || r == SQLITE_CONSTRAINT_PRIMARYKEY) ? ErrDuplicateKey
+                                                                                 : ErrDriver;
+    case SQLITE_CORRUPT: return ErrInvalidKeyFile;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return ErrAccessDenied;
+    case SQLITE_CANTOPEN: return ErrAccessDenied;
+    default: return ErrDriver;
+  }
+}
+
+namespace {
+
+std::string Reason(int r) {
+  switch (r & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return "it is locked by another station (try again later)";
+    case SQLITE_CONSTRAINT: return "the record would duplicate a key that must be unique";
+    case SQLITE_CORRUPT: return "the file is damaged; rebuild its keys (BUILD) or restore it from a backup";
+    case SQLITE_NOTADB: return "the file is not a data file of this program";
+    case SQLITE_READONLY: return "the file or its folder can only be read";
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return "access was denied";
+    case SQLITE_CANTOPEN: return "the file could not be opened (check the folder and its permissions)";
+    case SQLITE_FULL: return "the disk is full";
+    case SQLITE_IOERR: return "the disk reported an input/output error";
+    default: return "the storage engine reported an error";
+  }
+}
+
+}  // namespace
+
+int Fail(int r, sqlite3* db, std::string_view file, std::string_view doing) {
+  int code = RuntimeCode(r);
+  std::string text;
+  text += "Error ";
+  text += doing;
+  text += " ";
+  text += file;
+  text += ": ";
+  text += Reason(r);
+  const char* detail = db ? sqlite3_errmsg(db) : sqlite3_errstr(r);
+  if (detail && *detail) {
+    text += " (";
+    text += detail;
+    text += ")";
+  }
+  SetFileError(code, std::string(sqlite3_errstr(r)) + " (" + std::to_string(r) + ")", text);
+  return code;
+}
+
+}  // namespace rt::sql
+
+namespace rt {
+
+int FailWith(int code, std::string_view fileCode, std::string_view text) {
+  SetFileError(code, fileCode, text);
+  return code;
+}
+
+}  // namespace rt

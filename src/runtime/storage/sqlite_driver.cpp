@@ -1,0 +1,343 @@
+// The keyed-file driver: opening, creating and rebuilding the databases.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+
+#include "runtime/core/data_folder.h"
+#include "runtime/core/error_state.h"
+#include "runtime/storage/sqlite_file.h"
+#include "runtime/storage/sqlite_schema.h"
+
+namespace rt {
+namespace {
+
+using sql::Exec;
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+long long SizeOf(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string Label(const FileDecl& decl, const std::string& path) { return decl.Name() + " (" + path + ")"; }
+
+// SQLite trusts the page count in the header; a file cut short behind its
+// back is caught here, before any read, with a text that says so.
+int CheckHeader(const FileDecl& decl, const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return ErrNotFound;
+    return FailWith(ErrAccessDenied, std::strerror(errno),
+                    "The data file " + Label(decl, path) + " could not be read: " + std::strerror(errno));
+  }
+  unsigned char h[100];
+  ssize_t got = ::read(fd, h, sizeof h);
+  ::close(fd);
+  static const char kMagic[] = "SQLite format 3";
+  if (got < 100 || std::memcmp(h, kMagic, 16) != 0) {
+    return FailWith(ErrDriver, "not a database",
+                    "The file " + Label(decl, path) +
+                        " is not a data file of this program (it may be damaged or another kind of file)");
+  }
+  long long pageSize = (h[16] << 8) | h[17];
+  if (pageSize == 1) pageSize = 65536;
+  bool countValid = std::memcmp(h + 24, h + 92, 4) == 0;
+  long long pages = (static_cast<long long>(h[28]) << 24) | (h[29] << 16) | (h[30] << 8) | h[31];
+  long long size = SizeOf(path);
+  bool walEmpty = SizeOf(path + "-wal") <= 0;
+  if (countValid && walEmpty && pages > 0 && size < pages * pageSize) {
+    return FailWith(ErrDriver, "truncated",
+                    "The data file " + Label(decl, path) + " is damaged: it is cut short (" +
+                        std::to_string(size) + " of " + std::to_string(pages * pageSize) +
+                        " bytes); restore it from a backup");
+  }
+  return ErrNone;
+}
+
+// Reads the schema and compares it with the declaration.
+int CheckSchema(const FileDecl& decl, sqlite3* db, const std::string& path) {
+  std::map<std::string, std::string> indexes;
+  bool table = false;
+  {
+    sql::Stmt s(db, "SELECT type, name, sql FROM sqlite_master WHERE tbl_name = 'records'");
+    if (!s.ok()) return sql::Fail(s.prepareResult(), db, Label(decl, path), "opening");
+    int rc;
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+      std::string type = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
+      std::string name = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 1));
+      const unsigned char* text = sqlite3_column_text(s.get(), 2);
+      if (type == "table") table = true;
+      if (type == "index") indexes[name] = text ? reinterpret_cast<const char*>(text) : "";
+    }
+    if (rc != SQLITE_DONE) return sql::Fail(rc, db, Label(decl, path), "opening");
+  }
+  if (!table) {
+    return FailWith(ErrDriver, "no records table",
+                    "The file " + Label(decl, path) + " is a database but not a data file of this program");
+  }
+  {
+    sql::Stmt s(db, "SELECT name FROM pragma_table_info('records') ORDER BY cid");
+    std::vector<std::string> cols;
+    while (s.ok() && sqlite3_step(s.get()) == SQLITE_ROW) {
+      cols.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)));
+    }
+    std::vector<std::string> want = {"id", "ver"};
+    for (int i = 1; i <= decl.Layout().FieldCount(); ++i) want.push_back(sql::FieldColumn(i));
+    for (int b = 1; b <= decl.BlobCount(); ++b) want.push_back(sql::BlobColumn(b));
+    if (cols != want) {
+      return FailWith(47, "record mismatch",
+                      "The records of " + Label(decl, path) +
+                          " do not match the declaration (fields or blobs differ); the file was not opened");
+    }
+  }
+  for (int k = 1; k <= decl.KeyCount(); ++k) {
+    auto it = indexes.find(sql::IndexName(k));
+    if (it == indexes.end() || it->second != sql::CreateIndexSql(decl, k)) {
+      return FailWith(ErrInvalidKeyFile, "key " + std::to_string(k),
+                      "Key " + decl.Key(k)->label + " of " + Label(decl, path) +
+                          " is missing or damaged; rebuild the keys (BUILD)");
+    }
+  }
+  return ErrNone;
+}
+
+// Deny-all and deny-write opens are exclusive; the rest share.  flock()
+// locks belong to the open file description, so two instances in one
+// process exclude each other as two processes do; SQLite's own POSIX locks
+// are separate and unaffected.
+int TakeLock(const FileDecl& decl, const std::string& path, int mode, bool wait, int* fdOut) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return FailWith(ErrAccessDenied, std::strerror(errno),
+                              "The data file " + Label(decl, path) + " could not be opened: " + std::strerror(errno));
+  int share = mode & 0xF0;
+  bool exclusive = share == 0x10 || share == 0x20;
+  if (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | (wait ? 0 : LOCK_NB)) != 0) {
+    ::close(fd);
+    return FailWith(ErrAccessDenied, "locked",
+                    exclusive ? "The data file " + Label(decl, path) + " is in use by another station"
+                              : "The data file " + Label(decl, path) + " is opened exclusively by another station");
+  }
+  *fdOut = fd;
+  return ErrNone;
+}
+
+void RemoveSidecars(const std::string& path) {
+  ::unlink((path + "-wal").c_str());
+  ::unlink((path + "-shm").c_str());
+}
+
+// Writes a new database at a temporary name beside `path`; the caller
+// renames it into place, so a half-made file never carries the real name.
+int MakeDatabase(const FileDecl& decl, const std::string& path, std::string* tmpOut, sqlite3** dbOut) {
+  std::string tmp = path + ".new-" + std::to_string(::getpid());
+  ::unlink(tmp.c_str());
+  RemoveSidecars(tmp);
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(tmp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) {
+    int code = sql::Fail(rc, db, Label(decl, path), "creating");
+    sqlite3_close_v2(db);
+    if (code == ErrAccessDenied) {
+      SetFileError(ErrAccessDenied, FileErrorCodeNow(),
+                   "The data file " + Label(decl, path) + " could not be created: the folder " + FolderOf(path) +
+                       " cannot be written to");
+    }
+    return ErrorCodeNow();
+  }
+  rc = Exec(db, "PRAGMA journal_mode = DELETE");
+  if (rc == SQLITE_OK) rc = Exec(db, sql::CreateTableSql(decl));
+  if (rc != SQLITE_OK) {
+    int code = sql::Fail(rc, db, Label(decl, path), "creating");
+    sqlite3_close_v2(db);
+    ::unlink(tmp.c_str());
+    return code;
+  }
+  *tmpOut = tmp;
+  *dbOut = db;
+  return ErrNone;
+}
+
+int AddIndexes(const FileDecl& decl, sqlite3* db, const std::string& path) {
+  for (int k = 1; k <= decl.KeyCount(); ++k) {
+    int rc = Exec(db, sql::CreateIndexSql(decl, k));
+    if (rc != SQLITE_OK) {
+      if ((rc & 0xFF) == SQLITE_CONSTRAINT) {
+        return FailWith(ErrDuplicateKey, "duplicate",
+                        "Key " + decl.Key(k)->label + " of " + Label(decl, path) +
+                            " cannot be built: several records have the same values and the key allows no duplicates");
+      }
+      return sql::Fail(rc, db, Label(decl, path), "building the keys of");
+    }
+  }
+  return ErrNone;
+}
+
+int Finish(const FileDecl& decl, sqlite3* db, const std::string& tmp, const std::string& path) {
+  int rc = Exec(db, "PRAGMA journal_mode = WAL");
+  if (rc != SQLITE_OK) {
+    int code = sql::Fail(rc, db, Label(decl, path), "creating");
+    sqlite3_close_v2(db);
+    ::unlink(tmp.c_str());
+    return code;
+  }
+  sqlite3_close_v2(db);
+  RemoveSidecars(path);
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    int e = errno;
+    ::unlink(tmp.c_str());
+    RemoveSidecars(tmp);
+    return FailWith(ErrAccessDenied, std::strerror(e),
+                    "The data file " + Label(decl, path) + " could not be replaced: " + std::strerror(e));
+  }
+  RemoveSidecars(tmp);
+  return ErrNone;
+}
+
+class KeyedFileDriver final : public Driver {
+ public:
+  std::string PathOf(const FileDecl& decl) const override {
+    std::string name = decl.ExternalName().empty() ? decl.Name() : decl.ExternalName();
+    size_t slash = name.rfind('/');
+    if (name.find('.', slash == std::string::npos ? 0 : slash) == std::string::npos) name += ".sqlite";
+    return ResolveDataPath(name);
+  }
+
+  int Open(const FileDecl& decl, int mode, std::unique_ptr<DriverFile>* out) override {
+    std::string path = PathOf(decl);
+    bool write = (mode & 3) != 0;
+    if (!Exists(path)) {
+      return FailWith(ErrNotFound, "ENOENT", "The data file " + Label(decl, path) + " does not exist");
+    }
+    int code = CheckHeader(decl, path);
+    if (code != ErrNone) return code;
+    if (write && (::access(path.c_str(), W_OK) != 0 || ::access(FolderOf(path).c_str(), W_OK) != 0)) {
+      return FailWith(ErrAccessDenied, "read-only",
+                      "The data file " + Label(decl, path) + " can only be read; open it read-only");
+    }
+    int fd = -1;
+    code = TakeLock(decl, path, mode, false, &fd);
+    if (code != ErrNone) return code;
+    sqlite3* db = nullptr;
+    int flags = (write ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
+    int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    if (rc == SQLITE_OK && write && sqlite3_db_readonly(db, "main") == 1) rc = SQLITE_READONLY;
+    if (rc == SQLITE_OK) {
+      sqlite3_extended_result_codes(db, 1);
+      sqlite3_busy_timeout(db, 5000);
+      code = CheckSchema(decl, db, path);
+      if (code == ErrNone && write) {
+        rc = Exec(db, "PRAGMA synchronous = NORMAL");
+        if (rc != SQLITE_OK) code = sql::Fail(rc, db, Label(decl, path), "opening");
+      }
+    } else {
+      code = sql::Fail(rc, db, Label(decl, path), "opening");
+    }
+    if (code != ErrNone) {
+      sqlite3_close_v2(db);
+      flock(fd, LOCK_UN);
+      ::close(fd);
+      return code;
+    }
+    *out = std::make_unique<sql::SqliteFile>(decl, db, path, !write, fd);
+    ClearError();
+    return ErrNone;
+  }
+
+  int Create(const FileDecl& decl) override {
+    std::string path = PathOf(decl);
+    int fd = -1;
+    if (Exists(path)) {
+      int code = TakeLock(decl, path, 0x12, false, &fd);
+      if (code != ErrNone) return code;
+    }
+    std::string tmp;
+    sqlite3* db = nullptr;
+    int code = MakeDatabase(decl, path, &tmp, &db);
+    if (code == ErrNone) code = AddIndexes(decl, db, path);
+    if (code == ErrNone) {
+      code = Finish(decl, db, tmp, path);
+    } else if (db) {
+      sqlite3_close_v2(db);
+      ::unlink(tmp.c_str());
+    }
+    if (fd >= 0) ::close(fd);
+    if (code == ErrNone) ClearError();
+    return code;
+  }
+
+  // Copies the records into a new database with fresh keys and puts it in
+  // place of the old one.  The old file is only read, so a failure leaves
+  // it as it was; a damaged index is never read at all.
+  int Build(const FileDecl& decl) override {
+    std::string path = PathOf(decl);
+    if (!Exists(path)) return FailWith(ErrNotFound, "ENOENT", "The data file " + Label(decl, path) + " does not exist");
+    int code = CheckHeader(decl, path);
+    if (code != ErrNone) return code;
+    int fd = -1;
+    code = TakeLock(decl, path, 0x12, false, &fd);
+    if (code != ErrNone) return code;
+    std::string tmp;
+    sqlite3* db = nullptr;
+    code = MakeDatabase(decl, path, &tmp, &db);
+    if (code == ErrNone) {
+      sql::Stmt attach(db, "ATTACH DATABASE ?1 AS old");
+      int rc = attach.ok() ? SQLITE_OK : attach.prepareResult();
+      if (rc == SQLITE_OK) {
+        sqlite3_bind_text(attach.get(), 1, path.c_str(), -1, SQLITE_TRANSIENT);
+        rc = sqlite3_step(attach.get());
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+      }
+      std::string cols = sql::SelectList(decl);
+      if (rc == SQLITE_OK) rc = Exec(db, "INSERT INTO main.records(" + cols + ") SELECT " + cols + " FROM old.records");
+      if (rc != SQLITE_OK) {
+        code = sql::Fail(rc, db, Label(decl, path), "rebuilding");
+        if (code == ErrInvalidKeyFile || code == ErrDriver) {
+          SetFileError(ErrDriver, FileErrorCodeNow(),
+                       "The records of " + Label(decl, path) +
+                           " are damaged and the keys cannot be rebuilt; restore the file from a backup (" +
+                           sqlite3_errmsg(db) + ")");
+          code = ErrDriver;
+        }
+      }
+      attach = sql::Stmt();
+      Exec(db, "DETACH DATABASE old");
+      if (code == ErrNone) code = AddIndexes(decl, db, path);
+      if (code == ErrNone) {
+        code = Finish(decl, db, tmp, path);
+      } else {
+        sqlite3_close_v2(db);
+        ::unlink(tmp.c_str());
+        RemoveSidecars(tmp);
+      }
+    }
+    flock(fd, LOCK_UN);
+    ::close(fd);
+    if (code == ErrNone) ClearError();
+    return code;
+  }
+};
+
+}  // namespace
+
+Driver& KeyedDriver() {
+  static KeyedFileDriver driver;
+  return driver;
+}
+
+}  // namespace rt

@@ -1,0 +1,688 @@
+#include "runtime/storage/sqlite_file.h"
+
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "runtime/core/error_state.h"
+#include "runtime/storage/position.h"
+#include "runtime/storage/sqlite_schema.h"
+
+namespace rt::sql {
+namespace {
+
+constexpr int kDefaultBusyMs = 5000;
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) !=
+        std::tolower(static_cast<unsigned char>(prefix[i])))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The cursor
+
+class SqliteCursor final : public DriverCursor {
+ public:
+  SqliteCursor(SqliteFile* file, CursorSpec spec) : file_(file), spec_(std::move(spec)) {
+    tag_ = OrderTag(spec_.order);
+    key_ = KeyForOrder(file_->decl(), spec_.order);
+    file_->Register(this);
+  }
+  SqliteCursor(const SqliteCursor& o)
+      : file_(o.file_), spec_(o.spec_), tag_(o.tag_), key_(o.key_), next_(o.next_), prev_(o.prev_),
+        lastId_(o.lastId_), lastVals_(o.lastVals_) {
+    if (file_) file_->Register(this);
+  }
+  ~SqliteCursor() override {
+    Flush();
+    if (file_) file_->Unregister(this);
+  }
+
+  // The file closed under the cursor.
+  void Detach() {
+    Flush();
+    stmts_.clear();
+    file_ = nullptr;
+  }
+
+  int SetStart() override {
+    if (!file_) return NotOpen();
+    Flush();
+    next_ = prev_ = Bound{};
+    ClearError();
+    return ErrNone;
+  }
+
+  int SetFrom(const RecordImage& image, int components) override {
+    if (!file_) return NotOpen();
+    Flush();
+    int n = std::clamp(components, 0, static_cast<int>(spec_.order.size()));
+    Bound b;
+    b.set = n > 0;
+    for (int i = 0; i < n; ++i) {
+      b.vals.push_back(FieldToSqlBound(image.record, *file_->decl().Layout().Field(spec_.order[i].field)));
+    }
+    next_ = prev_ = b;
+    ClearError();
+    return ErrNone;
+  }
+
+  int Reset(std::string_view position) override {
+    if (!file_) return NotOpen();
+    Flush();
+    auto d = DecodePosition(position);
+    if (!d) return FailWith(ErrBadParameter, "", "The record position \"" + std::string(position.substr(0, 80)) +
+                                                     "\" is not a position of " + file_->label());
+    std::vector<SqlValue> vals;
+    bool have = d->tag == tag_ && (spec_.order.empty() || d->hasValues) &&
+                d->values.size() == spec_.order.size();
+    if (have) {
+      for (size_t i = 0; i < spec_.order.size() && have; ++i) {
+        const FieldDesc* f = file_->decl().Layout().Field(spec_.order[i].field);
+        auto v = DecodePositionValue(d->values[i], SqlKindOf(*f));
+        if (v) vals.push_back(std::move(*v)); else have = false;
+      }
+    }
+    if (!have) {
+      int rc = SQLITE_OK;
+      vals.clear();
+      if (!file_->ValuesOf(d->id, spec_.order, &vals, &rc)) {
+        if (rc != SQLITE_OK && rc != SQLITE_DONE) return file_->Fail(rc, "positioning in");
+        return FailWith(ErrNoMoreRecords, "", "The record at this position is no longer in " + file_->label());
+      }
+    }
+    next_ = Bound{true, vals, true, d->id - 1};
+    prev_ = Bound{true, vals, true, d->id + 1};
+    ClearError();
+    return ErrNone;
+  }
+
+  int Next(RecordImage& image) override { return Read(image, +1); }
+  int Previous(RecordImage& image) override { return Read(image, -1); }
+
+  std::string Position() const override {
+    if (lastId_ == 0) return "";
+    return EncodePosition(tag_, lastId_, lastVals_);
+  }
+
+  void Flush() override {
+    if (active_) sqlite3_reset(active_);
+    active_ = nullptr;
+    activeDir_ = 0;
+  }
+
+  std::unique_ptr<DriverCursor> Clone() const override { return std::make_unique<SqliteCursor>(*this); }
+
+ private:
+  struct Bound {
+    bool set = false;           // false: from the start (NEXT) or end (PREVIOUS)
+    std::vector<SqlValue> vals;  // the first vals.size() order parts
+    bool hasId = false;          // strictly beyond `id` among equal values
+    int64_t id = 0;
+  };
+
+  static int NotOpen() { return FailWith(ErrFileNotOpen, "", "The file of this view or cursor is closed"); }
+
+  // Builds  e1 >= ?1 AND (e1 > ?1 OR (e2 >= ?2 AND (e2 > ?2 OR id > ?3)))
+  // with the comparisons turned for descending parts and backward reads.
+  std::string Condition(const Bound& b, int dir) const {
+    std::string s;
+    size_t m = b.vals.size();
+    std::string tail;
+    if (b.hasId) tail = std::string("id ") + (dir > 0 ? ">" : "<") + " ?" + std::to_string(m + 1);
+    std::string out = tail;
+    for (size_t j = m; j-- > 0;) {
+      const OrderPart& p = spec_.order[j];
+      bool up = p.ascending == (dir > 0);
+      std::string e = OrderExpr(file_->decl(), p);
+      std::string arg = "?" + std::to_string(j + 1);
+      std::string ge = e + (up ? " >= " : " <= ") + arg;
+      if (out.empty()) {
+        out = ge;
+      } else {
+        out = ge + " AND (" + e + (up ? " > " : " < ") + arg + " OR " + out + ")";
+      }
+    }
+    return out;
+  }
+
+  std::string OrderBy(int dir) const {
+    std::string s;
+    for (const auto& p : spec_.order) {
+      s += OrderExpr(file_->decl(), p);
+      s += (p.ascending == (dir > 0)) ? " ASC, " : " DESC, ";
+    }
+    s += dir > 0 ? "id ASC" : "id DESC";
+    return s;
+  }
+
+ public:
+  std::string Sql(const Bound& b, int dir) const {
+    std::string sql = "SELECT " + SelectList(file_->decl()) + " FROM records";
+    if (key_) sql += " INDEXED BY " + IndexName(key_);
+    std::string where = b.set ? Condition(b, dir) : "";
+    if (!spec_.condition.empty()) {
+      // The caller's condition numbers its own parameters from ?100 up.
+      std::string cond;
+      int n = 100;
+      for (char c : spec_.condition) {
+        if (c == '?') cond += "?" + std::to_string(n++);
+        else cond += c;
+      }
+      where = where.empty() ? "(" + cond + ")" : where + " AND (" + cond + ")";
+    }
+    if (!where.empty()) sql += " WHERE " + where;
+    sql += " ORDER BY " + OrderBy(dir);
+    return sql;
+  }
+
+  // The statements this cursor runs, for EXPLAIN QUERY PLAN checks.
+  std::vector<std::string> Statements() const {
+    std::vector<std::string> out;
+    Bound at{true, std::vector<SqlValue>(spec_.order.size()), true, 0};
+    for (int dir : {+1, -1}) {
+      out.push_back(Sql(at, dir));
+      for (size_t m = 1; m <= spec_.order.size(); ++m) {
+        Bound part{true, std::vector<SqlValue>(m), false, 0};
+        out.push_back(Sql(part, dir));
+      }
+    }
+    return out;
+  }
+
+ private:
+  int Read(RecordImage& image, int dir) {
+    if (!file_) return NotOpen();
+    Bound& from = dir > 0 ? next_ : prev_;
+    if (!active_ || activeDir_ != dir) {
+      Flush();
+      std::string sql = Sql(from, dir);
+      auto it = stmts_.find(sql);
+      if (it == stmts_.end()) {
+        Stmt st(file_->db(), sql);
+        if (!st.ok()) return file_->Fail(st.prepareResult(), "reading");
+        it = stmts_.emplace(sql, std::move(st)).first;
+      }
+      sqlite3_stmt* s = it->second.get();
+      sqlite3_reset(s);
+      sqlite3_clear_bindings(s);
+      if (from.set) {
+        for (size_t i = 0; i < from.vals.size(); ++i) Bind(s, static_cast<int>(i + 1), from.vals[i]);
+        if (from.hasId) sqlite3_bind_int64(s, static_cast<int>(from.vals.size() + 1), from.id);
+      }
+      for (size_t i = 0; i < spec_.conditionArgs.size(); ++i) {
+        Bind(s, static_cast<int>(100 + i), spec_.conditionArgs[i]);
+      }
+      active_ = s;
+      activeDir_ = dir;
+    }
+    while (true) {
+      int rc = sqlite3_step(active_);
+      if (rc == SQLITE_DONE) {
+        Flush();
+        SetError(ErrNoMoreRecords);
+        return ErrNoMoreRecords;
+      }
+      if (rc != SQLITE_ROW) {
+        int code = file_->Fail(rc, "reading");
+        Flush();
+        return code;
+      }
+      file_->LoadRow(active_, image);
+      lastId_ = sqlite3_column_int64(active_, 0);
+      lastVals_.clear();
+      for (const auto& p : spec_.order) lastVals_.push_back(file_->CurrentValues()[p.field - 1]);
+      // Continue beyond this row whichever way the next read goes.
+      next_ = Bound{true, lastVals_, true, lastId_};
+      prev_ = next_;
+      if (spec_.accept && !spec_.accept()) continue;
+      ClearError();
+      return ErrNone;
+    }
+  }
+
+  SqliteFile* file_;
+  CursorSpec spec_;
+  std::string tag_;
+  int key_ = 0;
+  Bound next_, prev_;
+  int64_t lastId_ = 0;
+  std::vector<SqlValue> lastVals_;
+  sqlite3_stmt* active_ = nullptr;
+  int activeDir_ = 0;
+  std::unordered_map<std::string, Stmt> stmts_;
+};
+
+std::vector<std::string> CursorStatements(const DriverCursor& c) {
+  auto* sc = dynamic_cast<const SqliteCursor*>(&c);
+  return sc ? sc->Statements() : std::vector<std::string>{};
+}
+
+// ---------------------------------------------------------------------------
+// The file
+
+SqliteFile::SqliteFile(const FileDecl& decl, sqlite3* db, std::string path, bool readOnly, int lockFd)
+    : decl_(decl), db_(db), path_(std::move(path)), readOnly_(readOnly), lockFd_(lockFd),
+      busyMs_(kDefaultBusyMs) {
+  label_ = decl_.Name() + " (" + path_ + ")";
+  sqlite3_busy_timeout(db_, busyMs_);
+  int n = decl_.Layout().FieldCount();
+  curValues_.resize(n);
+  keyField_.assign(n + 1, false);
+  for (int k = 1; k <= decl_.KeyCount(); ++k) {
+    for (const auto& c : decl_.Key(k)->components) {
+      if (c.field >= 1 && c.field <= n) keyField_[c.field] = true;
+    }
+  }
+}
+
+SqliteFile::~SqliteFile() { Close(); }
+
+int SqliteFile::Close() {
+  if (!db_) return ErrNone;
+  if (inTransaction_) Exec(db_, "ROLLBACK");
+  inTransaction_ = false;
+  for (auto* c : std::vector<SqliteCursor*>(cursors_)) c->Detach();
+  cursors_.clear();
+  cache_.clear();
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
+  if (lockFd_ >= 0) {
+    flock(lockFd_, LOCK_UN);
+    ::close(lockFd_);
+    lockFd_ = -1;
+  }
+  ClearError();
+  return ErrNone;
+}
+
+void SqliteFile::Unregister(SqliteCursor* c) {
+  cursors_.erase(std::remove(cursors_.begin(), cursors_.end(), c), cursors_.end());
+}
+
+int SqliteFile::Fail(int rc, std::string_view doing) const { return sql::Fail(rc, db_, label_, doing); }
+
+sqlite3_stmt* SqliteFile::Cached(const std::string& sql, int* rc) {
+  auto it = cache_.find(sql);
+  if (it == cache_.end()) {
+    Stmt st(db_, sql);
+    if (!st.ok()) {
+      *rc = st.prepareResult();
+      return nullptr;
+    }
+    it = cache_.emplace(sql, std::move(st)).first;
+  }
+  it->second.Reset();
+  *rc = SQLITE_OK;
+  return it->second.get();
+}
+
+std::unique_ptr<DriverCursor> SqliteFile::OpenCursor(CursorSpec spec, int* code) {
+  for (const auto& p : spec.order) {
+    if (!decl_.Layout().Field(p.field)) {
+      *code = FailWith(ErrBadParameter, "", "An order names field " + std::to_string(p.field) +
+                                                ", which " + decl_.Name() + " does not have");
+      return nullptr;
+    }
+  }
+  *code = ErrNone;
+  ClearError();
+  return std::make_unique<SqliteCursor>(this, std::move(spec));
+}
+
+void SqliteFile::LoadRow(sqlite3_stmt* s, RecordImage& image) {
+  const auto& layout = decl_.Layout();
+  int n = layout.FieldCount();
+  if (image.nulls) image.nulls->assign(n, '0');
+  for (int i = 0; i < n; ++i) {
+    curValues_[i] = Column(s, 2 + i);
+    const FieldDesc& f = *layout.Field(i + 1);
+    SqlToField(curValues_[i], image.record, f);
+    if (image.nulls && std::holds_alternative<std::monostate>(curValues_[i])) (*image.nulls)[i] = '1';
+  }
+  if (image.blobs) {
+    image.blobs->resize(decl_.BlobCount());
+    if (image.loadBlobs) {
+      for (int b = 0; b < decl_.BlobCount(); ++b) {
+        SqlValue v = Column(s, 2 + n + b);
+        (*image.blobs)[b] = std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : "";
+      }
+    }
+  }
+  cur_.id = sqlite3_column_int64(s, 0);
+  cur_.version = sqlite3_column_int64(s, 1);
+  cur_.watching = cur_.watchArmed;
+  cur_.watchArmed = false;
+}
+
+bool SqliteFile::ValuesOf(int64_t id, const std::vector<OrderPart>& order, std::vector<SqlValue>* out,
+                          int* rc) {
+  sqlite3_stmt* s = Cached("SELECT " + SelectList(decl_) + " FROM records WHERE id = ?1", rc);
+  if (!s) return false;
+  sqlite3_bind_int64(s, 1, id);
+  *rc = sqlite3_step(s);
+  bool found = *rc == SQLITE_ROW;
+  if (found) {
+    for (const auto& p : order) out->push_back(Column(s, 1 + p.field));
+    *rc = SQLITE_OK;
+  }
+  sqlite3_reset(s);
+  return found;
+}
+
+int SqliteFile::Get(int key, RecordImage& image) {
+  const KeyDecl* k = decl_.Key(key);
+  if (!k) return FailWith(ErrBadParameter, "", "GET names key " + std::to_string(key) + ", which " +
+                                                   decl_.Name() + " does not have");
+  auto order = KeyOrder(decl_, key);
+  std::string sql = "SELECT " + SelectList(decl_) + " FROM records INDEXED BY " + IndexName(key) + " WHERE ";
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (i) sql += " AND ";
+    sql += OrderExpr(decl_, order[i]) + " = ?" + std::to_string(i + 1);
+  }
+  sql += " ORDER BY ";
+  for (const auto& p : order) sql += OrderExpr(decl_, p) + (p.ascending ? " ASC, " : " DESC, ");
+  sql += "id LIMIT 1";
+  int rc;
+  sqlite3_stmt* s = Cached(sql, &rc);
+  if (!s) return Fail(rc, "reading");
+  for (size_t i = 0; i < order.size(); ++i) {
+    Bind(s, static_cast<int>(i + 1), FieldToSql(image.record, *decl_.Layout().Field(order[i].field)));
+  }
+  rc = sqlite3_step(s);
+  if (rc == SQLITE_ROW) {
+    LoadRow(s, image);
+    sqlite3_reset(s);
+    ClearError();
+    return ErrNone;
+  }
+  sqlite3_reset(s);
+  if (rc != SQLITE_DONE) return Fail(rc, "reading");
+  return FailWith(ErrNoRecord, "", "No record of " + decl_.Name() + " has these values of key " + k->label);
+}
+
+int SqliteFile::GetAt(std::string_view position, RecordImage& image) {
+  auto d = DecodePosition(position);
+  if (!d) return FailWith(ErrBadParameter, "", "The record position \"" + std::string(position.substr(0, 80)) +
+                                                   "\" is not a position of " + label_);
+  int rc;
+  sqlite3_stmt* s = Cached("SELECT " + SelectList(decl_) + " FROM records WHERE id = ?1", &rc);
+  if (!s) return Fail(rc, "reading");
+  sqlite3_bind_int64(s, 1, d->id);
+  rc = sqlite3_step(s);
+  if (rc == SQLITE_ROW) {
+    LoadRow(s, image);
+    sqlite3_reset(s);
+    ClearError();
+    return ErrNone;
+  }
+  sqlite3_reset(s);
+  if (rc != SQLITE_DONE) return Fail(rc, "reading");
+  return FailWith(ErrNoRecord, "", "The record at this position is no longer in " + decl_.Name() +
+                                       " (another station deleted it)");
+}
+
+std::string SqliteFile::Position(int key) const {
+  if (cur_.id == 0) return "";
+  auto order = KeyOrder(decl_, key);
+  std::vector<SqlValue> vals;
+  for (const auto& p : order) vals.push_back(curValues_[p.field - 1]);
+  return EncodePosition(OrderTag(order), cur_.id, vals);
+}
+
+void SqliteFile::BindRecord(sqlite3_stmt* s, const RecordImage& image, int first) {
+  const auto& layout = decl_.Layout();
+  int n = layout.FieldCount();
+  for (int i = 1; i <= n; ++i) {
+    bool null = image.nulls && static_cast<int>(image.nulls->size()) >= i && (*image.nulls)[i - 1] == '1' &&
+                !keyField_[i];
+    if (null) {
+      sqlite3_bind_null(s, first + i - 1);
+    } else {
+      Bind(s, first + i - 1, FieldToSql(image.record, *layout.Field(i)));
+    }
+  }
+  for (int b = 1; b <= decl_.BlobCount(); ++b) {
+    int idx = first + n + b - 1;
+    if (image.blobs && static_cast<int>(image.blobs->size()) >= b) {
+      const auto& v = (*image.blobs)[b - 1];
+      sqlite3_bind_blob(s, idx, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    } else {
+      sqlite3_bind_zeroblob(s, idx, 0);
+    }
+  }
+}
+
+std::string SqliteFile::DuplicateKeyLabel(const RecordImage& image) {
+  for (int k = 1; k <= decl_.KeyCount(); ++k) {
+    if (decl_.Key(k)->duplicates) continue;
+    bool dup = false;
+    if (Duplicate(k, image, &dup) == ErrNone && dup) return decl_.Key(k)->label;
+  }
+  return "";
+}
+
+int SqliteFile::Write(RecordImage& image, bool insert) {
+  if (readOnly_) {
+    return FailWith(ErrAccessDenied, "", decl_.Name() + " is open read-only; the record was not written");
+  }
+  EndReads();
+  const auto& layout = decl_.Layout();
+  int n = layout.FieldCount();
+  std::string sql;
+  if (insert) {
+    sql = "INSERT INTO records(ver";
+    for (int i = 1; i <= n; ++i) sql += "," + FieldColumn(i);
+    for (int b = 1; b <= decl_.BlobCount(); ++b) sql += "," + BlobColumn(b);
+    sql += ") VALUES(1";
+    for (int i = 0; i < n + decl_.BlobCount(); ++i) sql += ",?" + std::to_string(i + 3);
+    sql += ")";
+  } else {
+    sql = "UPDATE records SET ver = ver + 1";
+    for (int i = 1; i <= n; ++i) sql += "," + FieldColumn(i) + " = ?" + std::to_string(i + 2);
+    for (int b = 1; b <= decl_.BlobCount(); ++b) {
+      sql += "," + BlobColumn(b) + " = ?" + std::to_string(n + b + 2);
+    }
+    sql += cur_.watching ? " WHERE id = ?1 AND ver = ?2" : " WHERE id = ?1";
+    sql += " RETURNING ver";
+  }
+  int rc;
+  sqlite3_stmt* s = Cached(sql, &rc);
+  if (!s) return Fail(rc, "writing to");
+  if (!insert) {
+    sqlite3_bind_int64(s, 1, cur_.id);
+    if (cur_.watching) sqlite3_bind_int64(s, 2, cur_.version);
+  }
+  BindRecord(s, image, 3);
+  rc = sqlite3_step(s);
+  int64_t newVersion = 1;
+  bool updated = false;
+  if (!insert && rc == SQLITE_ROW) {
+    updated = true;
+    newVersion = sqlite3_column_int64(s, 0);
+    rc = sqlite3_step(s);
+  }
+  sqlite3_reset(s);
+  if (rc != SQLITE_DONE) {
+    if ((rc & 0xFF) == SQLITE_CONSTRAINT) {
+      std::string key = DuplicateKeyLabel(image);
+      return FailWith(ErrDuplicateKey, std::to_string(rc),
+                      std::string(insert ? "Adding" : "Changing") + " the record would duplicate key " +
+                          (key.empty() ? std::string("values") : key) + " of " + decl_.Name() +
+                          ", which allows no duplicates; nothing was written");
+    }
+    return Fail(rc, insert ? "adding a record to" : "changing a record of");
+  }
+  if (insert) {
+    cur_.id = sqlite3_last_insert_rowid(db_);
+  } else if (!updated) {
+    if (cur_.watching) {
+      return FailWith(ErrChangedByOther, "", "Another station changed or deleted this record of " +
+                                                 decl_.Name() +
+                                                 " after it was read; it was not written (read it again)");
+    }
+    return FailWith(ErrNoMoreRecords, "", "This record of " + decl_.Name() +
+                                               " no longer exists (another station deleted it)");
+  }
+  cur_.version = newVersion;
+  for (int i = 1; i <= n; ++i) {
+    bool null = image.nulls && static_cast<int>(image.nulls->size()) >= i && (*image.nulls)[i - 1] == '1' &&
+                !keyField_[i];
+    curValues_[i - 1] = null ? SqlValue{} : FieldToSql(image.record, *layout.Field(i));
+  }
+  ClearError();
+  return ErrNone;
+}
+
+int SqliteFile::Add(RecordImage& image) {
+  cur_.watching = false;
+  return Write(image, true);
+}
+
+int SqliteFile::Put(RecordImage& image) {
+  if (cur_.id == 0) return FailWith(ErrNoMoreRecords, "", "PUT needs a record of " + decl_.Name() +
+                                                              " read first; nothing was written");
+  return Write(image, false);
+}
+
+int SqliteFile::Delete() {
+  if (cur_.id == 0) return FailWith(ErrNoMoreRecords, "", "DELETE needs a record of " + decl_.Name() +
+                                                              " read first; nothing was deleted");
+  if (readOnly_) return FailWith(ErrAccessDenied, "", decl_.Name() + " is open read-only; nothing was deleted");
+  EndReads();
+  int rc;
+  sqlite3_stmt* s = Cached(cur_.watching ? "DELETE FROM records WHERE id = ?1 AND ver = ?2"
+                                         : "DELETE FROM records WHERE id = ?1",
+                           &rc);
+  if (!s) return Fail(rc, "deleting from");
+  sqlite3_bind_int64(s, 1, cur_.id);
+  if (cur_.watching) sqlite3_bind_int64(s, 2, cur_.version);
+  rc = sqlite3_step(s);
+  sqlite3_reset(s);
+  if (rc != SQLITE_DONE) return Fail(rc, "deleting from");
+  if (sqlite3_changes(db_) == 0) {
+    if (cur_.watching) {
+      return FailWith(ErrChangedByOther, "", "Another station changed this record of " + decl_.Name() +
+                                                 " after it was read; it was not deleted");
+    }
+    return FailWith(ErrNoMoreRecords, "", "This record of " + decl_.Name() + " was already deleted");
+  }
+  cur_ = RecordPointer{};
+  ClearError();
+  return ErrNone;
+}
+
+int SqliteFile::Duplicate(int key, const RecordImage& image, bool* duplicate) {
+  *duplicate = false;
+  if (!decl_.Key(key)) return FailWith(ErrBadParameter, "", "DUPLICATE names a key that does not exist");
+  auto order = KeyOrder(decl_, key);
+  std::string sql = "SELECT 1 FROM records INDEXED BY " + IndexName(key) + " WHERE ";
+  for (size_t i = 0; i < order.size(); ++i) {
+    sql += OrderExpr(decl_, order[i]) + " = ?" + std::to_string(i + 1) + " AND ";
+  }
+  sql += "id <> ?" + std::to_string(order.size() + 1) + " LIMIT 1";
+  int rc;
+  sqlite3_stmt* s = Cached(sql, &rc);
+  if (!s) return Fail(rc, "reading");
+  for (size_t i = 0; i < order.size(); ++i) {
+    Bind(s, static_cast<int>(i + 1), FieldToSql(image.record, *decl_.Layout().Field(order[i].field)));
+  }
+  sqlite3_bind_int64(s, static_cast<int>(order.size() + 1), cur_.id);
+  rc = sqlite3_step(s);
+  sqlite3_reset(s);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return Fail(rc, "reading");
+  *duplicate = rc == SQLITE_ROW;
+  ClearError();
+  return ErrNone;
+}
+
+int SqliteFile::Send(std::string_view command, std::string* reply) {
+  std::string_view c = command;
+  while (!c.empty() && c.front() == ' ') c.remove_prefix(1);
+  while (!c.empty() && c.back() == ' ') c.remove_suffix(1);
+  if (StartsWithNoCase(c, "Recover=")) {
+    // Seconds to wait for another station's lock before giving up.
+    std::string n(c.substr(8));
+    int seconds = std::atoi(n.c_str());
+    if (seconds < 0 || n.empty() || n.find_first_not_of("0123456789") != std::string::npos) {
+      return FailWith(ErrBadParameter, "", "Recover= needs a number of seconds, not \"" + n + "\"");
+    }
+    busyMs_ = seconds * 1000;
+    sqlite3_busy_timeout(db_, busyMs_);
+    if (reply) *reply = std::to_string(seconds);
+    ClearError();
+    return ErrNone;
+  }
+  if (StartsWithNoCase(c, "QUICKSCAN=")) {
+    std::string_view v = c.substr(10);
+    bool on = StartsWithNoCase(v, "on") && v.size() == 2;
+    bool off = StartsWithNoCase(v, "off") && v.size() == 3;
+    if (!on && !off) return FailWith(ErrBadParameter, "", "QUICKSCAN= takes on or off");
+    // A quick scan reads many rows in a row: give it a larger page cache.
+    Exec(db_, on ? "PRAGMA cache_size = -16384" : "PRAGMA cache_size = -2000");
+    if (reply) *reply = on ? "on" : "off";
+    ClearError();
+    return ErrNone;
+  }
+  return FailWith(ErrNotSupported, "", "The keyed-file driver does not know the command \"" +
+                                           std::string(c.substr(0, 80)) + "\"");
+}
+
+int SqliteFile::Begin(int timeoutMs) {
+  if (inTransaction_) return FailWith(ErrBadParameter, "", decl_.Name() + " is already inside a transaction");
+  EndReads();
+  sqlite3_busy_timeout(db_, timeoutMs);
+  int rc = Exec(db_, readOnly_ ? "BEGIN" : "BEGIN IMMEDIATE");
+  sqlite3_busy_timeout(db_, busyMs_);
+  if (rc != SQLITE_OK) return Fail(rc, "starting a transaction on");
+  inTransaction_ = true;
+  ClearError();
+  return ErrNone;
+}
+
+int SqliteFile::Commit() {
+  if (!inTransaction_) return FailWith(ErrBadParameter, "", decl_.Name() + " is not inside a transaction");
+  EndReads();
+  int rc = Exec(db_, "COMMIT");
+  if (rc != SQLITE_OK) return Fail(rc, "committing the transaction on");
+  inTransaction_ = false;
+  ClearError();
+  return ErrNone;
+}
+
+int SqliteFile::Rollback() {
+  if (!inTransaction_) return FailWith(ErrBadParameter, "", decl_.Name() + " is not inside a transaction");
+  EndReads();
+  int rc = Exec(db_, "ROLLBACK");
+  inTransaction_ = false;
+  if (rc != SQLITE_OK) return Fail(rc, "rolling back the transaction on");
+  ClearError();
+  return ErrNone;
+}
+
+void SqliteFile::RestoreCurrent(const RecordPointer& pointer) {
+  cur_ = pointer;
+  if (cur_.id == 0) return;
+  int rc = SQLITE_OK;
+  sqlite3_stmt* s = Cached("SELECT " + SelectList(decl_) + " FROM records WHERE id = ?1", &rc);
+  if (!s) return;
+  sqlite3_bind_int64(s, 1, cur_.id);
+  if (sqlite3_step(s) == SQLITE_ROW) {
+    for (int i = 0; i < decl_.Layout().FieldCount(); ++i) curValues_[i] = Column(s, 2 + i);
+  }
+  sqlite3_reset(s);
+}
+
+void SqliteFile::EndReads() {
+  for (auto* c : cursors_) c->Flush();
+}
+
+}  // namespace rt::sql

@@ -1,0 +1,89 @@
+// An open file of the keyed-file driver, and its cursors.
+//
+// Navigation is by keyset: a cursor remembers the order values and row id
+// of the last row it read and continues with a condition the index can
+// seek on,
+//     k >= ?1 AND (k > ?1 OR id > ?2)
+// nested once per order part, never with OFFSET, so a page costs the same
+// anywhere in the file.  Between reads a cursor keeps its statement
+// stepping (the read-ahead); writes and transactions end it first and the
+// next read seeks again from the remembered values.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "runtime/storage/driver.h"
+#include "runtime/storage/sqlite_db.h"
+
+namespace rt::sql {
+
+class SqliteCursor;
+
+class SqliteFile final : public DriverFile {
+ public:
+  SqliteFile(const FileDecl& decl, sqlite3* db, std::string path, bool readOnly, int lockFd);
+  ~SqliteFile() override;
+
+  int Close() override;
+  bool ReadOnly() const override { return readOnly_; }
+  std::unique_ptr<DriverCursor> OpenCursor(CursorSpec spec, int* code) override;
+  int Get(int key, RecordImage& image) override;
+  int GetAt(std::string_view position, RecordImage& image) override;
+  std::string Position(int key) const override;
+  int Add(RecordImage& image) override;
+  int Put(RecordImage& image) override;
+  int Delete() override;
+  int Duplicate(int key, const RecordImage& image, bool* duplicate) override;
+  int Send(std::string_view command, std::string* reply) override;
+  int Begin(int timeoutMs) override;
+  int Commit() override;
+  int Rollback() override;
+  RecordPointer& Current() override { return cur_; }
+  void RestoreCurrent(const RecordPointer& pointer) override;
+  void EndReads() override;
+
+  // For cursors.
+  const FileDecl& decl() const { return decl_; }
+  sqlite3* db() const { return db_; }
+  const std::string& label() const { return label_; }
+  // Copies a row of SelectList() into the image; it becomes current.
+  void LoadRow(sqlite3_stmt* s, RecordImage& image);
+  const std::vector<SqlValue>& CurrentValues() const { return curValues_; }
+  // A statement kept for the life of the file; reset before it is handed out.
+  sqlite3_stmt* Cached(const std::string& sql, int* rc);
+  int Fail(int rc, std::string_view doing) const;
+  void Register(SqliteCursor* c) { cursors_.push_back(c); }
+  void Unregister(SqliteCursor* c);
+  // The order values of the row with `id`; false when there is none.
+  bool ValuesOf(int64_t id, const std::vector<OrderPart>& order, std::vector<SqlValue>* out, int* rc);
+
+ private:
+  int Write(RecordImage& image, bool insert);
+  void BindRecord(sqlite3_stmt* s, const RecordImage& image, int first);
+  std::string DuplicateKeyLabel(const RecordImage& image);
+
+  const FileDecl& decl_;
+  sqlite3* db_;
+  std::string path_, label_;
+  bool readOnly_;
+  int lockFd_;
+  int busyMs_;
+  bool inTransaction_ = false;
+  std::unordered_map<std::string, Stmt> cache_;
+  std::vector<SqliteCursor*> cursors_;
+  RecordPointer cur_;
+  std::vector<SqlValue> curValues_;  // the current row as stored, field by field
+  std::vector<bool> keyField_;       // field i belongs to some key (never stored NULL)
+};
+
+}  // namespace rt::sql
+
+namespace rt::sql {
+// The statements a cursor of the keyed-file driver runs (each shape of its
+// keyset condition, both directions), for EXPLAIN QUERY PLAN checks.
+std::vector<std::string> CursorStatements(const DriverCursor& c);
+}  // namespace rt::sql

@@ -1,0 +1,322 @@
+// Declarations, opening, reading and writing keyed files.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "runtime/storage/properties.h"
+#include "storage_fixture.h"
+
+namespace rt::test {
+namespace {
+
+std::string Clip(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+std::vector<std::string> ReadAll(File& f, bool forward, int field) {
+  std::vector<std::string> out;
+  while ((forward ? f.Next() : f.Previous()) == 0) out.push_back(Clip(f.Field(field).Text()));
+  EXPECT_EQ(ErrorCodeNow(), ErrNoMoreRecords);
+  return out;
+}
+
+using FileTest = StorageTest;
+
+TEST_F(FileTest, DeclarationAnswersItsProperties) {
+  auto d = InventoryDecl();
+  EXPECT_EQ(d->Property(PropName), "PIDetail");
+  EXPECT_EQ(d->Property(PropFieldCount), "14");
+  EXPECT_EQ(d->Property(PropFieldLabel, kSku), "PID:SKU");
+  EXPECT_EQ(d->Property(PropBlobCount), "0");
+  EXPECT_EQ(d->Property(PropFileThreaded), "1");
+  EXPECT_EQ(d->Property(PropSqlDriver), "1");
+  EXPECT_EQ(d->KeyProperty(kSortKey, PropKeyPrimary), "1");
+  EXPECT_EQ(d->KeyProperty(kSortKey, PropKeyDuplicates), "");
+  EXPECT_EQ(d->KeyProperty(kSkuKey, PropKeyDuplicates), "1");
+  EXPECT_EQ(d->KeyProperty(kSkuKey, PropKeyNoCase), "1");
+  EXPECT_EQ(d->KeyProperty(kSkuKey, PropKeyComponents), "1");
+  EXPECT_EQ(d->KeyProperty(kSkuKey, PropComponentField, 1), std::to_string(kSku));
+  EXPECT_EQ(d->KeyProperty(kSkuKey, PropComponentAscending, 1), "1");
+  EXPECT_EQ(d->KeyProperty(kSkuKey, PropName), "PID:PISKUKEY");
+  auto m = MixedDecl();
+  EXPECT_EQ(m->KeyProperty(kGroupNameKey, PropComponentAscending, 2), "");
+  EXPECT_EQ(m->Property(PropBlobCount), "1");
+  EXPECT_EQ(m->Instance().Property(PropFileRecord).size(), m->Layout().Size());
+  FileDecl log("Log", "LOG", "x.log", InventoryLayout(), DriverKind::Text);
+  EXPECT_EQ(log.Property(PropSqlDriver), "");
+}
+
+TEST_F(FileTest, EachThreadHasItsOwnInstanceAndBuffer) {
+  auto d = InventoryDecl();
+  File* mine = &d->Instance();
+  EXPECT_EQ(mine, &d->Instance());
+  mine->Field(kSku).SetText("MAIN");
+  File* other = nullptr;
+  std::string otherSku;
+  std::thread([&] {
+    other = &d->Instance();
+    otherSku = Clip(other->Field(kSku).Text());
+  }).join();
+  EXPECT_NE(other, mine);
+  EXPECT_EQ(otherSku, "");
+}
+
+TEST_F(FileTest, OpenCodes) {
+  auto d = InventoryDecl();
+  File& f = d->Instance();
+  EXPECT_EQ(f.Next(), ErrFileNotOpen);
+  EXPECT_EQ(f.Open(), ErrNotFound);
+  EXPECT_NE(FileErrorTextNow().find("PIDETAIL.sqlite"), std::string::npos) << FileErrorTextNow();
+  EXPECT_FALSE(FileExists("PIDETAIL.sqlite"));
+  EXPECT_EQ(f.Create(), 0) << FileErrorTextNow();
+  EXPECT_TRUE(FileExists("PIDETAIL.sqlite"));
+  EXPECT_EQ(f.Open(0x42), 0) << FileErrorTextNow();
+  EXPECT_EQ(f.Open(0x42), ErrAlreadyOpen);
+  EXPECT_TRUE(f.IsOpen());
+  EXPECT_EQ(f.Set(), 0);
+  EXPECT_EQ(f.Next(), ErrNoMoreRecords);
+  EXPECT_EQ(f.Close(), 0);
+  EXPECT_EQ(f.Close(), ErrFileNotOpen);
+}
+
+TEST_F(FileTest, DuplicateKeyIsRefusedAndNamed) {
+  auto d = InventoryDecl();
+  File& f = Ready(*d);
+  AddItem(f, 1, "A");
+  AddItem(f, 2, "a");  // same SKU in another case: that key allows duplicates
+  f.Clear();
+  f.Field(kSort).SetText("1");
+  EXPECT_EQ(f.Add(), ErrDuplicateKey);
+  EXPECT_NE(FileErrorTextNow().find("PID:PISORTKEY"), std::string::npos) << FileErrorTextNow();
+  EXPECT_TRUE(f.Duplicate(kSortKey));
+  EXPECT_TRUE(f.Duplicate());
+  f.Field(kSort).SetText("3");
+  EXPECT_FALSE(f.Duplicate());
+  f.Set();
+  EXPECT_EQ(ReadAll(f, true, kSku), (std::vector<std::string>{"A", "a"}));
+}
+
+TEST_F(FileTest, GetByKeyAndPosition) {
+  auto d = InventoryDecl();
+  File& f = Ready(*d);
+  for (int i = 1; i <= 5; ++i) AddItem(f, i * 10, "SKU" + std::to_string(i));
+  f.Clear();
+  f.Field(kSku).SetText("sku3");  // no-case key
+  ASSERT_EQ(f.Get(kSkuKey), 0) << FileErrorTextNow();
+  EXPECT_EQ(f.Field(kSort).Text(), "30");
+  std::string pos = f.Position(kSkuKey);
+  EXPECT_LE(pos.size(), 1024u);
+  f.Clear();
+  f.Field(kSku).SetText("nothing");
+  EXPECT_EQ(f.Get(kSkuKey), ErrNoRecord);
+  ASSERT_EQ(f.GetAt(pos), 0);
+  EXPECT_EQ(f.Field(kSort).Text(), "30");
+  ASSERT_EQ(f.Reget(pos + "     "), 0) << "a blank-padded position works as it is";
+  EXPECT_EQ(f.Position(kSkuKey), pos);
+  EXPECT_EQ(f.GetAt("garbage"), ErrBadParameter);
+}
+
+// Reads the mixed file in both directions along each key.
+TEST_F(FileTest, NavigatesAcrossDuplicatesDescendingAndNoCaseParts) {
+  auto d = MixedDecl();
+  File& f = Ready(*d);
+  struct Row { const char* name; int group; };
+  for (Row r : {Row{"b", 2}, {"a", 1}, {"c", 1}, {"B", 1}, {"a2", 2}, {"d", 2}}) {
+    f.Clear();
+    f.Field(kName).SetText(r.name);
+    f.Field(kGroup).SetText(std::to_string(r.group));
+    ASSERT_EQ(f.Add(), 0) << FileErrorTextNow();
+  }
+  // group ascending, name descending (case-sensitive: "a" > "B").
+  std::vector<std::string> byGroup = {"c", "a", "B", "d", "b", "a2"};
+  f.Set(kGroupNameKey);
+  EXPECT_EQ(ReadAll(f, true, kName), byGroup);
+  f.Set(kGroupNameKey);
+  EXPECT_EQ(ReadAll(f, false, kName), std::vector<std::string>(byGroup.rbegin(), byGroup.rend()));
+  // Start inside the key: group 2 and names at or below "c".
+  auto at = [&] {
+    f.Clear();
+    f.Field(kGroup).SetText("2");
+    f.Field(kName).SetText("c");
+  };
+  at();
+  f.SetFromRecord(kGroupNameKey);
+  EXPECT_EQ(ReadAll(f, true, kName), (std::vector<std::string>{"b", "a2"}));
+  at();
+  f.SetFromRecord(kGroupNameKey);
+  EXPECT_EQ(ReadAll(f, false, kName), (std::vector<std::string>{"d", "B", "a", "c"}));
+  // Only the first component: the whole of group 2.
+  at();
+  f.SetFromRecord(kGroupNameKey, 1);
+  EXPECT_EQ(ReadAll(f, true, kName), (std::vector<std::string>{"d", "b", "a2"}));
+  // Turning round reads back over the rows just read.
+  f.Set(kGroupNameKey);
+  ASSERT_EQ(f.Next(), 0);
+  ASSERT_EQ(f.Next(), 0);
+  ASSERT_EQ(f.Next(), 0);
+  EXPECT_EQ(Clip(f.Field(kName).Text()), "B");
+  ASSERT_EQ(f.Previous(), 0);
+  EXPECT_EQ(Clip(f.Field(kName).Text()), "a");
+}
+
+TEST_F(FileTest, NoCaseKeyOrdersLettersTogetherAndDuplicatesByEntry) {
+  auto d = InventoryDecl();
+  File& f = Ready(*d);
+  int n = 0;
+  for (const char* s : {"b", "A", "B", "a", "c", "b"}) AddItem(f, ++n, s);
+  f.Set(kSkuKey);
+  EXPECT_EQ(ReadAll(f, true, kSku), (std::vector<std::string>{"A", "a", "b", "B", "b", "c"}));
+  f.Set(kSkuKey);
+  EXPECT_EQ(ReadAll(f, false, kSku), (std::vector<std::string>{"c", "b", "B", "b", "a", "A"}));
+}
+
+TEST_F(FileTest, ResetThenNextOrPreviousReadsThatRecordAgain) {
+  auto d = InventoryDecl();
+  File& f = Ready(*d);
+  for (int i = 1; i <= 6; ++i) AddItem(f, i, i % 2 ? "X" : "Y");  // duplicates in the SKU key
+  f.Set(kSkuKey);
+  std::vector<std::string> positions;
+  while (f.Next() == 0) positions.push_back(f.Position(kSkuKey));
+  ASSERT_EQ(positions.size(), 6u);
+  for (size_t i = 0; i < positions.size(); ++i) {
+    ASSERT_EQ(f.Reset(kSkuKey, positions[i]), 0);
+    ASSERT_EQ(f.Next(), 0);
+    EXPECT_EQ(f.Position(kSkuKey), positions[i]) << "the same record gives the same text";
+    ASSERT_EQ(f.Reset(kSkuKey, positions[i]), 0);
+    ASSERT_EQ(f.Previous(), 0);
+    EXPECT_EQ(f.Position(kSkuKey), positions[i]);
+    if (i > 0) {
+      ASSERT_EQ(f.Previous(), 0);
+      EXPECT_EQ(f.Position(kSkuKey), positions[i - 1]);
+    }
+  }
+  // A record deleted since its position was taken: reading goes on next to it.
+  ASSERT_EQ(f.GetAt(positions[2]), 0);
+  ASSERT_EQ(f.Delete(), 0);
+  ASSERT_EQ(f.Reset(kSkuKey, positions[2]), 0);
+  ASSERT_EQ(f.Next(), 0);
+  EXPECT_EQ(f.Position(kSkuKey), positions[3]);
+  // A position of file order works in key order too (the row is looked up).
+  ASSERT_EQ(f.GetAt(positions[4]), 0);
+  std::string filePos = f.Position();
+  ASSERT_EQ(f.Reset(kSkuKey, filePos), 0);
+  ASSERT_EQ(f.Next(), 0);
+  EXPECT_EQ(f.Position(kSkuKey), positions[4]);
+}
+
+// Texts that would break a statement built by pasting stay plain data.
+TEST_F(FileTest, HostileTextIsStoredOrderedAndComparedAsData) {
+  auto d = InventoryDecl();
+  File& f = Ready(*d);
+  std::vector<std::string> texts = {"O'Brien", "100%", "';DROP TABLE t--", "a\"b", "%_",
+                                    "\xC3\xA9t\xE9", "\xFF\xFE", "SELECT", "x;y~z"};
+  for (size_t i = 0; i < texts.size(); ++i) AddItem(f, static_cast<int>(i + 1), texts[i]);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    f.Clear();
+    f.Field(kSku).SetText(texts[i]);
+    ASSERT_EQ(f.Get(kSkuKey), 0) << texts[i];
+    EXPECT_EQ(f.Field(kSort).Text(), std::to_string(i + 1));
+    std::string pos = f.Position(kSkuKey);
+    EXPECT_EQ(pos.find(' '), std::string::npos);
+    ASSERT_EQ(f.Reset(kSkuKey, pos), 0);
+    ASSERT_EQ(f.Next(), 0);
+    EXPECT_EQ(Clip(f.Field(kSku).Text()), texts[i]);
+  }
+  f.Set(kSkuKey);
+  auto read = ReadAll(f, true, kSku);
+  ASSERT_EQ(read.size(), texts.size());
+  for (size_t i = 1; i < read.size(); ++i) {
+    Value a(read[i - 1]), b(read[i]);
+    EXPECT_LE(CompareValues(a, b, true), 0) << read[i - 1] << " before " << read[i];
+  }
+}
+
+TEST_F(FileTest, PutAndDeleteChangeTheCurrentRecord) {
+  auto d = InventoryDecl();
+  File& f = Ready(*d);
+  AddItem(f, 1, "ONE");
+  AddItem(f, 2, "TWO");
+  EXPECT_EQ(f.Put(), 0) << "the record just added is current";
+  f.Clear();
+  f.Field(kSort).SetText("1");
+  ASSERT_EQ(f.Get(kSortKey), 0);
+  f.Field(kSku).SetText("UNO");
+  f.Field(kCost).SetText("1234567890.125");
+  ASSERT_EQ(f.Put(), 0) << FileErrorTextNow();
+  f.Field(kSort).SetText("2");
+  EXPECT_EQ(f.Put(), ErrDuplicateKey);
+  f.Clear();
+  f.Field(kSku).SetText("uno");
+  ASSERT_EQ(f.Get(kSkuKey), 0);
+  EXPECT_EQ(f.Field(kCost).Text(), "1234567890.125");
+  ASSERT_EQ(f.Delete(), 0);
+  EXPECT_EQ(f.Delete(), ErrNoMoreRecords);
+  EXPECT_EQ(f.Get(kSkuKey), ErrNoRecord);
+}
+
+TEST_F(FileTest, StateNullsBlobsAndNoMemo) {
+  auto d = MixedDecl();
+  File& f = Ready(*d);
+  for (const char* n : {"a", "b", "c"}) {
+    f.Clear();
+    f.Field(kName).SetText(n);
+    f.SetBlob(1, std::string("memo of ") + n);
+    ASSERT_EQ(f.SetNulls("0001"), 0);
+    ASSERT_EQ(f.Add(), 0);
+  }
+  f.Set(kNameKey);
+  ASSERT_EQ(f.Next(), 0);
+  EXPECT_EQ(f.GetNulls(), "0001");
+  EXPECT_EQ(f.Blob(1), "memo of a");
+  long state = f.GetState();
+  ASSERT_EQ(f.Next(), 0);
+  f.Field(kQty).SetText("9");
+  ASSERT_EQ(f.RestoreState(state), 0);
+  EXPECT_EQ(Clip(f.Field(kName).Text()), "a");
+  EXPECT_EQ(f.Field(kQty).Text(), "0");
+  ASSERT_EQ(f.Next(), 0);
+  EXPECT_EQ(Clip(f.Field(kName).Text()), "b") << "the sequence came back too";
+  f.FreeState(state);
+  EXPECT_EQ(f.RestoreState(state), ErrBadParameter);
+  f.NoMemo();
+  ASSERT_EQ(f.Next(), 0);
+  EXPECT_EQ(Clip(f.Field(kName).Text()), "c");
+  EXPECT_EQ(f.Blob(1), "memo of b") << "NOMEMO: the blob was not loaded";
+  EXPECT_EQ(f.SetNulls("2"), ErrBadParameter);
+}
+
+TEST_F(FileTest, SendCommands) {
+  auto d = InventoryDecl();
+  File& f = d->Instance();
+  EXPECT_EQ(f.Send("Recover=10"), 0) << "accepted before OPEN";
+  Ready(*d);
+  std::string reply;
+  EXPECT_EQ(f.Send("Recover=3", &reply), 0);
+  EXPECT_EQ(reply, "3");
+  EXPECT_EQ(f.Send("QUICKSCAN=on"), 0);
+  EXPECT_EQ(f.Send("QUICKSCAN=off"), 0);
+  EXPECT_EQ(f.Send("QUICKSCAN=maybe"), ErrBadParameter);
+  EXPECT_EQ(f.Send("FROB"), ErrNotSupported);
+}
+
+TEST_F(FileTest, LogoutCommitAndRollback) {
+  auto d = InventoryDecl();
+  File& f = Ready(*d);
+  AddItem(f, 1, "KEEP");
+  ASSERT_EQ(Logout(1, {&f}), 0) << FileErrorTextNow();
+  EXPECT_EQ(f.Property(PropFileLogout), "1");
+  EXPECT_EQ(Logout(1, {&f}), 56);
+  AddItem(f, 2, "GONE");
+  ASSERT_EQ(Rollback(), 0);
+  EXPECT_EQ(f.Property(PropFileLogout), "");
+  ASSERT_EQ(Logout(1, {&f}), 0);
+  AddItem(f, 3, "KEPT");
+  ASSERT_EQ(Commit(), 0);
+  EXPECT_EQ(Commit(), ErrBadParameter);
+  f.Set(kSortKey);
+  EXPECT_EQ(ReadAll(f, true, kSku), (std::vector<std::string>{"KEEP", "KEPT"}));
+}
+
+}  // namespace
+}  // namespace rt::test

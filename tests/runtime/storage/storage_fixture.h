@@ -1,0 +1,109 @@
+// A temporary data folder per test, and the declarations the storage tests
+// share: the inventory file and a small file with mixed keys.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "runtime/core/data_folder.h"
+#include "runtime/core/error_state.h"
+#include "runtime/storage/file.h"
+#include "runtime/storage/file_decl.h"
+
+namespace rt::test {
+
+inline RecordLayout InventoryLayout() {
+  RecordLayout l;
+  l.AddLong("PID:SORTNUMBER");
+  l.AddDecimal("PID:OLDONHAND", 7, 2);
+  l.AddDecimal("PID:NEWONHAND", 7, 2);
+  l.AddLong("PID:OLDDATE");
+  l.AddLong("PID:NEWDATE");
+  l.AddString("PID:PARTNUMBER", 16);
+  l.AddString("PID:SKU", 16);
+  l.AddString("PID:DESCRIPTION", 30);
+  l.AddDecimal("PID:COST", 13, 3);
+  l.AddString("PID:VENDOR", 8);
+  l.AddShort("PID:DEPARTMENT");
+  l.AddString("PID:USERDEF", 3);
+  l.AddDecimal("PID:PRICE", 7, 2);
+  l.AddString("PID:SCANNED", 1);
+  return l;
+}
+
+enum InventoryField { kSort = 1, kOldOnHand, kNewOnHand, kOldDate, kNewDate, kPart, kSku, kDesc,
+                      kCost, kVendor, kDept, kUserDef, kPrice, kScanned };
+enum InventoryKey { kSortKey = 1, kSkuKey, kVendKey, kPartKey, kUserKey, kDeptKey };
+
+inline std::unique_ptr<FileDecl> InventoryDecl(std::string external = "PIDETAIL") {
+  auto d = std::make_unique<FileDecl>("PIDetail", "PID", std::move(external), InventoryLayout());
+  d->AddKey({"PID:PISORTKEY", {{kSort, true}}, true, false, true});
+  d->AddKey({"PID:PISKUKEY", {{kSku, true}}, true, true, false});
+  d->AddKey({"PID:PIVENDNUMKEY", {{kVendor, true}}, true, true, false});
+  d->AddKey({"PID:PIPARTKEY", {{kPart, true}}, true, true, false});
+  d->AddKey({"PID:PIUSERKEY", {{kUserDef, true}}, true, true, false});
+  d->AddKey({"PID:PIDEPTKEY", {{kDept, true}}, true, true, false});
+  return d;
+}
+
+// A file with a two-part key (department ascending, name descending), a
+// case-sensitive unique key and a blob.
+enum MixedField { kName = 1, kGroup, kQty, kNote };
+enum MixedKey { kGroupNameKey = 1, kNameKey };
+inline std::unique_ptr<FileDecl> MixedDecl() {
+  RecordLayout l;
+  l.AddString("MIX:NAME", 12);
+  l.AddShort("MIX:GROUP");
+  l.AddDecimal("MIX:QTY", 9, 2);
+  l.AddString("MIX:NOTE", 20);
+  auto d = std::make_unique<FileDecl>("Mixed", "MIX", "MIXED", std::move(l));
+  d->AddKey({"MIX:GROUPNAME", {{kGroup, true}, {kName, false}}, false, true, false});
+  d->AddKey({"MIX:NAMEKEY", {{kName, true}}, false, false, false});
+  d->AddBlob("MIX:MEMO");
+  return d;
+}
+
+class StorageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/rud-storage-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    SetDataFolder(dir_);
+  }
+  void TearDown() override {
+    EndThreadFiles();
+    SetDataFolder("");
+    std::error_code ec;
+    std::filesystem::permissions(dir_, std::filesystem::perms::all, ec);
+    std::filesystem::remove_all(dir_, ec);
+  }
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+  // Creates and opens the file of `decl` on this thread.
+  static File& Ready(const FileDecl& decl) {
+    File& f = decl.Instance();
+    EXPECT_EQ(f.Create(), 0) << FileErrorTextNow();
+    EXPECT_EQ(f.Open(), 0) << FileErrorTextNow();
+    return f;
+  }
+
+  static void AddItem(File& f, int sort, const std::string& sku, int dept = 1, const std::string& vendor = "V") {
+    f.Clear();
+    f.Field(kSort).SetText(std::to_string(sort));
+    f.Field(kSku).SetText(sku);
+    f.Field(kDept).SetText(std::to_string(dept));
+    f.Field(kVendor).SetText(vendor);
+    f.Field(kDesc).SetText("item " + sku);
+    ASSERT_EQ(f.Add(), 0) << FileErrorTextNow();
+  }
+
+  std::string dir_;
+};
+
+}  // namespace rt::test
