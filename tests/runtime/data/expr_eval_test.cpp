@@ -194,6 +194,34 @@ TEST_F(ExprEval, BoundProcedureIsCalledOnEveryEvaluation) {
   EXPECT_EQ(e.Evaluate().value.Text(), "7");
 }
 
+// Comparisons of fields and literals are read in place; a bound procedure
+// yielding the same value goes the general way.  Both must agree.
+TEST_F(ExprEval, InPlaceComparisonsAgreeWithTheGeneralOnes) {
+  b_.Bind("PSku", [this] { return AnyRef::InRecord(record_.data(), *layout_.Field(1)).Get(); });
+  b_.Bind("PDep", [this] { return AnyRef::InRecord(record_.data(), *layout_.Field(2)).Get(); });
+  b_.Bind("PQty", [this] { return AnyRef::InRecord(record_.data(), *layout_.Field(3)).Get(); });
+  const char* skus[] = {"o'brien", "12", "  12", "", "abc", "ABC", "12x"};
+  const char* rights[] = {"'o''brien'", "'O''BRIEN'", "12", "'12'", "'12 '", "''", "'abc'", "3.25", "'ABC'"};
+  const char* ops[] = {"=", "<>", "<", ">="};
+  for (const char* sku : skus) {
+    Set("PID:SKU", Value(sku));
+    for (const char* right : rights) {
+      for (const char* op : ops) {
+        for (const auto& [fast, slow] : {std::pair{"SKU", "PSku"}, std::pair{"UPPER(SKU)", "UPPER(PSku)"},
+                                         std::pair{"PID:DEPARTMENT", "PDep"}, std::pair{"PID:QTY", "PQty"},
+                                         std::pair{"CLIP(SKU)", "CLIP(PSku)"}}) {
+          std::string a = std::string(fast) + " " + op + " " + right;
+          std::string b = std::string(slow) + " " + op + " " + right;
+          EXPECT_EQ(Eval(a), Eval(b)) << a << " with SKU '" << sku << "'";
+          std::string c = std::string(right) + " " + op + " " + fast;
+          std::string d = std::string(right) + " " + op + " " + slow;
+          EXPECT_EQ(Eval(c), Eval(d)) << c << " with SKU '" << sku << "'";
+        }
+      }
+    }
+  }
+}
+
 TEST(ExprEvaluate, UsesTheThreadBindings) {
   int32_t total = 41;
   PUSHBIND();

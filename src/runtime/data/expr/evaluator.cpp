@@ -1,6 +1,8 @@
 #include "runtime/data/expr/evaluator.h"
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 
 #include "runtime/core/error_state.h"
 #include "runtime/data/expr/functions.h"
@@ -52,6 +54,10 @@ class Evaluator {
       if (op == ExprOp::Or && left) return Value::Int(1);
       return Value::Int(Eval(*e.arg(1)).Truthy() ? 1 : 0);
     }
+    if (IsComparison(op)) {
+      Operand x, y;
+      if (Load(*e.arg(0), x) && Load(*e.arg(1), y)) return Value::Int(Holds(op, Compare(x, y)) ? 1 : 0);
+    }
     Value a = Eval(*e.arg(0));
     Value b = Eval(*e.arg(1));
     switch (op) {
@@ -67,18 +73,104 @@ class Evaluator {
       }
       default: break;
     }
-    int c = CompareValues(a, b);
-    bool r = false;
+    return Value::Int(Holds(op, CompareValues(a, b)) ? 1 : 0);
+  }
+
+  static bool Holds(ExprOp op, int c) {
     switch (op) {
-      case ExprOp::Eq: r = c == 0; break;
-      case ExprOp::Ne: r = c != 0; break;
-      case ExprOp::Lt: r = c < 0; break;
-      case ExprOp::Le: r = c <= 0; break;
-      case ExprOp::Gt: r = c > 0; break;
-      case ExprOp::Ge: r = c >= 0; break;
-      default: break;
+      case ExprOp::Eq: return c == 0;
+      case ExprOp::Ne: return c != 0;
+      case ExprOp::Lt: return c < 0;
+      case ExprOp::Le: return c <= 0;
+      case ExprOp::Gt: return c > 0;
+      case ExprOp::Ge: return c >= 0;
+      default: return false;
     }
-    return Value::Int(r ? 1 : 0);
+  }
+
+  // The comparisons a view filter is made of (a field against a literal,
+  // UPPER of a field against UPPER of a literal) are read in place: field
+  // text straight from the record, upper-cased text into a buffer the node
+  // keeps, so a filter run over many records does not allocate.
+  struct Operand {
+    bool number = false;
+    Decimal num;
+    std::string_view text;
+  };
+
+  bool Load(const Expr& e, Operand& o) const {
+    switch (e.kind()) {
+      case ExprKind::Number:
+        o.number = true;
+        o.num = e.number();
+        return true;
+      case ExprKind::String:
+        o.text = e.text();
+        return true;
+      case ExprKind::Sql:
+        o.text = std::string_view();
+        return true;
+      case ExprKind::Name: {
+        const Binding* b = c_.resolved_[static_cast<size_t>(e.id())];
+        if (b->kind != Binding::Kind::Variable) return false;
+        const AnyRef& r = b->ref;
+        if (IsNumeric(r.Type())) {
+          o.number = true;
+          o.num = r.Number();
+          return true;
+        }
+        const char* p = reinterpret_cast<const char*>(r.Data());
+        size_t n = r.Size();
+        if (r.Type() == FieldType::CString) {
+          const void* end = std::memchr(p, 0, n);
+          if (end) n = static_cast<size_t>(static_cast<const char*>(end) - p);
+        }
+        o.text = std::string_view(p, n);
+        return true;
+      }
+      case ExprKind::Call: {
+        ExprFunc f = e.func();
+        if ((f != ExprFunc::Upper && f != ExprFunc::Lower && f != ExprFunc::Clip) || e.args().size() != 1)
+          return false;
+        Operand inner;
+        if (!Load(*e.arg(0), inner)) return false;
+        std::string& buf = c_.scratch_[static_cast<size_t>(e.id())];
+        if (inner.number) buf = inner.num.ToString();
+        else buf.assign(inner.text);
+        if (f == ExprFunc::Clip) {
+          size_t k = buf.find_last_not_of(' ');
+          buf.resize(k == std::string::npos ? 0 : k + 1);
+        }
+        for (char& ch : buf) {
+          if (f == ExprFunc::Upper && ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+          if (f == ExprFunc::Lower && ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+        }
+        o.text = buf;
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+
+  // As CompareValues: numerically when both sides are or read fully as
+  // numbers, else as text with trailing blanks ignored.
+  static int Compare(const Operand& a, const Operand& b) {
+    std::optional<Decimal> x = a.number ? std::optional<Decimal>(a.num) : Decimal::Parse(a.text);
+    std::optional<Decimal> y;
+    if (x) y = b.number ? std::optional<Decimal>(b.num) : Decimal::Parse(b.text);
+    if (x && y) {
+      auto c = *x <=> *y;
+      return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    std::string ta, tb;
+    std::string_view va = a.text, vb = b.text;
+    if (a.number) va = ta = a.num.ToString();
+    if (b.number) vb = tb = b.num.ToString();
+    while (!va.empty() && va.back() == ' ') va.remove_suffix(1);
+    while (!vb.empty() && vb.back() == ' ') vb.remove_suffix(1);
+    int c = va.compare(vb);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
   }
 
   // Division by zero is 0 in this language, not an overflow to pass on.
@@ -105,6 +197,7 @@ void WalkNames(const Expr* root, const std::function<bool(const Expr&)>& visit) 
 
 bool CompiledExpr::Resolve(EvalResult* failure) const {
   resolved_.assign(static_cast<size_t>(tree_->NodeCount()), nullptr);
+  scratch_.resize(static_cast<size_t>(tree_->NodeCount()));
   bool ok = true;
   WalkNames(root_, [&](const Expr& e) {
     const Binding* b = bindings_->Find(e.text());

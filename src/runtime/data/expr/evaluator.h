@@ -7,6 +7,9 @@
 // underneath.  If the Bindings object changes (a Bind, Push or Pop) the
 // names are resolved again on the next evaluation.
 //
+// A CompiledExpr belongs to one thread at a time: evaluation reuses buffers
+// kept inside it.
+//
 // Errors (ErrExpression): a syntax error, an unknown name, a procedure that
 // cannot be called.  Arithmetic never fails: division by zero gives 0.
 #pragma once
@@ -58,6 +61,8 @@ class CompiledExpr {
   // Per node id: the binding a Name node resolved to.
   mutable std::vector<const Binding*> resolved_;
   mutable uint64_t generation_ = 0;
+  // Per node id: a text buffer reused from one evaluation to the next.
+  mutable std::vector<std::string> scratch_;
 };
 
 // One-shot evaluation.  Both forms set the thread's error state.
