@@ -211,7 +211,11 @@ QString PagedList::CellText(int row, int column) const {
   const int field = c.fieldNumber > 0 ? c.fieldNumber : column;
   if (field > static_cast<int>(fields.size())) return QString();
   const std::string& value = fields[field - 1];
-  return QString::fromStdString(c.picture.valid() ? c.picture.Format(value) : value);
+  std::string text = c.picture.valid() ? c.picture.Format(value) : value;
+  // Pictures pad strings to their width; padding would only push right
+  // aligned and centred text off its place.
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return QString::fromStdString(text);
 }
 
 QSize PagedList::sizeHint() const {
@@ -303,6 +307,15 @@ void PagedList::changeEvent(QEvent* event) {
 }
 
 void PagedList::keyPressEvent(QKeyEvent* event) {
+  event->accept();
+  switch (event->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+    case Qt::Key_AltGr: return;  // only held with other keys
+    default: break;
+  }
   emit keyPressed(event->key(), event->modifiers(), event->text());
   event->accept();
 }
