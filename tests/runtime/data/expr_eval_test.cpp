@@ -194,6 +194,19 @@ TEST_F(ExprEval, BoundProcedureIsCalledOnEveryEvaluation) {
   EXPECT_EQ(e.Evaluate().value.Text(), "7");
 }
 
+TEST_F(ExprEval, ProcedureThatBindsWhileEvaluatedIsSafe) {
+  int32_t spare = 0;
+  b_.Bind("Binder", [&] {
+    for (int i = 0; i < 100; ++i)
+      b_.Bind("Extra" + std::to_string(i), AnyRef(&spare, FieldDesc{"", FieldType::Long, 0, 4, 0}));
+    return Value::Int(1);
+  });
+  CompiledExpr e;
+  ASSERT_TRUE(e.Compile("Binder + C + Binder", b_).ok());
+  EXPECT_EQ(e.Evaluate().value.Text(), "4");
+  EXPECT_EQ(e.Evaluate().value.Text(), "4");
+}
+
 // Comparisons of fields and literals are read in place; a bound procedure
 // yielding the same value goes the general way.  Both must agree.
 TEST_F(ExprEval, InPlaceComparisonsAgreeWithTheGeneralOnes) {

@@ -21,9 +21,9 @@ class Evaluator {
       case ExprKind::String: return Value(e.text());
       case ExprKind::Sql: return Value(std::string());
       case ExprKind::Name: {
-        const Binding* b = c_.resolved_[static_cast<size_t>(e.id())];
-        if (b->kind == Binding::Kind::Variable) return b->ref.Get();
-        return b->procedure();
+        const Binding& b = c_.resolved_[static_cast<size_t>(e.id())];
+        if (b.kind == Binding::Kind::Variable) return b.ref.Get();
+        return b.procedure();
       }
       case ExprKind::Unary: {
         Value v = Eval(*e.arg(0));
@@ -111,9 +111,9 @@ class Evaluator {
         o.text = std::string_view();
         return true;
       case ExprKind::Name: {
-        const Binding* b = c_.resolved_[static_cast<size_t>(e.id())];
-        if (b->kind != Binding::Kind::Variable) return false;
-        const AnyRef& r = b->ref;
+        const Binding& b = c_.resolved_[static_cast<size_t>(e.id())];
+        if (b.kind != Binding::Kind::Variable) return false;
+        const AnyRef& r = b.ref;
         if (IsNumeric(r.Type())) {
           o.number = true;
           o.num = r.Number();
@@ -196,7 +196,7 @@ void WalkNames(const Expr* root, const std::function<bool(const Expr&)>& visit) 
 }  // namespace
 
 bool CompiledExpr::Resolve(EvalResult* failure) const {
-  resolved_.assign(static_cast<size_t>(tree_->NodeCount()), nullptr);
+  resolved_.assign(static_cast<size_t>(tree_->NodeCount()), Binding());
   scratch_.resize(static_cast<size_t>(tree_->NodeCount()));
   bool ok = true;
   WalkNames(root_, [&](const Expr& e) {
@@ -210,7 +210,7 @@ bool CompiledExpr::Resolve(EvalResult* failure) const {
       }
       return false;
     }
-    resolved_[static_cast<size_t>(e.id())] = b;
+    resolved_[static_cast<size_t>(e.id())] = *b;
     return true;
   });
   generation_ = ok ? bindings_->Generation() : 0;

@@ -58,8 +58,10 @@ class CompiledExpr {
   std::shared_ptr<const ExprTree> tree_;
   const Expr* root_ = nullptr;
   const Bindings* bindings_ = nullptr;
-  // Per node id: the binding a Name node resolved to.
-  mutable std::vector<const Binding*> resolved_;
+  // Per node id: a copy of the binding a Name node resolved to, so that a
+  // procedure that binds names while it runs cannot pull the ground from
+  // under the evaluation.
+  mutable std::vector<Binding> resolved_;
   mutable uint64_t generation_ = 0;
   // Per node id: a text buffer reused from one evaluation to the next.
   mutable std::vector<std::string> scratch_;
