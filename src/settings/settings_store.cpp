@@ -2,18 +2,10 @@
 
 #include "runtime/ini/ini_file.h"
 #include "runtime/ini/registry.h"
+#include "runtime/ui/equates.h"
 
 namespace kit {
 namespace {
-
-// Window properties the store touches.
-constexpr int kPropXPos = 0x7C02;
-constexpr int kPropYPos = 0x7C03;
-constexpr int kPropWidth = 0x7C04;
-constexpr int kPropHeight = 0x7C05;
-constexpr int kPropResize = 0x7C1A;
-constexpr int kPropIconize = 0x7C69;
-constexpr int kPropMaximize = 0x7C6F;
 
 constexpr size_t kMaxRaw = 1023;
 constexpr size_t kMaxRequired = 999;
@@ -202,14 +194,14 @@ void SettingsStore::LoadQueue(std::string_view section, std::string_view prefix,
 void SettingsStore::SaveWindow(std::string_view section, WindowProperties& window) {
   CriticalScope lock(*CRITSECT);
   WindowState state;
-  state.MAXIMIZED = Number(window.Get(kPropMaximize)) != 0;
-  state.MINIMIZED = Number(window.Get(kPropIconize)) != 0;
+  state.MAXIMIZED = Number(window.Get(rt::PropMaximize)) != 0;
+  state.MINIMIZED = Number(window.Get(rt::PropIconize)) != 0;
   if (!state.MAXIMIZED && !state.MINIMIZED) {
-    state.X = static_cast<int32_t>(Number(window.Get(kPropXPos)));
-    state.Y = static_cast<int32_t>(Number(window.Get(kPropYPos)));
-    if (!IsBlank(window.Get(kPropResize))) {
-      state.W = static_cast<int32_t>(Number(window.Get(kPropWidth)));
-      state.H = static_cast<int32_t>(Number(window.Get(kPropHeight)));
+    state.X = static_cast<int32_t>(Number(window.Get(rt::PropXPos)));
+    state.Y = static_cast<int32_t>(Number(window.Get(rt::PropYPos)));
+    if (!IsBlank(window.Get(rt::PropResize))) {
+      state.W = static_cast<int32_t>(Number(window.Get(rt::PropWidth)));
+      state.H = static_cast<int32_t>(Number(window.Get(rt::PropHeight)));
     }
   }
   SaveWindowState(section, state);
@@ -260,16 +252,16 @@ void SettingsStore::RestoreWindow(std::string_view section, WindowProperties& wi
   WindowState state;
   LoadWindowState(section, state);
   if (!state.GOT) return;
-  bool maximizedNow = Number(window.Get(kPropMaximize)) != 0;
-  if (!state.MAXIMIZED && maximizedNow) window.Set(kPropMaximize, "0");
-  window.Set(kPropXPos, std::to_string(state.X));
-  window.Set(kPropYPos, std::to_string(state.Y));
-  if (!IsBlank(window.Get(kPropResize))) {
-    if (state.W != kNotSet) window.Set(kPropWidth, std::to_string(state.W));
-    if (state.H != kNotSet) window.Set(kPropHeight, std::to_string(state.H));
+  bool maximizedNow = Number(window.Get(rt::PropMaximize)) != 0;
+  if (!state.MAXIMIZED && maximizedNow) window.Set(rt::PropMaximize, "0");
+  window.Set(rt::PropXPos, std::to_string(state.X));
+  window.Set(rt::PropYPos, std::to_string(state.Y));
+  if (!IsBlank(window.Get(rt::PropResize))) {
+    if (state.W != kNotSet) window.Set(rt::PropWidth, std::to_string(state.W));
+    if (state.H != kNotSet) window.Set(rt::PropHeight, std::to_string(state.H));
   }
-  if (state.MAXIMIZED && !maximizedNow) window.Set(kPropMaximize, "1");
-  window.Set(kPropIconize, state.MINIMIZED ? "1" : "0");
+  if (state.MAXIMIZED && !maximizedNow) window.Set(rt::PropMaximize, "1");
+  window.Set(rt::PropIconize, state.MINIMIZED ? "1" : "0");
 }
 
 std::string SettingsStore::EscapeDollars(std::string_view text) {
