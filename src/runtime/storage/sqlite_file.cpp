@@ -461,11 +461,11 @@ void SqliteFile::BindRecord(sqlite3_stmt* s, const RecordImage& image, int first
   }
 }
 
-std::string SqliteFile::DuplicateKeyLabel(const RecordImage& image) {
+std::string SqliteFile::DuplicateKeyLabel(const RecordImage& image, int64_t except) {
   for (int k = 1; k <= decl_.KeyCount(); ++k) {
     if (decl_.Key(k)->duplicates) continue;
     bool dup = false;
-    if (Duplicate(k, image, &dup) == ErrNone && dup) return decl_.Key(k)->label;
+    if (DuplicateExcept(k, image, except, &dup) == ErrNone && dup) return decl_.Key(k)->label;
   }
   return "";
 }
@@ -513,7 +513,7 @@ int SqliteFile::Write(RecordImage& image, bool insert) {
   sqlite3_reset(s);
   if (rc != SQLITE_DONE) {
     if ((rc & 0xFF) == SQLITE_CONSTRAINT) {
-      std::string key = DuplicateKeyLabel(image);
+      std::string key = DuplicateKeyLabel(image, insert ? 0 : cur_.id);
       return FailWith(ErrDuplicateKey, std::to_string(rc),
                       std::string(insert ? "Adding" : "Changing") + " the record would duplicate key " +
                           (key.empty() ? std::string("values") : key) + " of " + decl_.Name() +
@@ -581,6 +581,10 @@ int SqliteFile::Delete() {
 }
 
 int SqliteFile::Duplicate(int key, const RecordImage& image, bool* duplicate) {
+  return DuplicateExcept(key, image, cur_.id, duplicate);
+}
+
+int SqliteFile::DuplicateExcept(int key, const RecordImage& image, int64_t except, bool* duplicate) {
   *duplicate = false;
   if (!decl_.Key(key)) return FailWith(ErrBadParameter, "", "DUPLICATE names a key that does not exist");
   auto order = KeyOrder(decl_, key);
@@ -595,7 +599,7 @@ int SqliteFile::Duplicate(int key, const RecordImage& image, bool* duplicate) {
   for (size_t i = 0; i < order.size(); ++i) {
     Bind(s, static_cast<int>(i + 1), FieldToSql(image.record, *decl_.Layout().Field(order[i].field)));
   }
-  sqlite3_bind_int64(s, static_cast<int>(order.size() + 1), cur_.id);
+  sqlite3_bind_int64(s, static_cast<int>(order.size() + 1), except);
   rc = sqlite3_step(s);
   sqlite3_reset(s);
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) return Fail(rc, "reading");

@@ -64,7 +64,8 @@ class SqliteFile final : public DriverFile {
  private:
   int Write(RecordImage& image, bool insert);
   void BindRecord(sqlite3_stmt* s, const RecordImage& image, int first);
-  std::string DuplicateKeyLabel(const RecordImage& image);
+  std::string DuplicateKeyLabel(const RecordImage& image, int64_t except);
+  int DuplicateExcept(int key, const RecordImage& image, int64_t except, bool* duplicate);
 
   const FileDecl& decl_;
   sqlite3* db_;

@@ -1,0 +1,62 @@
+// Every statement a cursor runs seeks in an index: EXPLAIN QUERY PLAN says
+// SEARCH, never a SCAN or a sort.
+#include <sqlite3.h>
+
+#include "runtime/storage/sqlite_file.h"
+#include "storage_fixture.h"
+
+namespace rt::test {
+namespace {
+
+std::string Plan(sqlite3* db, const std::string& sql) {
+  sqlite3_stmt* s = nullptr;
+  std::string out;
+  if (sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &s, nullptr) != SQLITE_OK) {
+    return std::string("prepare failed: ") + sqlite3_errmsg(db);
+  }
+  while (sqlite3_step(s) == SQLITE_ROW) {
+    out += reinterpret_cast<const char*>(sqlite3_column_text(s, 3));
+    out += "\n";
+  }
+  sqlite3_finalize(s);
+  return out;
+}
+
+void ExpectSeeks(const FileDecl& decl, const std::string& path, const std::vector<OrderPart>& order) {
+  File& f = decl.Instance();
+  int code = 0;
+  auto cursor = f.driverFile()->OpenCursor(CursorSpec{order, "", {}, nullptr, false}, &code);
+  ASSERT_TRUE(cursor);
+  auto statements = sql::CursorStatements(*cursor);
+  ASSERT_FALSE(statements.empty());
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  for (const auto& sql : statements) {
+    std::string plan = Plan(db, sql);
+    EXPECT_NE(plan.find("SEARCH"), std::string::npos) << sql << "\n" << plan;
+    EXPECT_EQ(plan.find("SCAN"), std::string::npos) << sql << "\n" << plan;
+    EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << sql << "\n" << plan;
+  }
+  sqlite3_close(db);
+}
+
+using PlanTest = StorageTest;
+
+TEST_F(PlanTest, EveryKeyOrderAndFileOrderSeeks) {
+  auto inv = InventoryDecl();
+  Ready(*inv);
+  ExpectSeeks(*inv, Path("PIDETAIL.sqlite"), {});
+  for (int k = 1; k <= inv->KeyCount(); ++k) {
+    SCOPED_TRACE(inv->Key(k)->label);
+    ExpectSeeks(*inv, Path("PIDETAIL.sqlite"), KeyOrderOf(*inv, k));
+  }
+  auto mixed = MixedDecl();
+  Ready(*mixed);
+  for (int k = 1; k <= mixed->KeyCount(); ++k) {
+    SCOPED_TRACE(mixed->Key(k)->label);
+    ExpectSeeks(*mixed, Path("MIXED.sqlite"), KeyOrderOf(*mixed, k));
+  }
+}
+
+}  // namespace
+}  // namespace rt::test
