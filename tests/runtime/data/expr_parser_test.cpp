@@ -50,10 +50,14 @@ TEST(ExprParser, BuildsTheExpectedTree) {
       {"1 + 2 * 3 - 4 % 5", "(- (+ 1 (* 2 3)) (% 4 5))"},
       {"-a * -b", "(* (NEG a) (NEG b))"},
       {"10 - 2 - 3", "(- (- 10 2) 3)"},
+      // Runs of AND, OR and & are balanced; other operators associate left.
+      {"a & b & c & d & e", "(& (& (& a b) c) (& d e))"},
+      {"a OR b OR c AND d AND e OR f", "(OR (OR a b) (OR (AND (AND c d) e) f))"},
+      {"a = b = c", "(= (= a b) c)"},
       {"(1 + 2) * 3", "(* (+ 1 2) 3)"},
       // Every spelling of the comparisons.
       {"a <> b OR a ~= b OR a NOT = b", "(OR (OR (<> a b) (<> a b)) (<> a b))"},
-      {"a =< b OR a => b OR a ~< b OR a ~> b", "(OR (OR (OR (<= a b) (>= a b)) (>= a b)) (<= a b))"},
+      {"a =< b OR a => b OR a ~< b OR a ~> b", "(OR (OR (<= a b) (>= a b)) (OR (>= a b) (<= a b)))"},
       {"a NOT < b AND a NOT > b", "(AND (>= a b) (<= a b))"},
       // Keywords, names and functions ignore case; names keep their spelling.
       {"upper(Pid:Sku) and not x", "(AND (UPPER Pid:Sku) (NOT x))"},
@@ -153,7 +157,7 @@ TEST(ExprParser, DeepOrHugeInputIsBoundedNotFatal) {
   std::string nested = std::string(kMaxExprDepth - 1, '(') + "1" + std::string(kMaxExprDepth - 1, ')');
   EXPECT_TRUE(ParseExpression(nested).ok());
   std::string chain = "1";
-  for (int i = 0; i < 500; ++i) chain += " OR 1";
+  for (int i = 0; i < 5000; ++i) chain += " OR 1";
   EXPECT_TRUE(ParseExpression(chain).ok());
 }
 

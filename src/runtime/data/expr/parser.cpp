@@ -1,6 +1,7 @@
 #include "runtime/data/expr/parser.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <optional>
 
 #include "runtime/core/error_state.h"
@@ -191,9 +192,18 @@ class Parser {
   void Advance() { cur_ = Lex(src_, cur_.end); }
   ExprTreeBuilder& builder() { return b_; }
 
+  // A run of the same AND, OR or & ("a OR b OR c ...") becomes a balanced
+  // tree: it means the same (these are associative, and evaluation still
+  // goes left to right) but stays shallow however long the run, so a
+  // generated filter with hundreds of terms neither hits the depth limit nor
+  // makes an evaluator recurse deeply.  Other operators associate left.
   const Expr* ParseBinary(int minPrec) {
-    const Expr* left = ParseUnary();
-    while (left) {
+    const Expr* first = ParseUnary();
+    if (!first) return nullptr;
+    std::vector<const Expr*> run{first};
+    std::vector<int> columns{0};  // columns[i]: the operator before run[i]
+    ExprOp runOp = ExprOp::None;
+    for (;;) {
       int column = Column(cur_.pos);
       ExprOp op = PeekBinary();
       int prec = Precedence(op);
@@ -201,9 +211,17 @@ class Parser {
       ConsumeBinary();
       const Expr* right = ParseBinary(prec + 1);
       if (!right) return nullptr;
-      left = Track(b_.Binary(op, left, right, column), {left, right});
+      if (op != runOp || !Associative(op)) {
+        const Expr* left = Fold(runOp, run, columns, 0, run.size());
+        if (!left) return nullptr;
+        run.assign({left});
+        columns.assign({0});
+        runOp = op;
+      }
+      run.push_back(right);
+      columns.push_back(column);
     }
-    return left;
+    return Fold(runOp, run, columns, 0, run.size());
   }
 
   bool Fail(size_t pos, std::string what) {
@@ -233,6 +251,21 @@ class Parser {
       return nullptr;
     }
     return e;
+  }
+
+  static bool Associative(ExprOp op) {
+    return op == ExprOp::And || op == ExprOp::Or || op == ExprOp::Concat;
+  }
+
+  // run[lo, hi) joined by op, split in the middle.
+  const Expr* Fold(ExprOp op, const std::vector<const Expr*>& run, const std::vector<int>& columns,
+                   size_t lo, size_t hi) {
+    if (hi - lo == 1) return run[lo];
+    size_t mid = lo + (hi - lo + 1) / 2;
+    const Expr* left = Fold(op, run, columns, lo, mid);
+    const Expr* right = left ? Fold(op, run, columns, mid, hi) : nullptr;
+    if (!right) return nullptr;
+    return Track(b_.Binary(op, left, right, columns[mid]), {left, right});
   }
 
   bool IsKeyword(const Token& t, std::string_view word) const {

@@ -29,9 +29,11 @@
 // ErrExpression, the 1-based column of the fault and a message such as
 // "Expression error at column 17: expected ')'".  Texts longer than
 // kMaxExprText bytes, nesting (parentheses, calls, prefix operators) deeper
-// than kMaxExprDepth and trees deeper than kMaxExprTreeDepth (long chains
-// such as a OR b OR c ...) are errors too, so code that walks a tree may
-// recurse.
+// than kMaxExprDepth and trees deeper than kMaxExprTreeDepth are errors too,
+// so code that walks a tree may recurse.  Runs of one AND, OR or & operator
+// are built as balanced trees (a OR b OR c OR d is (a OR b) OR (c OR d)), so
+// only long chains of arithmetic or comparisons ("1+1+1...") reach the
+// tree limit.
 // Parsing touches no thread state; Evaluate and friends set the error state.
 #pragma once
 
@@ -46,7 +48,7 @@ namespace rt {
 
 inline constexpr size_t kMaxExprText = 64 * 1024;
 inline constexpr int kMaxExprDepth = 200;
-inline constexpr int kMaxExprTreeDepth = 1000;
+inline constexpr int kMaxExprTreeDepth = 256;
 
 struct ExprParse {
   std::shared_ptr<const ExprTree> tree;  // null on error
