@@ -1,0 +1,177 @@
+// The headless presenter: shows nothing, remembers everything.
+//
+// It keeps the latest state of every open window, the pending message
+// boxes and popup menus, and offers the operations of a scripted user:
+// queries of what is on the "screen" and input as a user would give it.
+// Input is checked against what is shown (a hidden or disabled control
+// takes no input, a list cell must exist) and a refused action answers
+// false with a reason in LastRefusal(); accepted input is posted to the
+// window's thread, so call rt::WaitUntilIdle before looking at the result.
+//
+// Deterministic: geometry comes from the nominal font (NominalMetrics), new
+// windows become the active window in the order they open, and nothing
+// depends on timing.  Standard menu actions are performed here: StdClose
+// closes the window, the others are only recorded (PerformedActions).
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/ui/presenter.h"
+
+namespace rt {
+
+class HeadlessPresenter : public Presenter {
+ public:
+  HeadlessPresenter();
+  ~HeadlessPresenter() override;
+
+  // Makes a new headless presenter the process's presenter and answers it.
+  static std::shared_ptr<HeadlessPresenter> Install();
+
+  // ---- Presenter --------------------------------------------------------
+  void WindowOpened(std::shared_ptr<const WindowState> state) override;
+  void WindowChanged(const WindowUpdate& update) override;
+  void WindowClosed(int window) override;
+  std::future<int> ShowMessage(const MessageRequest& request) override;
+  std::future<int> ShowPopup(const PopupRequest& request) override;
+  void Beep(int frequency, int duration) override;
+
+  // ---- Queries ----------------------------------------------------------
+  struct WindowInfo {
+    int id = 0;
+    int thread = 0;
+    int ordinal = 0;
+    std::string caption;
+    bool active = false;
+  };
+  // Open windows in the order they opened.
+  std::vector<WindowInfo> Windows() const;
+  // The id of the n-th open window (1-based, in opening order) with this
+  // caption; 0 none.
+  int FindWindow(const std::string& caption, int occurrence = 1) const;
+  int ActiveWindow() const;
+  std::shared_ptr<const WindowState> Window(int window) const;
+
+  struct ControlInfo {
+    int number = 0;
+    std::string use;
+    ControlType type = ControlType::Prompt;
+    std::string text;   // what it shows (an entry's contents, a caption)
+    bool enabled = true;
+    bool visible = true;
+    bool focused = false;
+  };
+  std::vector<ControlInfo> Controls(int window) const;
+  std::optional<ControlInfo> Control(int window, int control) const;
+  // By use name ("?CHANGE:2"); 0 none.
+  int ControlNumber(int window, const std::string& use) const;
+
+  // The rows a list shows, top first, each its cells' display text.
+  std::vector<std::vector<std::string>> ListCells(int window, int list) const;
+  // The highlighted row as a row on the screen (1 = the top row shown);
+  // 0 when no shown row is highlighted.
+  int ListHighlightedRow(int window, int list) const;
+
+  struct PendingMessage {
+    int thread = 0;
+    std::string caption;
+    std::string text;
+    std::string icon;
+    std::vector<MessageButton> buttons;
+    int defaultButton = 0;
+  };
+  // The oldest unanswered message box.
+  std::optional<PendingMessage> Message() const;
+  int MessagesShown() const;   // every box shown so far, answered or not
+
+  struct PendingPopup {
+    int thread = 0;
+    std::string menuText;
+    std::vector<std::string> items;  // display text of the choosable entries,
+                                     // entry n at index n-1
+  };
+  std::optional<PendingPopup> Popup() const;
+
+  std::vector<std::string> PerformedActions() const;  // "StdTileWindow", ...
+  std::string Cursor(int thread) const;
+  int Beeps() const;
+
+  // ---- Input -------------------------------------------------------------
+  // A key (KeyEnter, 'A', KeyCtrlHome ...) on control, 0 the focused one.
+  bool PressKey(int window, int keyCode, int control = 0);
+  // Types text into an entry: it gets the focus and then holds text.
+  bool TypeText(int window, int control, const std::string& text);
+  bool Click(int window, int control);
+  bool DoubleClick(int window, int control);
+  bool RightClick(int window, int control);
+  // On a list cell; row is the row on the screen (1 = the top row shown),
+  // column a format column.  Row 0 clicks the header.
+  bool ClickCell(int window, int list, int row, int column = 1);
+  bool DoubleClickCell(int window, int list, int row, int column = 1);
+  bool RightClickCell(int window, int list, int row, int column = 1);
+  bool Wheel(int window, int list, int notches);      // positive turns up
+  bool PressScrollBar(int window, int list, ScrollPart part);
+  bool DragThumb(int window, int list, int position);
+  bool ChooseTab(int window, int tab);
+  // A menu bar item by its texts, ampersands optional: {"&File", "E&xit"}.
+  bool ChooseMenu(int window, const std::vector<std::string>& path);
+  bool Resize(int window, int width, int height);
+  bool CloseWindow(int window);
+  bool Activate(int window);
+
+  // Answers the oldest pending message box with a button code or its label
+  // (ampersands optional); false when none is pending or it has no such
+  // button.
+  bool AnswerMessage(int button);
+  bool AnswerMessage(const std::string& label);
+  // Chooses entry n (1-based) of the oldest pending popup, or an entry by
+  // its text, or dismisses it.
+  bool ChoosePopup(int entry);
+  bool ChoosePopup(const std::string& text);
+  bool DismissPopup();
+
+  std::string LastRefusal() const;
+
+  // A readable picture of a window: caption, then one line per control
+  // ("[5] entry ?PID:SKU:5 'ABC' focused"), list rows as cell texts.
+  std::string Dump(int window) const;
+
+ private:
+  struct Box {
+    MessageRequest request;
+    std::promise<int> answer;
+  };
+  struct Menu {
+    PopupRequest request;
+    std::promise<int> answer;
+  };
+
+  bool Refuse(const std::string& why) const;
+  bool Send(RawInput input);
+  // Finds a visible, enabled control; refuses otherwise.  With mu_ held.
+  const ControlState* Usable(const WindowState* w, int control) const;
+  const WindowState* Find(int window) const;
+  void MakeActive(int window);
+
+  mutable std::mutex mu_;
+  std::map<int, std::shared_ptr<const WindowState>> windows_;
+  std::vector<int> order_;   // open windows in opening order
+  int active_ = 0;
+  std::deque<Box> boxes_;
+  int boxesShown_ = 0;
+  std::deque<Menu> menus_;
+  std::vector<std::string> actions_;
+  std::map<int, std::string> cursors_;
+  int beeps_ = 0;
+  mutable std::string refusal_;
+};
+
+}  // namespace rt
