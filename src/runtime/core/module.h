@@ -42,9 +42,10 @@ struct Module {
 };
 
 // Keeps the table and runs every processStart handler in table order.
-// Returns false (error state set, nothing run) when the runtime is already
-// initialised, or when a handler failed by throwing; handlers that already
-// ran are then undone by their processStop, in table order.
+// Returns false (error state set) when the runtime is already initialised,
+// or when a handler failed by throwing; handlers that already ran are then
+// undone by their processStop, in table order.  A program whose runtime
+// failed to initialise must end with a non-zero exit status.
 bool Initialise(std::vector<Module> modules);
 
 // What the process's main thread does while the runtime threads run, such

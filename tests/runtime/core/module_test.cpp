@@ -41,6 +41,7 @@ rt::Module Logged(const std::string& name) {
 // for the process, per-thread instances undone before the thread-stop
 // handlers, and process stop only after the last thread.
 TEST(ModuleTest, HandlersRunInTheirOrderForEveryThread) {
+  trace.Clear();
   auto files = Logged("files");
   files.threadStart = [] {
     Note("files.threadStart");

@@ -35,6 +35,10 @@ class Trace {
     std::lock_guard lock(mu_);
     lines_.push_back(std::move(line));
   }
+  void Clear() {
+    std::lock_guard lock(mu_);
+    lines_.clear();
+  }
   std::vector<std::string> Lines() const {
     std::lock_guard lock(mu_);
     return lines_;
