@@ -79,6 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (m.position < 0 || static_cast<size_t>(m.position) > text.size() + 1) __builtin_trap();
       if (m.position > 0 && static_cast<size_t>(m.position - 1 + m.length) > text.size())
         __builtin_trap();
+      // Without ^ a search that starts where the match starts finds it again.
+      if (m.position > 0 && pattern.find('^') == std::string_view::npos) {
+        rt::RegexMatch again = rt::RegexFind(pattern, text, m.position, noCase);
+        if (again.position != m.position || again.length != m.length) __builtin_trap();
+      }
     }
     const std::string literal = rt::RegexEscape(text);
     if (literal.size() <= rt::kMaxRegexPattern && rt::RegexSearch(literal, text) != 1)

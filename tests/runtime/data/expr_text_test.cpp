@@ -64,6 +64,11 @@ TEST(ExprRegex, FindsTheLeftmostLongestMatch) {
       {"[a-c]+", "XABCX", 1, true, 2, 3},
       {"sql", "A SQL", 1, false, 0, 0},
       {"", "abc", 2, false, 2, 0},
+      // Skipping text that cannot begin a match.
+      {"x*abc", "zzzabc", 1, false, 4, 3},
+      {"B", "aaab", 1, true, 4, 1},
+      {"\\(ab\\)*$", "zzz", 1, false, 4, 0},
+      {"^a", "ba", 1, false, 0, 0},
       {"a", "abc", 9, false, 0, 0},
   };
   for (const auto& c : cases) {

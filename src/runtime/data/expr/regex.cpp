@@ -28,6 +28,33 @@ struct Inst {
 struct Program {
   std::vector<Inst> code;
   std::vector<std::bitset<256>> sets;
+  // The characters a match can begin with away from the search start (an
+  // empty match or $ allows any).  Lets the search skip text that cannot
+  // start a match instead of stepping through it.
+  std::bitset<256> first;
+
+  void ComputeFirst() {
+    std::vector<bool> seen(code.size(), false);
+    std::vector<int> stack{0};
+    while (!stack.empty()) {
+      int at = stack.back();
+      stack.pop_back();
+      if (seen[static_cast<size_t>(at)]) continue;
+      seen[static_cast<size_t>(at)] = true;
+      const Inst& in = code[static_cast<size_t>(at)];
+      switch (in.op) {
+        case Op::Char: first.set(in.c); break;
+        case Op::Set: first |= sets[static_cast<size_t>(in.set)]; break;
+        case Op::Any: case Op::Eol: case Op::Match: first.set(); break;
+        case Op::Bol: break;  // never true away from the start
+        case Op::Jmp: stack.push_back(in.x); break;
+        case Op::Split:
+          stack.push_back(in.x);
+          stack.push_back(in.y);
+          break;
+      }
+    }
+  }
 };
 
 // Pattern syntax tree, kept in an arena.
@@ -49,6 +76,7 @@ class Compiler {
     if (pos_ < p_.size()) return Fail("unmatched \\)");
     Emit(root);
     prog_->code.push_back(Inst{Op::Match});
+    prog_->ComputeFirst();
     return true;
   }
 
@@ -283,6 +311,15 @@ class Matcher {
     ++gen_;
     Add(clist, 0, pos, pos);
     while (pos < text_.size() && !(clist.empty() && found_)) {
+      if (!found_ && pos > from_ && OnlyStartedAt(clist, pos) && !CanStart(pos)) {
+        // Nothing in flight: jump to the next character that can begin a
+        // match (or the end, where $ or an empty match may still hold).
+        while (pos < text_.size() && !CanStart(pos)) ++pos;
+        ++gen_;
+        clist.clear();
+        Add(clist, 0, pos, pos);
+        continue;
+      }
       unsigned char c = static_cast<unsigned char>(text_[pos]);
       if (noCase_) c = Fold(c);
       ++gen_;
@@ -307,6 +344,16 @@ class Matcher {
   }
 
  private:
+  bool CanStart(size_t pos) const {
+    unsigned char c = static_cast<unsigned char>(text_[pos]);
+    return prog_.first.test(noCase_ ? Fold(c) : c);
+  }
+  static bool OnlyStartedAt(const std::vector<Thread>& list, size_t pos) {
+    for (const Thread& t : list)
+      if (t.start != pos) return false;
+    return true;
+  }
+
   // Follows every empty transition from pc at pos; threads waiting for a
   // character join `list`.  A pc already reached at this position is not
   // taken again: the thread that got there first started earlier.
