@@ -61,7 +61,7 @@ bool WaitImpl(Event& out, std::chrono::milliseconds timeout) {
 
 }  // namespace
 
-bool Post(int thread, Event event) {
+bool PostEvent(int thread, Event event) {
   event.fromThread = Thread();
   Registry& r = Reg();
   {
@@ -82,18 +82,18 @@ bool Post(int thread, Event event) {
   return true;
 }
 
-Event Wait() {
+Event WaitEvent() {
   Event e;
   WaitImpl(e, std::chrono::milliseconds(-1));
   return e;
 }
 
-bool WaitFor(Event& out, std::chrono::milliseconds timeout) {
+bool WaitEventFor(Event& out, std::chrono::milliseconds timeout) {
   if (timeout.count() < 0) timeout = std::chrono::milliseconds(0);
   return WaitImpl(out, timeout);
 }
 
-bool TryTake(Event& out) {
+bool TryTakeEvent(Event& out) {
   ThreadRecord* rec = core_detail::Current();
   if (!rec) {
     SetError(ErrBadParameter, "only a runtime thread has an event queue");

@@ -1,10 +1,11 @@
-// Event queues: POST, and the wait of an accept loop.
+// Event queues: what POST and NOTIFY put events into, and what an accept
+// loop waits on.
 //
 // Every runtime thread has one queue, first in, first out.  Any thread may
 // post to any runtime thread, the addressee included; only the owner takes
-// events out.  A thread that waits on its empty queue counts as idle
-// (idle.h), and so does a thread whose queue holds events it has not taken
-// yet only if it is inside an IdleScope.
+// events out.  A thread waiting on its empty queue counts as idle (idle.h);
+// one with events not yet taken counts as busy unless it is inside an
+// IdleScope.
 #pragma once
 
 #include <chrono>
@@ -23,7 +24,7 @@ struct Event {
   int event = 0;           // Event... number; 0 is the wake-up of Wake()
   int control = 0;         // FIELD: the control it concerns, 0 for the window
   int window = 0;          // the window it is for; 0 for the thread's current one
-  int fromThread = 0;      // THREAD of the poster, filled in by Post; 0 = outside
+  int fromThread = 0;      // THREAD of the poster, filled in by PostEvent; 0 = outside
   int code = 0;            // EventNotify: the notification code
   std::int64_t parameter = 0;  // EventNotify: the notification parameter
   int keyCode = 0;         // KEYCODE that came with the event
@@ -31,25 +32,25 @@ struct Event {
   std::shared_ptr<void> payload;  // raw presenter input, for the window layer
 };
 
-// POST: appends event to thread's queue, with fromThread set to the
-// caller's THREAD, and wakes the thread if it waits.  Returns false and
+// Appends event to thread's queue, with fromThread set to the caller's
+// THREAD, and wakes the thread if it waits.  Returns false and
 // drops the event when thread is not a live runtime thread (it has ended,
 // its procedure has returned, or it never existed); the error state is set.
-bool Post(int thread, Event event);
+bool PostEvent(int thread, Event event);
 
 // The next event of the calling runtime thread's queue; blocks while the
 // queue is empty.  Returns an event with number 0 after Wake.  On a thread
 // that is not a runtime thread, returns event 0 at once with the error
 // state set.
-Event Wait();
+Event WaitEvent();
 
-// As Wait, but gives up after timeout: false and out untouched.
-bool WaitFor(Event& out, std::chrono::milliseconds timeout);
+// As WaitEvent, but gives up after timeout: false and out untouched.
+bool WaitEventFor(Event& out, std::chrono::milliseconds timeout);
 
 // Takes the next event without waiting; false when there is none.
-bool TryTake(Event& out);
+bool TryTakeEvent(Event& out);
 
-// Makes thread's current or next Wait return event 0, once however often
+// Makes thread's current or next WaitEvent return event 0, once however often
 // it is called before the wait.  For the window layer when something other
 // than an event needs the loop's attention.  False for a dead thread.
 bool Wake(int thread);

@@ -17,10 +17,10 @@ namespace rt::core_detail {
 
 struct ThreadRecord {
   int number = 0;
-  std::condition_variable wakeup;  // Post and Wake -> Wait
+  std::condition_variable wakeup;  // PostEvent and Wake -> WaitEvent
   std::deque<Event> queue;
   bool wake = false;       // a Wake not yet delivered
-  bool waiting = false;    // blocked in Wait
+  bool waiting = false;    // blocked in WaitEvent
   int idleDepth = 0;       // open IdleScopes
   bool accepting = true;   // false once the procedure has returned
 };

@@ -26,7 +26,7 @@ struct Recorder {
     number = rt::Start([this, before] {
       if (before) before->Wait();
       for (;;) {
-        rt::Event e = rt::Wait();
+        rt::Event e = rt::WaitEvent();
         if (e.event == kQuit) return;
         seen.push_back(e);
       }
@@ -47,10 +47,10 @@ TEST_F(EventQueueTest, PostCarriesEveryFieldInOrder) {
     e.keyCode = 0x10D;
     e.keyChar = 'x';
     e.payload = std::make_shared<int>(i);
-    e.fromThread = 99;  // Post fills this in itself
-    ASSERT_TRUE(rt::Post(r.number, e));
+    e.fromThread = 99;  // PostEvent fills this in itself
+    ASSERT_TRUE(rt::PostEvent(r.number, e));
   }
-  rt::Post(r.number, rt::Event{kQuit});
+  rt::PostEvent(r.number, rt::Event{kQuit});
   ASSERT_TRUE(rt::WaitAllThreadsEnded(10s));
   ASSERT_EQ(r.seen.size(), 50u);
   for (int i = 1; i <= 50; ++i) {
@@ -77,13 +77,13 @@ TEST_F(EventQueueTest, ThreadsPostToEachOtherAndThemselves) {
     sender = rt::Thread();
     rt::Event self{kNotify};
     self.code = 42;
-    rt::Post(rt::Thread(), self);
-    selfCode = rt::Wait().code;
+    rt::PostEvent(rt::Thread(), self);
+    selfCode = rt::WaitEvent().code;
     rt::Event n{kNotify};
     n.code = 5;
     n.parameter = -3;
-    rt::Post(r.number, n);
-    rt::Post(r.number, rt::Event{kQuit});
+    rt::PostEvent(r.number, n);
+    rt::PostEvent(r.number, rt::Event{kQuit});
   });
   ASSERT_TRUE(rt::WaitAllThreadsEnded(10s));
   EXPECT_EQ(selfCode.load(), 42);
@@ -98,7 +98,7 @@ TEST_F(EventQueueTest, PostToAThreadThatIsNotRunningIsDropped) {
   ASSERT_TRUE(rt::WaitAllThreadsEnded(10s));
   for (int thread : {ended, 0, -1, 1 << 30}) {
     rt::ClearError();
-    EXPECT_FALSE(rt::Post(thread, rt::Event{kNotify})) << thread;
+    EXPECT_FALSE(rt::PostEvent(thread, rt::Event{kNotify})) << thread;
     EXPECT_NE(rt::ErrorCodeNow(), 0) << thread;
     EXPECT_FALSE(rt::Wake(thread)) << thread;
   }
@@ -109,13 +109,13 @@ TEST_F(EventQueueTest, PostToAThreadThatIsNotRunningIsDropped) {
   Gate ending;
   int t = rt::Start([&] {
     rt::OnThreadEnd([&] {
-      acceptedLate = rt::Post(rt::Thread(), rt::Event{kNotify});
+      acceptedLate = rt::PostEvent(rt::Thread(), rt::Event{kNotify});
       ending.Open();
     });
   });
   ending.Wait();
   EXPECT_FALSE(acceptedLate.load());
-  EXPECT_FALSE(rt::Post(t, rt::Event{kNotify}));
+  EXPECT_FALSE(rt::PostEvent(t, rt::Event{kNotify}));
 }
 
 TEST_F(EventQueueTest, WakeComesOnceAndFirst) {
@@ -124,12 +124,12 @@ TEST_F(EventQueueTest, WakeComesOnceAndFirst) {
   bool timedOut = false;
   int t = rt::Start([&] {
     go.Wait();
-    got.push_back(rt::Wait().event);
-    got.push_back(rt::Wait().event);
+    got.push_back(rt::WaitEvent().event);
+    got.push_back(rt::WaitEvent().event);
     rt::Event e;
-    timedOut = !rt::WaitFor(e, 20ms);
+    timedOut = !rt::WaitEventFor(e, 20ms);
   });
-  rt::Post(t, rt::Event{kNotify});
+  rt::PostEvent(t, rt::Event{kNotify});
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(rt::Wake(t));
   go.Open();
   ASSERT_TRUE(rt::WaitAllThreadsEnded(10s));
@@ -145,9 +145,9 @@ TEST_F(EventQueueTest, TryTakeAndPendingCount) {
     posted.Wait();
     pending = rt::PendingEvents();
     rt::Event e;
-    while (rt::TryTake(e)) taken.push_back(e.control);
+    while (rt::TryTakeEvent(e)) taken.push_back(e.control);
   });
-  for (int i = 1; i <= 3; ++i) rt::Post(t, rt::Event{kNotify, i});
+  for (int i = 1; i <= 3; ++i) rt::PostEvent(t, rt::Event{kNotify, i});
   posted.Open();
   ASSERT_TRUE(rt::WaitAllThreadsEnded(10s));
   EXPECT_EQ(pending, 3);
@@ -156,11 +156,11 @@ TEST_F(EventQueueTest, TryTakeAndPendingCount) {
 
 TEST(EventQueueOutside, OnlyRuntimeThreadsHaveAQueue) {
   rt::ClearError();
-  EXPECT_EQ(rt::Wait().event, 0);
+  EXPECT_EQ(rt::WaitEvent().event, 0);
   EXPECT_NE(rt::ErrorCodeNow(), 0);
   rt::Event e;
-  EXPECT_FALSE(rt::TryTake(e));
-  EXPECT_FALSE(rt::WaitFor(e, 1ms));
+  EXPECT_FALSE(rt::TryTakeEvent(e));
+  EXPECT_FALSE(rt::WaitEventFor(e, 1ms));
   EXPECT_EQ(rt::PendingEvents(), 0);
 }
 

@@ -33,7 +33,7 @@ TEST(HaltDeathTest, FromARuntimeThreadEndsEverything) {
       {
         rt::Initialise({rt::Module{"m", {}, [] { std::fputs("stop ran\n", stderr); }, {}, {}}});
         rt::RunMain([] {
-          rt::Start([] { rt::Wait(); });
+          rt::Start([] { rt::WaitEvent(); });
           rt::Halt(4, "giving up");
         });
         std::_Exit(0);

@@ -28,14 +28,14 @@ TEST_F(IdleTest, PingPongIsIdleOnlyWhenEveryThreadWaits) {
   for (int i = 0; i < kThreads; ++i) {
     ring[i] = rt::Start([&, i] {
       for (;;) {
-        rt::Event e = rt::Wait();
+        rt::Event e = rt::WaitEvent();
         if (e.event == kQuit) return;
         if (e.event != kBall) continue;
         ++hops;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
         if (e.parameter > 1) {
           e.parameter -= 1;
-          rt::Post(ring[(i + 1) % kThreads], e);
+          rt::PostEvent(ring[(i + 1) % kThreads], e);
         }
       }
     });
@@ -46,20 +46,20 @@ TEST_F(IdleTest, PingPongIsIdleOnlyWhenEveryThreadWaits) {
   for (int round : {1, 2, 30, 200}) {
     rt::Event ball{kBall};
     ball.parameter = round;
-    ASSERT_TRUE(rt::Post(ring[round % kThreads], ball));
+    ASSERT_TRUE(rt::PostEvent(ring[round % kThreads], ball));
     EXPECT_FALSE(rt::IsIdleNow()) << "a posted event must end idleness at once";
     ASSERT_TRUE(rt::WaitUntilIdle(10s)) << rt::BusyReport();
     expected += round;
     EXPECT_EQ(hops.load(), expected) << "idle reported while the ball was still moving";
   }
-  for (int i = 0; i < kThreads; ++i) rt::Post(ring[i], rt::Event{kQuit});
+  for (int i = 0; i < kThreads; ++i) rt::PostEvent(ring[i], rt::Event{kQuit});
 }
 
 TEST_F(IdleTest, AThreadBeingStartedOrRunningIsBusy) {
   Gate release;
   int t = rt::Start([&] {
     release.Wait();
-    rt::Wait();
+    rt::WaitEvent();
   });
   EXPECT_FALSE(rt::IsIdleNow());
   EXPECT_FALSE(rt::WaitUntilIdle(30ms));
@@ -69,7 +69,7 @@ TEST_F(IdleTest, AThreadBeingStartedOrRunningIsBusy) {
   release.Open();
   EXPECT_TRUE(rt::WaitUntilIdle(10s)) << rt::BusyReport();
   EXPECT_EQ(rt::BusyReport(), "");
-  rt::Post(t, rt::Event{kQuit});
+  rt::PostEvent(t, rt::Event{kQuit});
 }
 
 // A thread in a modal wait counts as idle even with events queued behind it.
@@ -83,10 +83,10 @@ TEST_F(IdleTest, IdleScopeCountsAsIdle) {
       inModal.Open();
       answer.Wait();
     }
-    after = rt::Wait().event;
+    after = rt::WaitEvent().event;
   });
   inModal.Wait();
-  rt::Post(t, rt::Event{kBall});
+  rt::PostEvent(t, rt::Event{kBall});
   EXPECT_TRUE(rt::WaitUntilIdle(10s)) << rt::BusyReport();
   answer.Open();
   ASSERT_TRUE(rt::WaitAllThreadsEnded(10s));
@@ -100,7 +100,7 @@ TEST_F(IdleTest, ModalAnswerEndsIdlenessAtOnce) {
   int t = rt::Start([&] {
     chosen = button.Get();
     std::this_thread::sleep_for(5ms);  // acting on the answer
-    rt::Wait();
+    rt::WaitEvent();
   });
   ASSERT_TRUE(rt::WaitUntilIdle(10s)) << rt::BusyReport();
   button.Set(4);
@@ -108,7 +108,7 @@ TEST_F(IdleTest, ModalAnswerEndsIdlenessAtOnce) {
   EXPECT_FALSE(rt::IsIdleNow());
   ASSERT_TRUE(rt::WaitUntilIdle(10s)) << rt::BusyReport();
   EXPECT_EQ(chosen.load(), 4);
-  rt::Post(t, rt::Event{kQuit});
+  rt::PostEvent(t, rt::Event{kQuit});
 
   rt::ModalAnswer<int> never;
   int got = -1;
@@ -117,7 +117,7 @@ TEST_F(IdleTest, ModalAnswerEndsIdlenessAtOnce) {
 }
 
 TEST_F(IdleTest, OutsidePartiesHoldTheProgramBusy) {
-  int t = rt::Start([] { rt::Wait(); });
+  int t = rt::Start([] { rt::WaitEvent(); });
   ASSERT_TRUE(rt::WaitUntilIdle(10s));
   {
     rt::BusyScope inputInHand;
@@ -128,7 +128,7 @@ TEST_F(IdleTest, OutsidePartiesHoldTheProgramBusy) {
     EXPECT_NE(rt::BusyReport().find("outside"), std::string::npos);
   }
   EXPECT_TRUE(rt::WaitUntilIdle(10s));
-  rt::Post(t, rt::Event{kQuit});
+  rt::PostEvent(t, rt::Event{kQuit});
 }
 
 // A runtime thread asking is itself busy, so it can never see idleness.

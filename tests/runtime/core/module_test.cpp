@@ -65,9 +65,9 @@ TEST(ModuleTest, HandlersRunInTheirOrderForEveryThread) {
     second = rt::Start([main = rt::Thread()] {
       Note("list");
       dictionary->name = "dictionary";
-      rt::Post(main, rt::Event{kNotify});
+      rt::PostEvent(main, rt::Event{kNotify});
     }, 25000);
-    rt::Wait();
+    rt::WaitEvent();
   });
   EXPECT_EQ(status, 0);
   EXPECT_FALSE(rt::Initialised());
