@@ -90,6 +90,8 @@ Event WaitEvent() {
 
 bool WaitEventFor(Event& out, std::chrono::milliseconds timeout) {
   if (timeout.count() < 0) timeout = std::chrono::milliseconds(0);
+  // A caller's "for ever" must not overflow the clock.
+  if (timeout > std::chrono::hours(24 * 365)) timeout = std::chrono::milliseconds(-1);
   return WaitImpl(out, timeout);
 }
 

@@ -27,7 +27,8 @@ bool IdleLocked(const Registry& r) {
 
 bool WaitUntilIdle(std::chrono::milliseconds timeout, std::chrono::milliseconds settle) {
   Registry& r = Reg();
-  const auto deadline = Clock::now() + timeout;
+  // A caller's "for ever" must not overflow the clock.
+  const auto deadline = Clock::now() + std::min<std::chrono::milliseconds>(timeout, std::chrono::hours(24 * 365));
   std::unique_lock lock(r.mu);
   for (;;) {
     if (!r.changed.wait_until(lock, deadline, [&] { return IdleLocked(r); })) return false;
