@@ -2,6 +2,8 @@
 // SEARCH, never a SCAN or a sort.
 #include <sqlite3.h>
 
+#include "runtime/data/expr/parser.h"
+#include "runtime/storage/filter_sql.h"
 #include "runtime/storage/sqlite_file.h"
 #include "storage_fixture.h"
 
@@ -22,10 +24,20 @@ std::string Plan(sqlite3* db, const std::string& sql) {
   return out;
 }
 
-void ExpectSeeks(const FileDecl& decl, const std::string& path, const std::vector<OrderPart>& order) {
+void ExpectSeeks(const FileDecl& decl, const std::string& path, const std::vector<OrderPart>& order,
+                 const std::string& filter = "") {
   File& f = decl.Instance();
   int code = 0;
-  auto cursor = f.driverFile()->OpenCursor(CursorSpec{order, "", {}, nullptr, false}, &code);
+  CursorSpec spec{order, "", {}, nullptr, false};
+  if (!filter.empty()) {
+    auto parse = ParseExpression(filter);
+    ASSERT_TRUE(parse.ok());
+    FilterSql sql = TranslateFilter(parse.tree->root(), decl);
+    ASSERT_TRUE(sql.complete);
+    spec.condition = sql.condition;
+    spec.conditionArgs = sql.args;
+  }
+  auto cursor = f.driverFile()->OpenCursor(spec, &code);
   ASSERT_TRUE(cursor);
   auto statements = sql::CursorStatements(*cursor);
   ASSERT_FALSE(statements.empty());
@@ -55,6 +67,18 @@ TEST_F(PlanTest, EveryKeyOrderAndFileOrderSeeks) {
   for (int k = 1; k <= mixed->KeyCount(); ++k) {
     SCOPED_TRACE(mixed->Key(k)->label);
     ExpectSeeks(*mixed, Path("MIXED.sqlite"), KeyOrderOf(*mixed, k));
+  }
+}
+
+// A view filter on other fields must not steer the plan away from the
+// order's index (which would sort every matching row for each page).
+TEST_F(PlanTest, FilteredViewOrdersStillSeekTheirIndex) {
+  auto inv = InventoryDecl();
+  Ready(*inv);
+  const char* filter = "PID:VENDOR = 'ACME' AND PID:DEPARTMENT >= 3 OR UPPER(PID:PARTNUMBER) = 'X'";
+  for (int k = 1; k <= inv->KeyCount(); ++k) {
+    SCOPED_TRACE(inv->Key(k)->label);
+    ExpectSeeks(*inv, Path("PIDETAIL.sqlite"), KeyOrderOf(*inv, k), filter);
   }
 }
 
