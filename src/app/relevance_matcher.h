@@ -1,0 +1,25 @@
+// RelevanceMatcher: the text matcher of query-by-example.  No window of
+// this program matches text with it; the program only creates it, sets its
+// options and shuts it down, so only that much lives here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace app {
+
+class RelevanceMatcher {
+ public:
+  void Setup();
+  // 1: NOCASE (a change forgets the remembered query); 2: WORDONLY.
+  void SetOption(int option, bool flag);
+  void Shutdown() {}
+
+  static RelevanceMatcher* Current();
+
+  uint8_t NOCASE = 0;
+  uint8_t WORDONLY = 0;
+  std::string QUERY;
+};
+
+}  // namespace app
