@@ -6,7 +6,9 @@
 // thread ends idleness at once, before that thread has even woken, so a
 // caller that posts and then waits for idle never sees the old idle state.
 // A scripted user waits for idle before every step, which makes runs
-// deterministic.
+// deterministic.  With no runtime thread live the program counts as idle;
+// RunMain's host loop starts only once thread 1 exists, so a scripted user
+// started from there never mistakes "not started yet" for idle.
 #pragma once
 
 #include <chrono>
