@@ -1,0 +1,238 @@
+// FileAccess: life cycle, error reporting, counted and physical opens.
+#include "data/file_access.h"
+
+#include <algorithm>
+
+#include "data/file_registry.h"
+#include "data/open_tracker.h"
+#include "errors/error_reporter.h"
+#include "runtime/core/error_state.h"
+#include "runtime/data/expr/bindings.h"
+#include "runtime/storage/file.h"
+#include "runtime/storage/properties.h"
+
+namespace kit {
+namespace {
+
+std::string Clipped(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+FileAccess::~FileAccess() {
+  if (INITIALIZED && !KILLED) FileAccess::Shutdown();
+  // A prepared object that was never set up is still registered.
+  if (FileRegistry* r = FindThreadFileRegistry()) r->UnregisterFileAccess(this);
+}
+
+// ---------------------------------------------------------------------------
+// Errors
+
+void FileAccess::SetLastError(int number) {
+  if (ERRORS) ERRORS->CaptureRuntimeError();
+  LASTERROR = number;
+}
+
+Severity FileAccess::ReportLastError() {
+  if (!ERRORS) return SevNotify;
+  ERRORS->NoteFile(DisplayName());
+  return ERRORS->HandleError(static_cast<uint16_t>(LASTERROR));
+}
+
+Severity FileAccess::ReportError(int number) {
+  SetLastError(number);
+  return ReportLastError();
+}
+
+Severity FileAccess::ReportErrorWithText(int number, std::string_view text) {
+  if (!ERRORS) return SevNotify;
+  ERRORS->NoteFile(DisplayName());
+  return ERRORS->RaiseWithText(static_cast<uint16_t>(number), text);
+}
+
+std::string FileAccess::DisplayName() const {
+  if (!FILENAME.IsNull()) return Clipped(FILENAME.Text());
+  return Clipped(FILENAMEVALUE);
+}
+
+// ---------------------------------------------------------------------------
+// Life cycle
+
+void FileAccess::Prepare() {
+  OPENED = 0;
+  LAZYOPEN = 1;
+  KILLED = 0;
+  ThreadFileRegistry().RegisterFileAccess(this);
+}
+
+void FileAccess::Setup(rt::File* file, ErrorReporter* reporter) {
+  ERRORS = reporter;
+  FILE = file;
+  if (OPENER) OPENER->Release();  // set up a second time: the old tracker goes
+  OPENER = SelectOpenTracker(file);
+  KEYS = std::make_unique<std::vector<KeyEntry>>();
+  BUFFERS = std::make_unique<std::vector<SavedBufferEntry>>();
+  SAVED = std::make_unique<std::vector<SavedFileState>>();
+  FIELDS = std::make_unique<std::vector<FieldDescription>>();
+  current_ = nullptr;
+  SKIPHELDRECORDS = 0;
+  OPENMODE = 0x42;
+  CREATE = 1;
+  LOCKRECOVER = 10;
+  PRIMARYKEY = 0;
+  if (file) {
+    FILENAMEVALUE = file->Property(rt::PropName);
+    if (!BUFFER.address) BUFFER = RecordRef{file->Record(), &file->Decl().Layout(), file->RecordSize()};
+  }
+  CLEANEDUP = 0;
+  INITIALIZED = 1;
+  KILLED = 0;
+  FILECALLBACKINTERFACE = this;
+  if (file) file->RegisterCallback(FILECALLBACKINTERFACE);
+}
+
+void FileAccess::Shutdown() {
+  if (!INITIALIZED || KILLED) return;
+  CleanUp();
+  if (FILE) FILE->UnregisterCallback(FILECALLBACKINTERFACE);
+  KILLED = 1;
+  INITIALIZED = 0;
+}
+
+void FileAccess::Dispose() {
+  if (!KILLED) Shutdown();
+  FILENAME = rt::AnyRef();
+}
+
+void FileAccess::CleanUp() {
+  if (CLEANEDUP) return;
+  CLEANEDUP = 1;
+  while (OPENED > 0) CloseFile();
+  if (FileRegistry* r = FindThreadFileRegistry()) r->UnregisterFileAccess(this);
+  KEYS.reset();
+  current_ = nullptr;
+  PREVIOUSBUFFER.reset();
+  BUFFERS.reset();
+  if (SAVED && FILE) {
+    for (const auto& s : *SAVED) FILE->FreeState(s.STATE);
+  }
+  SAVED.reset();
+  FIELDS.reset();
+  if (OPENER) OPENER->Release();
+  OPENER = nullptr;
+  FILENAME = rt::AnyRef();
+}
+
+void FileAccess::RegisterFields() {
+  if (BUFFER.address && BUFFER.layout) rt::BIND(*BUFFER.layout, BUFFER.address);
+}
+
+// ---------------------------------------------------------------------------
+// Opening and closing
+
+Severity FileAccess::ClaimFile(int useType) {
+  INUSEFILE = 1;
+  Severity result = SevBenign;
+  if (useType == UseEnsureOpen) {
+    if (LAZYOPEN && OPENED < 1) {
+      if (USED) {
+        CountedOpen(true, false);
+      } else {
+        // The forced open counts once more; taking that back leaves one
+        // counted open and the physical open.
+        ++OPENED;
+        CountedOpen(true, true);
+        --OPENED;
+      }
+    }
+  } else {
+    if (useType != UseCheckOnly) ThreadFileRegistry().RecordUse(this, useType);
+    if (LAZYOPEN && !USED) {
+      if (OPENED < 1) {
+        result = ReportError(42);
+      } else {
+        uint16_t id = SaveRecordBuffer();
+        result = PhysicalOpen(true);
+        RestoreRecordBuffer(id, true);
+      }
+    }
+  }
+  INUSEFILE = 0;
+  return result;
+}
+
+Severity FileAccess::OpenFile() { return CountedOpen(true, false); }
+Severity FileAccess::TryOpenFile() { return CountedOpen(false, false); }
+
+Severity FileAccess::CountedOpen(bool report, bool force) {
+  ThreadFileRegistry().NoteOpen(this);
+  RegisterFields();
+  if (force || (!LAZYOPEN && OPENED == 0)) {
+    Severity r = PhysicalOpen(report);
+    if (r != SevBenign) return r;
+  }
+  ++OPENED;
+  return SevBenign;
+}
+
+Severity FileAccess::FailOpen(int number, bool report) {
+  SetLastError(number);
+  return report ? ReportLastError() : SevNotify;
+}
+
+Severity FileAccess::PhysicalOpen(bool report) {
+  if (ClaimFile(UseEnsureOpen) != SevBenign) return FailOpen(26, report);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    int code = OPENER ? OPENER->OpenShared(OPENMODE) : static_cast<int>(rt::ErrFileNotOpen);
+    if (code == rt::ErrAccessDenied && FILE) {
+      // Another station may hold a lock that the driver can recover.
+      FILE->Send("Recover=" + std::to_string(LOCKRECOVER));
+      code = OPENER->OpenShared(OPENMODE);
+    }
+    switch (code) {
+      case rt::ErrNone:
+        USED = 1;
+        ATEOF = 0;
+        AUTOINCDONE = 0;
+        return SevBenign;
+      case rt::ErrAccessDenied:
+        if ((OPENMODE & 0x03) == 0) return FailOpen(26, report);
+        OPENMODE &= 0xF0;  // read-only from now on
+        ReportError(2);
+        continue;
+      case rt::ErrNotFound:
+        if (!CREATE) return FailOpen(26, report);
+        if (FILE && FILE->Create() == rt::ErrNone) continue;
+        return FailOpen(12, report);
+      case rt::ErrInvalidKeyFile:
+        SetLastError(30);
+        if (!report) return SevNotify;
+        ReportLastError();
+        if (FILE && FILE->Build() == rt::ErrNone) continue;
+        return ReportError(29);
+      default:
+        return FailOpen(26, report);
+    }
+  }
+  return FailOpen(26, report);
+}
+
+Severity FileAccess::CloseFile() {
+  ++INCLOSE;
+  if (FileRegistry* r = FindThreadFileRegistry()) r->NoteClose(this);
+  if (OPENED != 0) {
+    --OPENED;
+    if (OPENED == 0) {
+      // Only a physical open is closed: a shared tracker counts the opens
+      // of every thread, and a lazily opened file may never have opened.
+      if (INITIALIZED && USED && OPENER) OPENER->CloseShared();
+      USED = 0;
+    }
+  }
+  --INCLOSE;
+  return SevBenign;
+}
+
+}  // namespace kit

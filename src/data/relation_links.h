@@ -1,0 +1,101 @@
+// RelationLinks: the relations of one file to others, beside the file's
+// FileAccess object in one thread.  It opens and closes the file together
+// with its related files, updates a record while carrying changed linking
+// values into dependent records, and deletes a record with its
+// dependents, each inside a transaction when the file uses them.
+//
+// Relations are declared lazily: a subclass adds them in DeclareRelations,
+// which runs once, the first time a walk needs them.  Each relation has
+// linking field pairs (left: this file, right: the related file), the
+// related file's key whose leading components are the right-hand fields,
+// and a rule for updates and for deletes:
+//
+//   RuleNone     nothing happens to the related records
+//   RuleClear    their linking fields are blanked
+//   RuleRestrict refused (update: error 34, delete: error 33) while any exist
+//   RuleCascade  they take the new values / are deleted with their own dependents
+//
+// A walk over the relation tree takes a new pass number of the thread;
+// every object it visits records it, so a file reached twice is visited
+// once.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "data/field_pair_list.h"
+#include "kit/severity.h"
+
+namespace kit {
+
+class FileAccess;
+class RelationLinks;
+
+enum Rule : uint8_t { RuleNone = 0, RuleClear = 1, RuleRestrict = 2, RuleCascade = 3 };
+
+struct Relation {
+  RelationLinks* FILE = nullptr;
+  std::unique_ptr<BufferedFieldPairList> FIELDS;
+  int HISKEY = 0;
+  uint8_t UPDATEMODE = RuleNone;
+  uint8_t DELETEMODE = RuleNone;
+  uint8_t OPENED = 0;  // counted opens of the related file made through this relation
+};
+
+class RelationLinks {
+ public:
+  RelationLinks();  // DEFEREDRELATIONSDONE := 0
+  virtual ~RelationLinks();
+  RelationLinks(const RelationLinks&) = delete;
+  RelationLinks& operator=(const RelationLinks&) = delete;
+
+  virtual Severity UndoAutoNumber();                                      // 0
+  virtual Severity CloseAll(bool nested);                                 // 1
+  virtual Severity DeleteWithChildren(bool ask);                          // 2
+  virtual Severity DeleteDependents(int key, BufferedFieldPairList& pairs, uint8_t rule, bool ask);  // 3
+  virtual void Shutdown();                                                // 4
+  virtual Severity OpenAll(bool nested);                                  // 5
+  virtual void RememberLinks();                                           // 6
+  virtual void SetFastScan(bool on, int scope);                           // 7
+  virtual Severity UpdateWithChildren(bool fromForm);                     // 8
+  virtual Severity UpdateDependents(int key, BufferedFieldPairList& pairs, uint8_t rule);  // 9
+  virtual void DeclareRelations();                                        // 10
+
+  void Setup(FileAccess* access, bool useTransactions);
+  void EnsureRelations();
+  Severity ForceOpen(bool nested);
+
+  // Adds a relation (for DeclareRelations): `links` pairs a field of this
+  // file with a field of the related file, by field number; `hisKey` is
+  // the related file's key that starts with the right-hand fields.
+  void AddRelation(RelationLinks* related, uint8_t updateMode, uint8_t deleteMode, int hisKey,
+                   const std::vector<std::pair<int, int>>& links);
+
+  Severity PrepareTransaction();
+  Severity PrepareDeleteTransaction();
+  Severity EnrolInTransaction();
+  Severity WriteDependentChain();
+
+  FileAccess* ME = nullptr;
+  std::unique_ptr<std::vector<Relation>> RELATIONS;
+  void* ALIASFILE = nullptr;
+  uint8_t PREVUSELOGOUT = 0;
+  uint8_t USELOGOUT = 0;
+  uint8_t LOGOUTTIMEOUT = 0;
+  int32_t LASTTOUCHED = 0;
+  uint8_t FORCINGOPEN = 0;
+  uint8_t DEFEREDRELATIONSDONE = 0;
+
+ private:
+  Severity Walk(bool opening, bool nested);
+  Severity EarlyExit(Severity r);
+  // Rolls the thread's transaction back when this file uses one.
+  void Rollback();
+};
+
+// The calling thread's pass number of relation walks.
+int32_t& RelationPass();
+
+}  // namespace kit

@@ -1,0 +1,205 @@
+// RelationLinks: updating and deleting a record together with its
+// dependents, by the rules of each relation.
+#include "data/file_access.h"
+#include "data/relation_links.h"
+#include "data/transaction.h"
+#include "runtime/storage/file.h"
+
+namespace kit {
+namespace {
+
+bool Active(uint8_t rule) { return rule == RuleClear || rule == RuleRestrict || rule == RuleCascade; }
+
+// Positions `me` on the first record whose linking fields (the right side
+// of `pairs`) hold the values now in its buffer.
+void SeekLinked(FileAccess& me, int key, const BufferedFieldPairList& pairs) {
+  me.ClearKeyFields(key, static_cast<int>(pairs.Count()) + 1, 22, false);
+  me.FILE->SetFromRecord(key);
+}
+
+}  // namespace
+
+Severity RelationLinks::UpdateWithChildren(bool fromForm) {
+  Severity r = ForceOpen(false);
+  if (r != SevBenign) return EarlyExit(r);
+  if (USELOGOUT) {
+    r = PrepareTransaction();
+    if (r != SevBenign) return EarlyExit(r);
+    // PrepareTransaction may have found that the driver has no transactions.
+    if (USELOGOUT && BeginTransaction(LOGOUTTIMEOUT) != 0) {
+      ME->ReportError(24);
+      return EarlyExit(SevNotify);
+    }
+  }
+  bool inTransaction = USELOGOUT != 0;
+  r = ME->TryChangeRecord();
+  if (r != SevBenign) {
+    if (inTransaction) RollbackTransaction();
+    if (fromForm && ME->LASTERROR == 7) ME->LASTERROR = 8;
+    if (r == SevNotify) ME->ReportLastError();
+    r = ME->LASTERROR == 7 || ME->LASTERROR == 8 ? SevNotify : SevAsk;
+    return EarlyExit(r);
+  }
+  EnsureRelations();
+  for (auto& rel : *RELATIONS) {
+    if (!Active(rel.UPDATEMODE) || rel.FIELDS->LeftEqualsBuffer()) continue;
+    r = rel.FILE->UpdateDependents(rel.HISKEY, *rel.FIELDS, rel.UPDATEMODE);
+    if (r != SevBenign) {
+      rel.FIELDS->SetLeftFromRight();
+      return EarlyExit(r);
+    }
+  }
+  if (inTransaction) CommitTransaction();
+  CloseAll(false);
+  return SevBenign;
+}
+
+Severity RelationLinks::UpdateDependents(int key, BufferedFieldPairList& pairs, uint8_t rule) {
+  ME->ClaimFile(UseBorrow);
+  uint16_t state = ME->SaveFileState();
+  ME->FILE->Clear();
+  pairs.SetRightFromBuffer();  // the records that pointed to the old values
+  SeekLinked(*ME, key, pairs);
+  Severity result = SevBenign;
+  for (;;) {
+    if (ME->TryReadNext() == SevFatal) {
+      Rollback();
+      ME->ReportLastError();
+      result = SevNotify;
+      break;
+    }
+    if (ME->HitEnd() || !pairs.RightEqualsBuffer()) break;
+    RememberLinks();
+    if (rule == RuleRestrict) {
+      ME->SetLastError(34);
+      Rollback();
+      ME->ReportLastError();
+      pairs.SetLeftFromBuffer();  // the changed record shows its remembered values again
+      result = SevNotify;
+      break;
+    }
+    if (rule == RuleClear) {
+      pairs.BlankRight();
+    } else if (rule == RuleCascade) {
+      pairs.SetRightFromLeft();
+    } else {
+      break;
+    }
+    if (WriteDependentChain() != SevBenign) {
+      result = SevNotify;
+      break;
+    }
+  }
+  ME->RestoreFileState(state, true);
+  return result;
+}
+
+Severity RelationLinks::WriteDependentChain() {
+  EnsureRelations();
+  for (auto& rel : *RELATIONS) {
+    if (!Active(rel.UPDATEMODE) || rel.FIELDS->LeftEqualsBuffer()) continue;
+    if (rel.FILE->UpdateDependents(rel.HISKEY, *rel.FIELDS, rel.UPDATEMODE) != SevBenign) {
+      rel.FIELDS->SetLeftFromRight();
+      return SevNotify;
+    }
+  }
+  if (ME->TryChangeRecord() == SevBenign) return SevBenign;
+  Rollback();
+  return ME->ReportLastError();
+}
+
+Severity RelationLinks::DeleteWithChildren(bool ask) {
+  if (ask && ME->ReportError(11) != SevBenign) return SevCancel;
+  for (;;) {
+    std::string position = ME->CurrentPosition();
+    Severity r = ForceOpen(false);
+    if (r != SevBenign) return EarlyExit(r);
+    bool inTransaction = false;
+    if (USELOGOUT) {
+      r = PrepareDeleteTransaction();
+      if (r != SevBenign) return EarlyExit(r);
+      if (USELOGOUT) {
+        if (BeginTransaction(LOGOUTTIMEOUT) != 0) {
+          ME->ReportError(24);
+          return EarlyExit(SevNotify);
+        }
+        inTransaction = true;
+      }
+    }
+    ME->TryReread(position);
+    EnsureRelations();
+    for (auto& rel : *RELATIONS) {
+      if (!Active(rel.DELETEMODE)) continue;
+      r = rel.FILE->DeleteDependents(rel.HISKEY, *rel.FIELDS, rel.DELETEMODE, false);
+      // A refused or failed dependent has rolled the transaction back; the
+      // record itself must stay.
+      if (r != SevBenign) break;
+    }
+    if (r == SevBenign) {
+      if (ME->RemoveRecord(false) != SevBenign) {
+        if (inTransaction) RollbackTransaction();
+        ME->ReportLastError();
+        r = SevNotify;
+      } else if (inTransaction) {
+        CommitTransaction();
+      }
+    }
+    CloseAll(false);
+    if (r != SevBenign && ME->ReportError(36) == SevBenign) continue;
+    return r;
+  }
+}
+
+Severity RelationLinks::DeleteDependents(int key, BufferedFieldPairList& pairs, uint8_t rule, bool ask) {
+  ME->ClaimFile(UseBorrow);
+  uint16_t state = ME->SaveFileState();
+  ME->FILE->Clear();
+  pairs.SetRightFromLeft();  // the records that point to the deleted one
+  SeekLinked(*ME, key, pairs);
+  Severity result = SevBenign;
+  for (;;) {
+    if (ME->TryReadNext() == SevFatal) {
+      Rollback();
+      ME->ReportLastError();
+      result = SevNotify;
+      break;
+    }
+    if (ME->HitEnd() || !pairs.LeftEqualsRight()) break;
+    if (ME->IsRecordDeleted()) continue;
+    if (rule == RuleRestrict) {
+      ME->SetLastError(33);
+      Rollback();
+      ME->ReportLastError();
+      result = SevNotify;
+      break;
+    }
+    if (rule == RuleClear) {
+      RememberLinks();
+      pairs.BlankRight();
+      if (WriteDependentChain() != SevBenign) {
+        result = SevNotify;
+        break;
+      }
+    } else if (rule == RuleCascade) {
+      EnsureRelations();
+      for (auto& rel : *RELATIONS) {
+        if (!Active(rel.DELETEMODE)) continue;
+        result = rel.FILE->DeleteDependents(rel.HISKEY, *rel.FIELDS, rel.DELETEMODE, ask);
+        if (result != SevBenign) break;
+      }
+      if (result != SevBenign) break;
+      if (ME->RemoveRecord(ask) != SevBenign) {
+        Rollback();
+        ME->ReportLastError();
+        result = SevNotify;
+        break;
+      }
+    } else {
+      break;
+    }
+  }
+  ME->RestoreFileState(state, true);
+  return result;
+}
+
+}  // namespace kit

@@ -1,0 +1,25 @@
+// The calling thread's transaction as the relation objects build it:
+// files are enrolled one by one, then LOGOUT starts one transaction over
+// all of them; COMMIT or ROLLBACK ends it.
+#pragma once
+
+#include <vector>
+
+namespace rt {
+class File;
+}
+
+namespace kit {
+
+// 0 when the file takes part (or already does), 80 when its driver has no
+// transactions.
+int EnrolFile(rt::File* file);
+// LOGOUT over the enrolled files; the enrolment list is emptied either way.
+int BeginTransaction(int timeoutSeconds);
+int CommitTransaction();
+int RollbackTransaction();
+// True while the file is inside the thread's transaction or enrolled in
+// the next one.
+bool InTransaction(rt::File* file);
+
+}  // namespace kit
