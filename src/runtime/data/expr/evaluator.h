@@ -10,8 +10,8 @@
 // A CompiledExpr belongs to one thread at a time: evaluation reuses buffers
 // kept inside it.
 //
-// Errors (ErrExpression): a syntax error, an unknown name, a procedure that
-// cannot be called.  Arithmetic never fails: division by zero gives 0.
+// Errors (ErrExpression): a syntax error or an unknown name.  Arithmetic
+// never fails: division by zero gives 0.
 #pragma once
 
 #include <memory>

@@ -178,11 +178,10 @@ class Parser {
  public:
   explicit Parser(std::string_view text) : src_(text) {}
 
-  // Parses one expression; stops at a top-level ',' when inOrder.
+  // Parses one expression; the caller checks what follows it.
   const Expr* ParseTop() {
     Advance();
-    const Expr* e = ParseBinary(kPrecOr);
-    return e;
+    return ParseBinary(kPrecOr);
   }
 
   bool failed() const { return failed_; }
