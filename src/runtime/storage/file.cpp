@@ -40,6 +40,8 @@ void LeaveTransaction(File* f) {
 
 }  // namespace
 
+void ForgetThreadInstance(const FileDecl* decl);  // thread_files.cpp
+
 bool IsInsertOp(int op) { return op == OpAdd || op == OpAddWithLength || op == OpAppend || op == OpAppendWithLength; }
 bool IsDeleteOp(int op) { return op == OpDelete; }
 bool IsUpdateOp(int op) { return op == OpPut || op == OpPutWithLength || op == OpPutPosition; }
@@ -76,6 +78,7 @@ File::~File() {
   states_.clear();
   if (IsOpen()) Close();
   LeaveTransaction(this);
+  if (decl_.Threaded()) ForgetThreadInstance(&decl_);
 }
 
 AnyRef File::Field(int number) {

@@ -9,9 +9,8 @@
 
 namespace rt {
 
-// thread_files.cpp
-File& ThreadInstance(const FileDecl& decl);
-void DropThreadInstance(const FileDecl& decl);
+// thread_files.cpp: the calling thread's list of declarations in use.
+void NoteThreadInstance(const FileDecl* decl);
 
 FileDecl::FileDecl(std::string name, std::string prefix, std::string externalName, RecordLayout layout,
                    DriverKind driver)
@@ -19,8 +18,18 @@ FileDecl::FileDecl(std::string name, std::string prefix, std::string externalNam
       layout_(std::move(layout)), driver_(driver) {}
 
 FileDecl::~FileDecl() {
-  DropThreadInstance(*this);
+  DropInstance();
   shared_.reset();
+}
+
+File* FileDecl::FindInstance() const {
+  if (!threaded_) return shared_.get();
+  Slot* s = instances_.Find();
+  return s ? s->file.get() : nullptr;
+}
+
+void FileDecl::DropInstance() const {
+  if (threaded_) instances_.Reset();
 }
 
 int FileDecl::AddKey(KeyDecl key) {
@@ -90,7 +99,13 @@ std::string FileDecl::KeyProperty(int key, int prop, int index) const {
 }
 
 File& FileDecl::Instance() const {
-  if (threaded_) return ThreadInstance(*this);
+  if (threaded_) {
+    if (File* f = FindInstance()) return *f;
+    NoteThreadInstance(this);
+    Slot& slot = instances_.Get();
+    slot.file = std::make_unique<File>(*this);
+    return *slot.file;
+  }
   std::call_once(sharedOnce_, [this] { shared_ = std::make_unique<File>(*this); });
   return *shared_;
 }

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/core/per_thread.h"
 #include "runtime/data/record_layout.h"
 
 namespace rt {
@@ -85,6 +86,9 @@ class FileDecl {
   // The calling thread's instance (the process's only one when the file is
   // not threaded); made on first use.
   File& Instance() const;
+  // The calling thread's instance if it has one; destroys it.
+  File* FindInstance() const;
+  void DropInstance() const;
 
  private:
   std::string name_, prefix_, externalName_;
@@ -93,6 +97,10 @@ class FileDecl {
   bool threaded_ = true;
   std::vector<KeyDecl> keys_;
   std::vector<std::string> blobs_;
+  struct Slot {
+    std::unique_ptr<File> file;
+  };
+  mutable PerThread<Slot> instances_;
   mutable std::once_flag sharedOnce_;
   mutable std::unique_ptr<File> shared_;
 };

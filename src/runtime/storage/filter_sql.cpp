@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "runtime/storage/sqlite_schema.h"
+#include "runtime/storage/str_cat.h"
 
 namespace rt {
 namespace {
@@ -49,9 +50,9 @@ class Translator {
       case ExprKind::Name: {
         auto c = ColumnOf(e);
         if (!c || c->upper) return std::nullopt;
-        if (IsText(*c)) return "(" + Ref(*c) + " <> '')";
+        if (IsText(*c)) return StrCat("(", Ref(*c), " <> '')");
         if (SqlKindOf(*c->desc) != SqlKind::Integer) return std::nullopt;
-        return "(" + Ref(*c) + " <> 0)";
+        return StrCat("(", Ref(*c), " <> 0)");
       }
       default:
         return std::nullopt;
@@ -138,7 +139,7 @@ class Translator {
       int pl = lc->desc->type == FieldType::Decimal ? lc->desc->places : 0;
       int pr = rc->desc->type == FieldType::Decimal ? rc->desc->places : 0;
       if (pl != pr) return std::nullopt;
-      return "(" + Ref(*lc) + sqlOp + Ref(*rc) + ")";
+      return StrCat("(", Ref(*lc), sqlOp, Ref(*rc), ")");
     }
     if (IsText(*lc)) {
       if (r->kind() != ExprKind::String) return std::nullopt;
@@ -146,7 +147,7 @@ class Translator {
       if (Decimal::Parse(lit)) return std::nullopt;
       while (!lit.empty() && lit.back() == ' ') lit.pop_back();
       args.emplace_back(std::move(lit));
-      return "(" + Ref(*lc) + sqlOp + "?)";
+      return StrCat("(", Ref(*lc), sqlOp, "?)");
     }
     if (lc->upper || r->kind() != ExprKind::Number || SqlKindOf(*lc->desc) != SqlKind::Integer) {
       return std::nullopt;
@@ -154,7 +155,7 @@ class Translator {
     auto units = Units(r->number(), *lc->desc);
     if (!units) return std::nullopt;
     args.emplace_back(*units);
-    return "(" + Ref(*lc) + sqlOp + "?)";
+    return StrCat("(", Ref(*lc), sqlOp, "?)");
   }
 
   const FileDecl& decl_;

@@ -55,6 +55,20 @@ SqlValue Column(sqlite3_stmt* s, int col) {
   }
 }
 
+void ColumnInto(sqlite3_stmt* s, int col, SqlValue& out) {
+  switch (sqlite3_column_type(s, col)) {
+    case SQLITE_INTEGER: out = static_cast<int64_t>(sqlite3_column_int64(s, col)); return;
+    case SQLITE_FLOAT: out = static_cast<int64_t>(sqlite3_column_double(s, col)); return;
+    case SQLITE_NULL: out = std::monostate{}; return;
+    default: {
+      const void* p = sqlite3_column_blob(s, col);
+      size_t n = static_cast<size_t>(sqlite3_column_bytes(s, col));
+      if (!std::holds_alternative<std::string>(out)) out = std::string();
+      std::get<std::string>(out).assign(static_cast<const char*>(p ? p : ""), n);
+    }
+  }
+}
+
 int Exec(sqlite3* db, std::string_view sql) {
   std::string text(sql);
   return sqlite3_exec(db, text.c_str(), nullptr, nullptr, nullptr);

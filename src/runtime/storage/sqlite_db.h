@@ -35,6 +35,8 @@ class Stmt {
 
 void Bind(sqlite3_stmt* s, int index, const SqlValue& v);
 SqlValue Column(sqlite3_stmt* s, int col);
+// The same into `out`, reusing its text buffer.
+void ColumnInto(sqlite3_stmt* s, int col, SqlValue& out);
 
 // Runs statements without results; SQLITE_OK or the failing result.
 int Exec(sqlite3* db, std::string_view sql);

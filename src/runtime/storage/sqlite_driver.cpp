@@ -241,6 +241,9 @@ class KeyedFileDriver final : public Driver {
       sqlite3_extended_result_codes(db, 1);
       sqlite3_busy_timeout(db, 5000);
       code = CheckSchema(decl, db, path);
+      // Rows of a key order lie anywhere in the table: a browse paging to
+      // and fro reads the same few hundred pages again, so keep them.
+      if (code == ErrNone) Exec(db, "PRAGMA cache_size = -16384");
       if (code == ErrNone && write) {
         rc = Exec(db, "PRAGMA synchronous = NORMAL");
         if (rc != SQLITE_OK) code = sql::Fail(rc, db, Label(decl, path), "opening");

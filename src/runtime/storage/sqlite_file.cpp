@@ -8,6 +8,7 @@
 #include "runtime/core/error_state.h"
 #include "runtime/storage/position.h"
 #include "runtime/storage/sqlite_schema.h"
+#include "runtime/storage/str_cat.h"
 
 namespace rt::sql {
 namespace {
@@ -38,7 +39,7 @@ class SqliteCursor final : public DriverCursor {
   }
   SqliteCursor(const SqliteCursor& o)
       : file_(o.file_), spec_(o.spec_), tag_(o.tag_), key_(o.key_), next_(o.next_), prev_(o.prev_),
-        lastId_(o.lastId_), lastVals_(o.lastVals_) {
+        fromLast_(o.fromLast_), lastId_(o.lastId_), lastVals_(o.lastVals_) {
     if (file_) file_->Register(this);
   }
   ~SqliteCursor() override {
@@ -57,6 +58,7 @@ class SqliteCursor final : public DriverCursor {
     if (!file_) return NotOpen();
     Flush();
     next_ = prev_ = Bound{};
+    fromLast_ = false;
     ClearError();
     return ErrNone;
   }
@@ -71,6 +73,7 @@ class SqliteCursor final : public DriverCursor {
       b.vals.push_back(FieldToSqlBound(image.record, *file_->decl().Layout().Field(spec_.order[i].field)));
     }
     next_ = prev_ = b;
+    fromLast_ = false;
     ClearError();
     return ErrNone;
   }
@@ -101,6 +104,7 @@ class SqliteCursor final : public DriverCursor {
     }
     next_ = Bound{true, vals, true, d->id - 1};
     prev_ = Bound{true, vals, true, d->id + 1};
+    fromLast_ = false;
     ClearError();
     return ErrNone;
   }
@@ -143,7 +147,7 @@ class SqliteCursor final : public DriverCursor {
       const OrderPart& p = spec_.order[j];
       bool up = p.ascending == (dir > 0);
       std::string e = OrderExpr(file_->decl(), p);
-      std::string arg = "?" + std::to_string(j + 1);
+      std::string arg = StrCat("?", std::to_string(j + 1));
       std::string ge = e + (up ? " >= " : " <= ") + arg;
       if (out.empty()) {
         out = ge;
@@ -201,9 +205,14 @@ class SqliteCursor final : public DriverCursor {
  private:
   int Read(RecordImage& image, int dir) {
     if (!file_) return NotOpen();
-    Bound& from = dir > 0 ? next_ : prev_;
     if (!active_ || activeDir_ != dir) {
       Flush();
+      if (fromLast_) {
+        next_ = Bound{true, lastVals_, true, lastId_};
+        prev_ = next_;
+        fromLast_ = false;
+      }
+      Bound& from = dir > 0 ? next_ : prev_;
       std::string sql = Sql(from, dir);
       auto it = stmts_.find(sql);
       if (it == stmts_.end()) {
@@ -238,11 +247,11 @@ class SqliteCursor final : public DriverCursor {
       }
       file_->LoadRow(active_, image);
       lastId_ = sqlite3_column_int64(active_, 0);
-      lastVals_.clear();
-      for (const auto& p : spec_.order) lastVals_.push_back(file_->CurrentValues()[p.field - 1]);
-      // Continue beyond this row whichever way the next read goes.
-      next_ = Bound{true, lastVals_, true, lastId_};
-      prev_ = next_;
+      lastVals_.resize(spec_.order.size());
+      for (size_t i = 0; i < spec_.order.size(); ++i) lastVals_[i] = file_->CurrentValues()[spec_.order[i].field - 1];
+      // Continue beyond this row whichever way the next read goes; the
+      // bounds are made from it only when a read has to seek again.
+      fromLast_ = true;
       if (spec_.accept && !spec_.accept()) continue;
       ClearError();
       return ErrNone;
@@ -254,6 +263,7 @@ class SqliteCursor final : public DriverCursor {
   std::string tag_;
   int key_ = 0;
   Bound next_, prev_;
+  bool fromLast_ = false;  // next_ and prev_ are "beyond the last row read"
   int64_t lastId_ = 0;
   std::vector<SqlValue> lastVals_;
   sqlite3_stmt* active_ = nullptr;
@@ -343,7 +353,7 @@ void SqliteFile::LoadRow(sqlite3_stmt* s, RecordImage& image) {
   int n = layout.FieldCount();
   if (image.nulls) image.nulls->assign(n, '0');
   for (int i = 0; i < n; ++i) {
-    curValues_[i] = Column(s, 2 + i);
+    ColumnInto(s, 2 + i, curValues_[i]);
     const FieldDesc& f = *layout.Field(i + 1);
     SqlToField(curValues_[i], image.record, f);
     if (image.nulls && std::holds_alternative<std::monostate>(curValues_[i])) (*image.nulls)[i] = '1';
@@ -631,7 +641,7 @@ int SqliteFile::Send(std::string_view command, std::string* reply) {
     bool off = StartsWithNoCase(v, "off") && v.size() == 3;
     if (!on && !off) return FailWith(ErrBadParameter, "", "QUICKSCAN= takes on or off");
     // A quick scan reads many rows in a row: give it a larger page cache.
-    Exec(db_, on ? "PRAGMA cache_size = -16384" : "PRAGMA cache_size = -2000");
+    Exec(db_, on ? "PRAGMA cache_size = -65536" : "PRAGMA cache_size = -16384");
     if (reply) *reply = on ? "on" : "off";
     ClearError();
     return ErrNone;

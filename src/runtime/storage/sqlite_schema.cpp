@@ -1,10 +1,12 @@
 #include "runtime/storage/sqlite_schema.h"
 
+#include "runtime/storage/str_cat.h"
+
 namespace rt::sql {
 
-std::string FieldColumn(int field) { return "f" + std::to_string(field); }
-std::string BlobColumn(int blob) { return "b" + std::to_string(blob); }
-std::string IndexName(int key) { return "key" + std::to_string(key); }
+std::string FieldColumn(int field) { return StrCat("f", std::to_string(field)); }
+std::string BlobColumn(int blob) { return StrCat("b", std::to_string(blob)); }
+std::string IndexName(int key) { return StrCat("key", std::to_string(key)); }
 
 std::string CreateTableSql(const FileDecl& decl) {
   std::string s = "CREATE TABLE records(id INTEGER PRIMARY KEY, ver INTEGER NOT NULL";
@@ -79,8 +81,8 @@ int KeyForOrder(const FileDecl& decl, const std::vector<OrderPart>& order) {
 
 std::string SelectList(const FileDecl& decl) {
   std::string s = "id,ver";
-  for (int i = 1; i <= decl.Layout().FieldCount(); ++i) s += "," + FieldColumn(i);
-  for (int b = 1; b <= decl.BlobCount(); ++b) s += "," + BlobColumn(b);
+  for (int i = 1; i <= decl.Layout().FieldCount(); ++i) s += StrCat(",", FieldColumn(i));
+  for (int b = 1; b <= decl.BlobCount(); ++b) s += StrCat(",", BlobColumn(b));
   return s;
 }
 

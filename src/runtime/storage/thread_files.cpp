@@ -1,8 +1,6 @@
-// The calling thread's file instances.  A thread_local owner destroys them
-// when the thread ends, newest first, so an instance made while another
-// one was in use goes before it.
-#include <memory>
-#include <utility>
+// Which declarations have an instance on the calling thread, so that
+// EndThreadFiles can end them all before the thread does.
+#include <algorithm>
 #include <vector>
 
 #include "runtime/storage/file.h"
@@ -10,47 +8,27 @@
 namespace rt {
 namespace {
 
-struct ThreadFiles {
-  std::vector<std::pair<const FileDecl*, std::unique_ptr<File>>> files;
-  ~ThreadFiles() { EndAll(); }
-  void EndAll() {
-    while (!files.empty()) {
-      // Taken out first: a file's end may run callbacks that use others.
-      auto last = std::move(files.back().second);
-      files.pop_back();
-      last.reset();
-    }
-  }
-};
-
-ThreadFiles& Mine() {
-  thread_local ThreadFiles files;
-  return files;
+std::vector<const FileDecl*>& Used() {
+  thread_local std::vector<const FileDecl*> used;
+  return used;
 }
 
 }  // namespace
 
-File& ThreadInstance(const FileDecl& decl) {
-  auto& mine = Mine();
-  for (auto& [d, f] : mine.files) {
-    if (d == &decl) return *f;
-  }
-  mine.files.emplace_back(&decl, std::make_unique<File>(decl));
-  return *mine.files.back().second;
+void NoteThreadInstance(const FileDecl* decl) { Used().push_back(decl); }
+
+void ForgetThreadInstance(const FileDecl* decl) {
+  auto& u = Used();
+  u.erase(std::remove(u.begin(), u.end(), decl), u.end());
 }
 
-void DropThreadInstance(const FileDecl& decl) {
-  auto& mine = Mine();
-  for (auto it = mine.files.begin(); it != mine.files.end(); ++it) {
-    if (it->first == &decl) {
-      auto f = std::move(it->second);
-      mine.files.erase(it);
-      f.reset();
-      return;
-    }
+void EndThreadFiles() {
+  auto& u = Used();
+  while (!u.empty()) {
+    const FileDecl* d = u.back();
+    u.pop_back();
+    d->DropInstance();
   }
 }
-
-void EndThreadFiles() { Mine().EndAll(); }
 
 }  // namespace rt

@@ -1,0 +1,293 @@
+// The keyed-file driver against the SQLite statements it stands for, at
+// 1k, 100k and 1M records of the inventory file:
+//   Page/Forward, Page/Backward  a page of 20 rows through a view in the
+//                                case-insensitive SKU order, after RESET
+//                                to a position
+//   GetByKey                     GET by the primary key
+//   PutInTransaction             LOGOUT, one PUT, COMMIT
+// Each BM_<x> has a BM_Raw<x> beside it: the bare SQLite statement with the
+// same plan, reading the same columns.  The databases are built once in
+// /tmp/rud-storage-bench and reused by later runs.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/core/error_state.h"
+#include "runtime/storage/file.h"
+#include "runtime/storage/view.h"
+
+namespace {
+
+using namespace rt;
+
+constexpr int kPage = 20;
+constexpr int kPositions = 64;  // spread over the file; the bench cycles through them
+const char* kFolder = "/tmp/rud-storage-bench";
+
+RecordLayout Layout() {
+  RecordLayout l;
+  l.AddLong("PID:SORTNUMBER");
+  l.AddDecimal("PID:OLDONHAND", 7, 2);
+  l.AddDecimal("PID:NEWONHAND", 7, 2);
+  l.AddLong("PID:OLDDATE");
+  l.AddLong("PID:NEWDATE");
+  l.AddString("PID:PARTNUMBER", 16);
+  l.AddString("PID:SKU", 16);
+  l.AddString("PID:DESCRIPTION", 30);
+  l.AddDecimal("PID:COST", 13, 3);
+  l.AddString("PID:VENDOR", 8);
+  l.AddShort("PID:DEPARTMENT");
+  l.AddString("PID:USERDEF", 3);
+  l.AddDecimal("PID:PRICE", 7, 2);
+  l.AddString("PID:SCANNED", 1);
+  return l;
+}
+
+struct Env {
+  std::unique_ptr<FileDecl> decl;
+  std::unique_ptr<View> view;
+  std::vector<std::string> positions;  // view positions
+  std::vector<std::pair<std::string, int64_t>> rawKeys;  // (sku, id) of the same rows
+  sqlite3* raw = nullptr;
+  int n = 0;
+};
+
+std::string Sku(int i) {
+  // Mixed case so the no-case order matters; unique enough to spread.
+  static const char* kHead[] = {"ab", "Cd", "EF", "gh", "Ij", "kL"};
+  return std::string(kHead[i % 6]) + std::to_string((i * 7919) % 1000003);
+}
+
+Env& Prepare(int n) {
+  static std::map<int, std::unique_ptr<Env>> envs;
+  auto& slot = envs[n];
+  if (slot) return *slot;
+  slot = std::make_unique<Env>();
+  Env& e = *slot;
+  e.n = n;
+  mkdir(kFolder, 0755);
+  std::string path = std::string(kFolder) + "/pid" + std::to_string(n);
+  e.decl = std::make_unique<FileDecl>("PIDetail", "PID", path, Layout());
+  e.decl->AddKey({"PID:PISORTKEY", {{1, true}}, true, false, true});
+  e.decl->AddKey({"PID:PISKUKEY", {{7, true}}, true, true, false});
+  e.decl->AddKey({"PID:PIVENDNUMKEY", {{10, true}}, true, true, false});
+  e.decl->AddKey({"PID:PIPARTKEY", {{6, true}}, true, true, false});
+  e.decl->AddKey({"PID:PIUSERKEY", {{12, true}}, true, true, false});
+  e.decl->AddKey({"PID:PIDEPTKEY", {{11, true}}, true, true, false});
+  File& f = e.decl->Instance();
+  bool fresh = f.Open() != 0;
+  if (!fresh) {
+    f.Set();
+    f.Previous();
+    fresh = f.Field(1).Text() != std::to_string(n);
+    f.Close();
+  }
+  if (fresh) {
+    f.Create();
+    f.Open();
+    Logout(60, {&f});
+    for (int i = 1; i <= n; ++i) {
+      f.Clear();
+      f.Field(1).SetText(std::to_string(i));
+      f.Field(2).SetText("12.5");
+      f.Field(6).SetText("P" + std::to_string(i % 5000));
+      f.Field(7).SetText(Sku(i));
+      f.Field(8).SetText("inventory line " + std::to_string(i));
+      f.Field(9).SetText("3.125");
+      f.Field(10).SetText("V" + std::to_string(i % 97));
+      f.Field(11).SetText(std::to_string(i % 40));
+      f.Field(12).SetText("U" + std::to_string(i % 9));
+      f.Field(13).SetText("9.99");
+      f.Add();
+      if (i % 50000 == 0) {
+        Commit();
+        Logout(60, {&f});
+      }
+    }
+    Commit();
+    f.Close();
+  }
+  if (f.Open() != 0) std::abort();
+  e.view = std::make_unique<View>(f);
+  e.view->SetOrder("UPPER(PID:SKU)");
+  e.view->Open();
+  // Positions spread evenly over the order.
+  e.view->Set();
+  int step = std::max(1, n / kPositions);
+  for (int i = 0; e.view->Next() == 0; ++i) {
+    bool inside = i >= kPage && i < n - kPage;  // a whole page either way
+    if (inside && i % step == step / 2 && static_cast<int>(e.positions.size()) < kPositions) {
+      e.positions.push_back(e.view->Position());
+      auto sku = f.Field(7).Text();
+      while (!sku.empty() && sku.back() == ' ') sku.pop_back();
+      e.rawKeys.emplace_back(sku, 0);
+    }
+    if (static_cast<int>(e.positions.size()) == kPositions) break;
+  }
+  // The raw side's row ids for the same rows.
+  sqlite3_open_v2((path + ".sqlite").c_str(), &e.raw, SQLITE_OPEN_READWRITE, nullptr);
+  sqlite3_busy_timeout(e.raw, 5000);
+  // The page cache the driver gives its connections.
+  sqlite3_exec(e.raw, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
+  for (size_t i = 0; i < e.positions.size(); ++i) {
+    f.GetAt(e.positions[i]);
+    std::string p = f.Position();
+    e.rawKeys[i].second = std::stoll(p.substr(p.find(';') + 1));
+  }
+  return e;
+}
+
+std::string Columns() {
+  std::string s = "id,ver";
+  for (int i = 1; i <= 14; ++i) s += ",f" + std::to_string(i);
+  return s;
+}
+
+// Reads every column as the driver does.
+void ConsumeRow(sqlite3_stmt* s) {
+  for (int c = 0; c < 16; ++c) {
+    if (sqlite3_column_type(s, c) == SQLITE_INTEGER) {
+      benchmark::DoNotOptimize(sqlite3_column_int64(s, c));
+    } else {
+      benchmark::DoNotOptimize(sqlite3_column_blob(s, c));
+      benchmark::DoNotOptimize(sqlite3_column_bytes(s, c));
+    }
+  }
+}
+
+void Page(benchmark::State& state, bool forward) {
+  Env& e = Prepare(static_cast<int>(state.range(0)));
+  size_t k = 0;
+  for (auto _ : state) {
+    e.view->Reset(e.positions[k++ % e.positions.size()]);
+    for (int i = 0; i < kPage; ++i) {
+      if ((forward ? e.view->Next() : e.view->Previous()) != 0) state.SkipWithError("short page");
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kPage);
+}
+
+void RawPage(benchmark::State& state, bool forward) {
+  Env& e = Prepare(static_cast<int>(state.range(0)));
+  std::string sql = "SELECT " + Columns() + " FROM records INDEXED BY key2 WHERE " +
+                    (forward ? "f7 COLLATE NOCASE >= ?1 AND (f7 COLLATE NOCASE > ?1 OR id >= ?2) "
+                               "ORDER BY f7 COLLATE NOCASE ASC, id ASC"
+                             : "f7 COLLATE NOCASE <= ?1 AND (f7 COLLATE NOCASE < ?1 OR id <= ?2) "
+                               "ORDER BY f7 COLLATE NOCASE DESC, id DESC") +
+                    " LIMIT 20";
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(e.raw, sql.c_str(), -1, &s, nullptr);
+  size_t k = 0;
+  for (auto _ : state) {
+    const auto& key = e.rawKeys[k++ % e.rawKeys.size()];
+    sqlite3_reset(s);
+    sqlite3_bind_text(s, 1, key.first.data(), static_cast<int>(key.first.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(s, 2, key.second);
+    int rows = 0;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      ConsumeRow(s);
+      ++rows;
+    }
+    if (rows != kPage) state.SkipWithError("short page");
+  }
+  sqlite3_finalize(s);
+  state.SetItemsProcessed(state.iterations() * kPage);
+}
+
+void BM_PageForward(benchmark::State& s) { Page(s, true); }
+void BM_RawPageForward(benchmark::State& s) { RawPage(s, true); }
+void BM_PageBackward(benchmark::State& s) { Page(s, false); }
+void BM_RawPageBackward(benchmark::State& s) { RawPage(s, false); }
+
+void BM_GetByKey(benchmark::State& state) {
+  Env& e = Prepare(static_cast<int>(state.range(0)));
+  File& f = e.decl->Instance();
+  int64_t i = 0;
+  for (auto _ : state) {
+    f.Field(1).SetText(std::to_string(1 + (i++ * 7919) % e.n));
+    if (f.Get(1) != 0) state.SkipWithError("missing");
+  }
+}
+
+void BM_RawGetByKey(benchmark::State& state) {
+  Env& e = Prepare(static_cast<int>(state.range(0)));
+  std::string sql = "SELECT " + Columns() + " FROM records INDEXED BY key1 WHERE f1 = ?1 ORDER BY f1 ASC, id LIMIT 1";
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(e.raw, sql.c_str(), -1, &s, nullptr);
+  int64_t i = 0;
+  for (auto _ : state) {
+    sqlite3_reset(s);
+    sqlite3_bind_int64(s, 1, 1 + (i++ * 7919) % e.n);
+    if (sqlite3_step(s) != SQLITE_ROW) state.SkipWithError("missing");
+    ConsumeRow(s);
+  }
+  sqlite3_finalize(s);
+}
+
+void BM_PutInTransaction(benchmark::State& state) {
+  Env& e = Prepare(static_cast<int>(state.range(0)));
+  File& f = e.decl->Instance();
+  f.Field(1).SetText(std::to_string(e.n / 2));
+  if (f.Get(1) != 0) state.SkipWithError("missing");
+  int64_t q = 0;
+  for (auto _ : state) {
+    Logout(1, {&f});
+    f.Field(3).SetText(std::to_string(q++ % 1000));
+    if (f.Put() != 0) state.SkipWithError(FileErrorTextNow().c_str());
+    Commit();
+  }
+}
+
+void BM_RawPutInTransaction(benchmark::State& state) {
+  Env& e = Prepare(static_cast<int>(state.range(0)));
+  std::string sql = "UPDATE records SET ver = ver + 1";
+  for (int i = 1; i <= 14; ++i) sql += ",f" + std::to_string(i) + " = ?" + std::to_string(i + 2);
+  sql += " WHERE id = ?1 RETURNING ver";
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(e.raw, sql.c_str(), -1, &s, nullptr);
+  // The values of one row, as the driver would bind them.
+  sqlite3_stmt* row = nullptr;
+  sqlite3_prepare_v2(e.raw, ("SELECT " + Columns() + " FROM records WHERE f1 = ?1").c_str(), -1, &row, nullptr);
+  sqlite3_bind_int64(row, 1, e.n / 2 + 1);
+  sqlite3_step(row);
+  int64_t id = sqlite3_column_int64(row, 0);
+  std::vector<std::string> text(16);
+  std::vector<int64_t> num(16);
+  std::vector<bool> isText(16);
+  for (int c = 2; c < 16; ++c) {
+    isText[c] = sqlite3_column_type(row, c) == SQLITE_TEXT;
+    if (isText[c]) text[c] = reinterpret_cast<const char*>(sqlite3_column_text(row, c));
+    else num[c] = sqlite3_column_int64(row, c);
+  }
+  sqlite3_finalize(row);
+  int64_t q = 0;
+  for (auto _ : state) {
+    sqlite3_exec(e.raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_reset(s);
+    sqlite3_bind_int64(s, 1, id);
+    for (int c = 2; c < 16; ++c) {
+      if (isText[c]) sqlite3_bind_text(s, c + 1, text[c].data(), static_cast<int>(text[c].size()), SQLITE_TRANSIENT);
+      else sqlite3_bind_int64(s, c + 1, c == 4 ? (q++ % 1000) * 100 : num[c]);
+    }
+    while (sqlite3_step(s) == SQLITE_ROW) {}
+    sqlite3_exec(e.raw, "COMMIT", nullptr, nullptr, nullptr);
+  }
+  sqlite3_finalize(s);
+}
+
+#define SIZES Arg(1000)->Arg(100000)->Arg(1000000)
+BENCHMARK(BM_PageForward)->SIZES;
+BENCHMARK(BM_RawPageForward)->SIZES;
+BENCHMARK(BM_PageBackward)->SIZES;
+BENCHMARK(BM_RawPageBackward)->SIZES;
+BENCHMARK(BM_GetByKey)->SIZES;
+BENCHMARK(BM_RawGetByKey)->SIZES;
+BENCHMARK(BM_PutInTransaction)->SIZES;
+BENCHMARK(BM_RawPutInTransaction)->SIZES;
+
+}  // namespace
