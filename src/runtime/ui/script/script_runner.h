@@ -1,0 +1,59 @@
+// Runs a scripted-user script against the headless presenter, as a person
+// would use the program: every step first waits until the program is idle,
+// so what a step sees never depends on timing.  The first failed step ends
+// the run; its message names the line ("line 12: expected ..., got ...").
+//
+//   auto presenter = rt::HeadlessPresenter::Install();
+//   ... start the program's first thread ...
+//   rt::ScriptResult r = rt::ScriptRunner(*presenter).RunText(text);
+//   return r.ExitStatus();
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "runtime/ui/script/script.h"
+
+namespace rt {
+
+class HeadlessPresenter;
+
+struct ScriptOptions {
+  // How long a step waits for the program to settle; "timeout MS" in a
+  // script changes it from that line on.
+  std::chrono::milliseconds idleTimeout{5000};
+  // Told each step's line before it runs ("line 3: click 21"); may be empty.
+  std::function<void(const std::string&)> trace;
+};
+
+struct ScriptResult {
+  bool ok = false;
+  int failedLine = 0;      // 0 when ok
+  std::string message;     // why the run failed; "" when ok
+  std::string output;      // what the dump steps printed
+  int ExitStatus() const { return ok ? 0 : 1; }
+};
+
+class ScriptRunner {
+ public:
+  explicit ScriptRunner(HeadlessPresenter& presenter, ScriptOptions options = {});
+
+  ScriptResult Run(const Script& script);
+  // Parses, then runs; a parse error fails the run before any step.
+  ScriptResult RunText(std::string_view text);
+
+ private:
+  bool Step(const ScriptStep& step, ScriptResult& result);
+  bool Idle(const ScriptStep& step, ScriptResult& result);
+  bool TargetWindow(int& window, std::string& why) const;
+  bool ResolveControl(int window, const ControlRef& ref, int& number, std::string& why) const;
+
+  HeadlessPresenter& presenter_;
+  ScriptOptions options_;
+  std::string caption_;    // "" follows the active window
+  int ordinal_ = 1;
+};
+
+}  // namespace rt
