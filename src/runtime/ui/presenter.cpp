@@ -48,3 +48,38 @@ std::shared_ptr<Presenter> CurrentPresenter() {
 }
 
 }  // namespace rt
+
+#include <atomic>
+
+#include "runtime/core/idle.h"
+
+namespace rt {
+
+struct ModalReplyState {
+  ModalAnswer<int> answer;
+  std::atomic<bool> answered{false};
+  int fallback = 0;
+};
+
+ModalReply::ModalReply(int fallback) : state_(std::make_shared<ModalReplyState>()) {
+  state_->fallback = fallback;
+}
+
+ModalReply::~ModalReply() { Answer(state_->fallback); }
+
+void ModalReply::Answer(int value) {
+  if (state_->answered.exchange(true)) return;
+  state_->answer.Set(value);
+}
+
+bool ModalReply::Answered() const { return state_->answered.load(); }
+
+ModalReply::Waiter ModalReply::MakeWaiter() const {
+  Waiter w;
+  w.state_ = state_;
+  return w;
+}
+
+int ModalReply::Waiter::Wait() { return state_->answer.Get(); }
+
+}  // namespace rt

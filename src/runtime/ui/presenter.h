@@ -20,7 +20,6 @@
 // large a dialog unit and a list row are, so PropItems is known at once.
 #pragma once
 
-#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -228,6 +227,36 @@ bool PostInput(const RawInput& input);
 
 // ---- The presenter -----------------------------------------------------
 
+// The answer to a blocking request.  The first Answer counts; a reply
+// dropped unanswered answers its fallback.  From the moment of the answer
+// the waiting thread counts as busy, so nobody sees the program idle
+// between the answer and that thread waking up.
+class ModalReply {
+ public:
+  explicit ModalReply(int fallback);
+  ~ModalReply();
+  ModalReply(const ModalReply&) = delete;
+  ModalReply& operator=(const ModalReply&) = delete;
+
+  void Answer(int value);
+  bool Answered() const;
+
+  // For the runtime: waits for the answer, idle meanwhile, without keeping
+  // the reply alive.
+  class Waiter {
+   public:
+    int Wait();
+
+   private:
+    friend class ModalReply;
+    std::shared_ptr<struct ModalReplyState> state_;
+  };
+  Waiter MakeWaiter() const;
+
+ private:
+  std::shared_ptr<struct ModalReplyState> state_;
+};
+
 struct ScreenMetrics {
   FontMetrics font = kHeadlessFont;  // the dialog font: sizes of a dialog unit
   int listRowHeight = kHeadlessFont.height + 3;      // pixels
@@ -248,10 +277,12 @@ class Presenter {
   virtual void WindowChanged(const WindowUpdate& update) = 0;
   virtual void WindowClosed(int window) = 0;
 
-  // The answer is a button code (one of request.buttons).
-  virtual std::future<int> ShowMessage(const MessageRequest& request) = 0;
-  // The answer is a MenuText item number, 0 when dismissed.
-  virtual std::future<int> ShowPopup(const PopupRequest& request) = 0;
+  // Blocking requests: show, return at once, and Answer the reply when the
+  // user has chosen (from any thread).  A message's answer is a button
+  // code (one of request.buttons); a popup's a MenuText item number, 0 when
+  // dismissed.
+  virtual void ShowMessage(const MessageRequest& request, std::shared_ptr<ModalReply> reply) = 0;
+  virtual void ShowPopup(const PopupRequest& request, std::shared_ptr<ModalReply> reply) = 0;
 
   virtual void Beep(int /*frequency*/, int /*duration*/) {}
 };

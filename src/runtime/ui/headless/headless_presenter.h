@@ -16,7 +16,6 @@
 
 #include <condition_variable>
 #include <deque>
-#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,8 +39,8 @@ class HeadlessPresenter : public Presenter {
   void WindowOpened(std::shared_ptr<const WindowState> state) override;
   void WindowChanged(const WindowUpdate& update) override;
   void WindowClosed(int window) override;
-  std::future<int> ShowMessage(const MessageRequest& request) override;
-  std::future<int> ShowPopup(const PopupRequest& request) override;
+  void ShowMessage(const MessageRequest& request, std::shared_ptr<ModalReply> reply) override;
+  void ShowPopup(const PopupRequest& request, std::shared_ptr<ModalReply> reply) override;
   void Beep(int frequency, int duration) override;
 
   // ---- Queries ----------------------------------------------------------
@@ -147,11 +146,11 @@ class HeadlessPresenter : public Presenter {
  private:
   struct Box {
     MessageRequest request;
-    std::promise<int> answer;
+    std::shared_ptr<ModalReply> answer;
   };
   struct Menu {
     PopupRequest request;
-    std::promise<int> answer;
+    std::shared_ptr<ModalReply> answer;
   };
 
   bool Refuse(const std::string& why) const;
@@ -169,7 +168,6 @@ class HeadlessPresenter : public Presenter {
   int boxesShown_ = 0;
   std::deque<Menu> menus_;
   std::vector<std::string> actions_;
-  std::map<int, std::string> cursors_;
   int beeps_ = 0;
   mutable std::string refusal_;
 };
