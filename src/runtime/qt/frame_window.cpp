@@ -25,49 +25,78 @@ FrameWindow::FrameWindow(QWidget* parent) : QMainWindow(parent) {
   area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setCentralWidget(area_);
   statusBar()->setSizeGripEnabled(true);
+  // A normal status bar widget: QStatusBar hides it while a menu item's
+  // message shows and brings it back after.
+  status_ = new QLabel(this);
+  statusBar()->addWidget(status_, 1);
   statusBar()->show();
+}
+
+void FrameWindow::SetStatusText(const QString& text) { status_->setText(text); }
+
+QString FrameWindow::StatusText() const {
+  const QString current = statusBar()->currentMessage();
+  return current.isEmpty() ? status_->text() : current;
 }
 
 FrameWindow::~FrameWindow() {
   if (help_) delete help_;
 }
 
-void FrameWindow::SetMenus(const std::vector<FrameMenuEntry>& menus) {
+void FrameWindow::SetMenus(const std::vector<MenuState>& menus) {
   menuBar()->clear();
   actions_.clear();
-  for (const FrameMenuEntry& entry : menus) {
+  for (const MenuState& entry : menus) {
+    if (!entry.isMenu && entry.items.empty()) {
+      // An item right on the menu bar.
+      QAction* action = menuBar()->addAction(QString::fromStdString(entry.text));
+      action->setStatusTip(QString::fromStdString(entry.msg));
+      action->setEnabled(!entry.disabled);
+      if (entry.number != 0) actions_.emplace_back(entry.number, action);
+      const int standard = entry.action;
+      const int control = entry.number;
+      connect(action, &QAction::triggered, this, [this, standard, control] {
+        if (standard != 0) {
+          Perform(standard);
+        } else {
+          emit itemChosen(control);
+        }
+      });
+      continue;
+    }
     QMenu* menu = menuBar()->addMenu(QString::fromStdString(entry.text));
-    menu->menuAction()->setStatusTip(QString::fromStdString(entry.message));
+    menu->menuAction()->setStatusTip(QString::fromStdString(entry.msg));
     menu->setEnabled(!entry.disabled);
-    if (entry.control != 0) actions_.emplace_back(entry.control, menu->menuAction());
-    AddEntries(menu, entry.children);
-    if (entry.action == kStdWindowList) {
+    if (entry.number != 0) actions_.emplace_back(entry.number, menu->menuAction());
+    AddEntries(menu, entry.items);
+    if (entry.action == StdWindowList) {
       connect(menu, &QMenu::aboutToShow, this, [this, menu] { FillWindowList(menu); });
     }
   }
 }
 
-void FrameWindow::AddEntries(QMenu* menu, const std::vector<FrameMenuEntry>& entries) {
-  for (const FrameMenuEntry& entry : entries) {
-    if (entry.text == "-") {
+void FrameWindow::AddEntries(QMenu* menu, const std::vector<MenuState>& entries) {
+  for (const MenuState& entry : entries) {
+    if (entry.separator || entry.text == "-") {
       menu->addSeparator();
       continue;
     }
-    if (!entry.children.empty()) {
+    if (entry.isMenu || !entry.items.empty()) {
       QMenu* sub = menu->addMenu(QString::fromStdString(entry.text));
-      sub->menuAction()->setStatusTip(QString::fromStdString(entry.message));
-      if (entry.control != 0) actions_.emplace_back(entry.control, sub->menuAction());
-      AddEntries(sub, entry.children);
+      sub->menuAction()->setStatusTip(QString::fromStdString(entry.msg));
+      if (entry.number != 0) actions_.emplace_back(entry.number, sub->menuAction());
+      AddEntries(sub, entry.items);
+      sub->setEnabled(!entry.disabled);
       continue;
     }
     QAction* action = menu->addAction(QString::fromStdString(entry.text));
-    action->setStatusTip(QString::fromStdString(entry.message));
+    action->setStatusTip(QString::fromStdString(entry.msg));
     action->setEnabled(!entry.disabled);
-    if (entry.control != 0) actions_.emplace_back(entry.control, action);
+    if (entry.number != 0) actions_.emplace_back(entry.number, action);
     const int standard = entry.action;
-    const int control = entry.control;
+    const int control = entry.number;
     connect(action, &QAction::triggered, this, [this, standard, control] {
-      if (standard != kStdNone) {
+      if (standard != 0) {
         Perform(standard);
       } else {
         emit itemChosen(control);
@@ -85,17 +114,17 @@ QAction* FrameWindow::ActionOf(int control) const {
 
 void FrameWindow::Perform(int action) {
   switch (action) {
-    case kStdTileWindow: area_->tileSubWindows(); break;
-    case kStdCascadeWindow: area_->cascadeSubWindows(); break;
-    case kStdArrangeIcons: ArrangeIcons(); break;
-    case kStdHelpIndex: Help()->ShowContents(); break;
-    case kStdHelpOnHelp: Help()->ShowHowToUse(); break;
-    case kStdHelpSearch: Help()->ShowSearch(); break;
-    case kStdCut: ApplyToFocus("cut"); break;
-    case kStdCopy: ApplyToFocus("copy"); break;
-    case kStdPaste: ApplyToFocus("paste"); break;
-    case kStdClose: emit closeRequested(); break;
-    case kStdPrintSetup: PageSetup(); break;
+    case StdTileWindow: area_->tileSubWindows(); break;
+    case StdCascadeWindow: area_->cascadeSubWindows(); break;
+    case StdArrangeIcons: ArrangeIcons(); break;
+    case StdHelpIndex: Help()->ShowContents(); break;
+    case StdHelpOnHelp: Help()->ShowHowToUse(); break;
+    case StdHelpSearch: Help()->ShowSearch(); break;
+    case StdCut: ApplyToFocus("cut"); break;
+    case StdCopy: ApplyToFocus("copy"); break;
+    case StdPaste: ApplyToFocus("paste"); break;
+    case StdClose: emit closeRequested(); break;
+    case StdPrintSetup: PageSetup(); break;
     default: break;
   }
 }

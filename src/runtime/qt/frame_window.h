@@ -12,43 +12,18 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QPointer>
+#include <QLabel>
 #include <QPrinter>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "runtime/ui/presenter.h"
+
 namespace rt {
 
 class HelpBrowser;
-
-// The standard actions a menu item may carry.
-enum StandardAction {
-  kStdNone = 0,
-  kStdWindowList = 1,
-  kStdTileWindow = 2,
-  kStdCascadeWindow = 3,
-  kStdArrangeIcons = 4,
-  kStdHelpIndex = 5,
-  kStdHelpOnHelp = 6,
-  kStdHelpSearch = 7,
-  kStdCut = 10,
-  kStdCopy = 11,
-  kStdPaste = 12,
-  kStdClose = 15,
-  kStdPrintSetup = 16,
-};
-
-// One menu or item of the menu bar.  An entry with children is a menu; an
-// item whose text is "-" is a separator.
-struct FrameMenuEntry {
-  std::string text;     // with '&' before the mnemonic
-  int control = 0;      // negative for menu items
-  std::string message;  // shown in the status bar while the pointer is on it
-  int action = kStdNone;
-  bool disabled = false;
-  std::vector<FrameMenuEntry> children;
-};
 
 class FrameWindow : public QMainWindow {
   Q_OBJECT
@@ -57,7 +32,7 @@ class FrameWindow : public QMainWindow {
   explicit FrameWindow(QWidget* parent = nullptr);
   ~FrameWindow() override;
 
-  void SetMenus(const std::vector<FrameMenuEntry>& menus);
+  void SetMenus(const std::vector<MenuState>& menus);
   QMdiArea* Area() const { return area_; }
 
   // The action of a menu item by control number, or nullptr.
@@ -65,6 +40,10 @@ class FrameWindow : public QMainWindow {
 
   // Performs a standard action as if its item had been chosen.
   void Perform(int action);
+
+  // The text of the status bar while no menu item explains itself.
+  void SetStatusText(const QString& text);
+  QString StatusText() const;
 
   // Lines the minimised child windows up along the bottom of the area.
   void ArrangeIcons();
@@ -79,18 +58,19 @@ class FrameWindow : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void AddEntries(QMenu* menu, const std::vector<FrameMenuEntry>& entries);
+  void AddEntries(QMenu* menu, const std::vector<MenuState>& entries);
   void FillWindowList(QMenu* menu);
   void ApplyToFocus(const char* slot);
   void PageSetup();
 
   QMdiArea* area_ = nullptr;
+  QLabel* status_ = nullptr;
   std::vector<std::pair<int, QAction*>> actions_;
   QPointer<HelpBrowser> help_;
   std::unique_ptr<QPrinter> printer_;
   bool closing_ = false;
 
-  friend class QtPresenter;
+  friend class QtWindow;
 };
 
 }  // namespace rt

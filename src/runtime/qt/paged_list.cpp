@@ -9,14 +9,15 @@
 
 #include <algorithm>
 
+#include "runtime/qt/runtime_look.h"
 #include "runtime/qt/window_font.h"
 
 namespace rt {
 
 namespace {
 
-constexpr int kRowPadding = 2;     // pixels between the text lines of rows
-constexpr int kHeaderPadding = 4;  // the header's frame needs a little more
+constexpr int kRowPadding = 3;     // pixels between the text lines of rows
+constexpr int kHeaderPadding = 5;  // the header's frame needs a little more
 
 Qt::Alignment HorizontalOf(char align) {
   switch (align) {
@@ -27,8 +28,8 @@ Qt::Alignment HorizontalOf(char align) {
   }
 }
 
-// The text rect of a cell span after the indent, which counts from the
-// side the text is aligned to (a centred text is shifted by it).
+// The text rect of a cell after the indent, which counts from the side the
+// text is aligned to; a centred text is shifted right by it.
 QRect Indented(QRect cell, char align, int indentPixels) {
   switch (align) {
     case 'R':
@@ -37,12 +38,20 @@ QRect Indented(QRect cell, char align, int indentPixels) {
   }
 }
 
+const std::shared_ptr<const ListState>& EmptyList() {
+  static const auto empty = std::make_shared<const ListState>();
+  return empty;
+}
+
 }  // namespace
 
-PagedList::PagedList(QWidget* parent) : QWidget(parent) {
+int ListRowHeight(const QFont& font) { return QFontMetrics(font).height() + kRowPadding; }
+
+int ListHeaderHeight(const QFont& font) { return QFontMetrics(font).height() + kHeaderPadding; }
+
+PagedList::PagedList(QWidget* parent) : QWidget(parent), state_(EmptyList()) {
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
-  setAutoFillBackground(false);
   scrollBar_ = new QScrollBar(Qt::Vertical, this);
   scrollBar_->setRange(0, 100);
   scrollBar_->setSingleStep(1);
@@ -51,252 +60,221 @@ PagedList::PagedList(QWidget* parent) : QWidget(parent) {
   scrollBar_->hide();
   connect(scrollBar_, &QAbstractSlider::actionTriggered, this, &PagedList::OnScrollAction);
   connect(scrollBar_, &QAbstractSlider::sliderReleased, this, [this] {
-    const int percent = scrollBar_->sliderPosition();
+    const int position = scrollBar_->sliderPosition();
     QSignalBlocker block(scrollBar_);
-    scrollBar_->setValue(hint_);
-    emit thumbReleased(percent);
+    scrollBar_->setValue(state_->vscrollPos);
+    emit thumbReleased(position);
   });
 }
 
-void PagedList::SetFormat(const ListFormat& format) {
-  format_ = format;
-  hasHeader_ = std::any_of(format_.columns.begin(), format_.columns.end(),
-                           [](const ListColumn& c) { return c.width > 0 && !c.header.empty(); });
-  Relayout();
-}
-
-void PagedList::SetRows(std::vector<PagedListRow> rows) {
-  rows_ = std::move(rows);
-  if (selected_ > RowCount()) selected_ = 0;
-  PlaceOverlays();
-  update();
-}
-
-void PagedList::SetSelected(int row) {
-  if (row < 0 || row > RowCount()) row = 0;
-  if (row == selected_) return;
-  selected_ = row;
-  PlaceOverlays();
-  update();
-}
-
-void PagedList::SetColumnTextColor(int column, std::optional<QColor> color) {
-  if (color) {
-    columnColors_[column] = *color;
-  } else {
-    columnColors_.erase(column);
-  }
-  update();
-}
-
-void PagedList::SetScrollBarVisible(bool visible) {
-  scrollBar_->setVisible(visible);
-  Relayout();
-}
-
-void PagedList::SetScrollHint(int percent) {
-  hint_ = std::clamp(percent, 0, 100);
+void PagedList::SetState(std::shared_ptr<const ListState> state) {
+  const bool columnsChanged = !state || state->columns != state_->columns ||
+                              state->hasHeaders != state_->hasHeaders ||
+                              state->vscroll != state_->vscroll;
+  state_ = state ? std::move(state) : EmptyList();
+  scrollBar_->setVisible(state_->vscroll);
   if (!scrollBar_->isSliderDown()) {
     QSignalBlocker block(scrollBar_);
-    scrollBar_->setValue(hint_);
+    scrollBar_->setValue(std::clamp(state_->vscrollPos, 0, 100));
+  }
+  if (columnsChanged) {
+    Relayout();
+  } else {
+    PlaceOverlays();
+    update();
   }
 }
 
-void PagedList::SetCellOverlay(int column, QWidget* widget) {
-  auto old = overlays_.find(column);
-  if (old != overlays_.end() && old->second && old->second != widget) old->second->hide();
-  if (widget == nullptr) {
-    overlays_.erase(column);
-    return;
-  }
+void PagedList::PlaceOverCell(QWidget* widget, long row, int column) {
+  if (widget == nullptr) return;
+  RemoveFromCell(widget);
   if (widget->parentWidget() != this) widget->setParent(this);
-  overlays_[column] = widget;
+  overlays_.push_back({widget, row, column});
   PlaceOverlays();
 }
 
-FontMetrics PagedList::Units() const { return DialogMetrics(font()); }
-
-int PagedList::RowHeight() const { return fontMetrics().height() + kRowPadding; }
-
-int PagedList::HeaderHeight() const {
-  return hasHeader_ ? fontMetrics().height() + kHeaderPadding : 0;
+void PagedList::RemoveFromCell(QWidget* widget) {
+  overlays_.erase(std::remove_if(overlays_.begin(), overlays_.end(),
+                                 [&](const Overlay& o) { return !o.widget || o.widget == widget; }),
+                  overlays_.end());
 }
 
+int PagedList::RowHeight() const { return ListRowHeight(font()); }
+
+int PagedList::HeaderHeight() const { return state_->hasHeaders ? ListHeaderHeight(font()) : 0; }
+
 int PagedList::VisibleRows() const {
-  const int room = height() - 2 * frameWidth() - HeaderHeight();
+  // The runtime's own count (PropItems): the frame line may cover the last
+  // pixel of padding of the bottom row, never its text.
+  const int room = height() - HeaderHeight();
   return std::max(0, room / RowHeight());
 }
 
 int PagedList::ContentWidth() const {
-  return width() - 2 * frameWidth() - (scrollBar_->isVisible() ? scrollBar_->width() : 0);
+  return width() - 2 * kFrame - (scrollBar_->isVisible() ? scrollBar_->width() : 0);
 }
-
-int PagedList::frameWidth() const { return 1; }
 
 void PagedList::Relayout() {
   spans_.clear();
-  const FontMetrics units = Units();
-  int x = frameWidth();
-  for (size_t i = 0; i < format_.columns.size(); ++i) {
-    const ListColumn& c = format_.columns[i];
+  const FontMetrics units = DialogMetrics(font());
+  int x = kFrame;
+  for (size_t i = 0; i < state_->columns.size(); ++i) {
+    const ListColumnState& c = state_->columns[i];
     if (c.width <= 0) continue;
     const int w = DialogUnitsToPixelsX(c.width, units);
     spans_.push_back({static_cast<int>(i) + 1, x, w});
     x += w;
   }
   const int sbw = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrollBar_);
-  scrollBar_->setGeometry(width() - frameWidth() - sbw, frameWidth(), sbw,
-                          height() - 2 * frameWidth());
+  scrollBar_->setGeometry(width() - kFrame - sbw, kFrame, sbw, height() - 2 * kFrame);
   PlaceOverlays();
   update();
 }
 
-QRect PagedList::CellRect(int row, int column) const {
+QRect PagedList::CellRect(int screenRow, int column) const {
   for (const ColumnSpan& span : spans_) {
     if (span.column != column) continue;
-    const int top = frameWidth() + HeaderHeight() + (row - 1) * RowHeight();
+    const int top = kFrame + HeaderHeight() + (screenRow - 1) * RowHeight();
     return QRect(span.left, top, span.width, RowHeight());
   }
   return QRect();
 }
 
 void PagedList::PlaceOverlays() {
-  for (auto& [column, widget] : overlays_) {
-    if (!widget) continue;
-    if (selected_ == 0) {
-      widget->hide();
-      continue;
-    }
-    const QRect cell = CellRect(selected_, column);
+  for (const Overlay& o : overlays_) {
+    if (!o.widget) continue;
+    const long screenRow = o.row - state_->top + 1;
+    const QRect cell = (screenRow >= 1 && screenRow <= static_cast<long>(state_->rows.size()))
+                           ? CellRect(static_cast<int>(screenRow), o.column)
+                           : QRect();
     if (cell.isNull()) {
-      widget->hide();
+      o.widget->hide();
       continue;
     }
-    widget->setGeometry(cell);
-    widget->show();
-    widget->raise();
+    o.widget->setGeometry(cell);
+    o.widget->raise();
+    o.widget->show();
   }
+}
+
+int PagedList::HighlightedScreenRow() const {
+  const long screenRow = state_->selected - state_->top + 1;
+  if (state_->selected <= 0 || screenRow < 1 || screenRow > static_cast<long>(state_->rows.size())) {
+    return 0;
+  }
+  return static_cast<int>(screenRow);
 }
 
 PagedList::Hit PagedList::HitTest(QPoint point) const {
   Hit hit;
-  const int top = frameWidth() + HeaderHeight();
-  if (point.y() < frameWidth() || point.x() < frameWidth() || point.x() >= ContentWidth() + frameWidth()) {
+  if (point.y() < kFrame || point.x() < kFrame || point.x() >= ContentWidth() + kFrame ||
+      point.y() >= height() - kFrame) {
     return hit;
   }
   for (const ColumnSpan& span : spans_) {
     if (point.x() >= span.left && point.x() < span.left + span.width) hit.column = span.column;
   }
+  const int top = kFrame + HeaderHeight();
   if (point.y() < top) {
-    hit.zone = ListZone::Header;
+    hit.zone = ZoneHeader;
     return hit;
   }
-  const int row = (point.y() - top) / RowHeight() + 1;
-  if (row <= RowCount()) {
-    hit.row = row;
-    hit.zone = ListZone::Rows;
+  const size_t screenRow = static_cast<size_t>((point.y() - top) / RowHeight());
+  if (screenRow < state_->rows.size()) {
+    hit.row = state_->rows[screenRow].row;
+    hit.zone = ZoneRow;
   } else {
-    hit.zone = ListZone::Below;
+    hit.zone = ZoneBelow;
   }
   return hit;
 }
 
-QString PagedList::CellText(int row, int column) const {
-  if (row < 1 || row > RowCount() || column < 1 ||
-      column > static_cast<int>(format_.columns.size())) {
-    return QString();
-  }
-  const ListColumn& c = format_.columns[column - 1];
-  const std::vector<std::string>& fields = rows_[row - 1].fields;
-  const int field = c.fieldNumber > 0 ? c.fieldNumber : column;
-  if (field > static_cast<int>(fields.size())) return QString();
-  const std::string& value = fields[field - 1];
-  std::string text = c.picture.valid() ? c.picture.Format(value) : value;
-  // Pictures pad strings to their width; padding would only push right
-  // aligned and centred text off its place.
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return QString::fromStdString(text);
+QSize PagedList::sizeHint() const {
+  int w = 2 * kFrame;
+  for (const ColumnSpan& span : spans_) w += span.width;
+  return QSize(w, HeaderHeight() + 8 * RowHeight() + 2 * kFrame);
 }
 
-QSize PagedList::sizeHint() const {
-  int w = 2 * frameWidth();
-  for (const ColumnSpan& span : spans_) w += span.width;
-  return QSize(w, HeaderHeight() + 8 * RowHeight() + 2 * frameWidth());
+QColor PagedList::TextColor(const ListRowState& row, size_t cell, bool selected) const {
+  const QPalette& pal = palette();
+  long value = -1;
+  if (cell < row.textColors.size()) value = row.textColors[cell];
+  if (value == -1 && cell < state_->columns.size()) value = state_->columns[cell].textColor;
+  if (value != -1) {
+    if (auto color = RuntimeColor(static_cast<std::uint32_t>(value), pal)) return *color;
+  }
+  return pal.color(selected ? QPalette::HighlightedText : QPalette::Text);
 }
 
 void PagedList::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QPalette& pal = palette();
-  const QRect all = rect();
-  p.fillRect(all, pal.color(QPalette::Base));
-  const FontMetrics units = Units();
-  const int right = frameWidth() + ContentWidth();
+  p.fillRect(rect(), pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Base));
+  const FontMetrics units = DialogMetrics(font());
+  const int right = kFrame + ContentWidth();
 
-  // Header: one styled section per visible column.
-  if (hasHeader_) {
-    const int top = frameWidth();
+  if (state_->hasHeaders) {
     for (const ColumnSpan& span : spans_) {
-      const ListColumn& c = format_.columns[span.column - 1];
+      const ListColumnState& c = state_->columns[span.column - 1];
       QStyleOptionHeader opt;
       opt.initFrom(this);
-      opt.rect = QRect(span.left, top, span.width, HeaderHeight());
+      opt.rect = QRect(span.left, kFrame, span.width, HeaderHeight());
       opt.state |= QStyle::State_Raised;
       opt.orientation = Qt::Horizontal;
       style()->drawControl(QStyle::CE_HeaderSection, &opt, &p, this);
-      const QRect text = Indented(opt.rect, c.headerAlign,
-                                  DialogUnitsToPixelsX(c.headerIndent, units));
+      const QRect text =
+          Indented(opt.rect, c.headerAlign, DialogUnitsToPixelsX(c.headerIndent, units));
       p.setPen(pal.color(QPalette::ButtonText));
       p.drawText(text, HorizontalOf(c.headerAlign) | Qt::AlignVCenter | Qt::TextSingleLine,
                  QString::fromStdString(c.header));
     }
-    const int lastRight = spans_.empty() ? frameWidth() : spans_.back().left + spans_.back().width;
+    const int lastRight = spans_.empty() ? kFrame : spans_.back().left + spans_.back().width;
     if (lastRight < right) {
       QStyleOptionHeader opt;
       opt.initFrom(this);
-      opt.rect = QRect(lastRight, top, right - lastRight, HeaderHeight());
+      opt.rect = QRect(lastRight, kFrame, right - lastRight, HeaderHeight());
       opt.orientation = Qt::Horizontal;
       style()->drawControl(QStyle::CE_HeaderSection, &opt, &p, this);
     }
   }
 
-  // Rows.
-  const int rowsTop = frameWidth() + HeaderHeight();
-  p.setClipRect(QRect(frameWidth(), rowsTop, ContentWidth(), height() - rowsTop - frameWidth()));
-  for (int row = 1; row <= RowCount(); ++row) {
-    const int top = rowsTop + (row - 1) * RowHeight();
+  const int rowsTop = kFrame + HeaderHeight();
+  p.setClipRect(QRect(kFrame, rowsTop, ContentWidth(), height() - rowsTop - kFrame));
+  const int highlighted = HighlightedScreenRow();
+  const bool showBar = hasFocus() || state_->barAlways;
+  for (size_t i = 0; i < state_->rows.size(); ++i) {
+    const ListRowState& row = state_->rows[i];
+    const int top = rowsTop + static_cast<int>(i) * RowHeight();
     if (top > height()) break;
-    const bool selected = row == selected_;
+    const bool selected = showBar && highlighted == static_cast<int>(i) + 1;
     if (selected) {
       const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
-      p.fillRect(QRect(frameWidth(), top, ContentWidth(), RowHeight()),
+      p.fillRect(QRect(kFrame, top, ContentWidth(), RowHeight()),
                  pal.color(group, QPalette::Highlight));
     }
     for (const ColumnSpan& span : spans_) {
-      const ListColumn& c = format_.columns[span.column - 1];
-      QColor color = pal.color(selected ? QPalette::HighlightedText : QPalette::Text);
-      if (auto it = columnColors_.find(span.column); it != columnColors_.end()) {
-        color = it->second;
-      }
-      p.setPen(color);
-      const QRect cell(span.left, top, span.width, RowHeight());
-      const QRect text = Indented(cell, c.align, DialogUnitsToPixelsX(c.indent, units));
+      const size_t cell = static_cast<size_t>(span.column - 1);
+      if (cell >= row.cells.size()) continue;
+      const ListColumnState& c = state_->columns[cell];
+      p.setPen(TextColor(row, cell, selected));
+      const QRect box(span.left, top, span.width, RowHeight());
+      const QRect text = Indented(box, c.align, DialogUnitsToPixelsX(c.indent, units));
       p.drawText(text, HorizontalOf(c.align) | Qt::AlignVCenter | Qt::TextSingleLine,
-                 CellText(row, span.column));
+                 QString::fromStdString(row.cells[cell]));
     }
   }
 
   // Right borders run through the rows, below the header.
   p.setPen(pal.color(QPalette::Mid));
   for (const ColumnSpan& span : spans_) {
-    if (!format_.columns[span.column - 1].rightBorder) continue;
+    if (!state_->columns[span.column - 1].rightBorder) continue;
     const int x = span.left + span.width - 1;
-    p.drawLine(x, rowsTop, x, height() - frameWidth());
+    p.drawLine(x, rowsTop, x, height() - kFrame);
   }
   p.setClipping(false);
 
-  // A sunken frame like any list box.
   p.setPen(pal.color(hasFocus() ? QPalette::Highlight : QPalette::Dark));
-  p.drawRect(all.adjusted(0, 0, -1, -1));
+  p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void PagedList::resizeEvent(QResizeEvent*) { Relayout(); }
@@ -304,6 +282,16 @@ void PagedList::resizeEvent(QResizeEvent*) { Relayout(); }
 void PagedList::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) Relayout();
   QWidget::changeEvent(event);
+}
+
+void PagedList::focusInEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusInEvent(event);
+}
+
+void PagedList::focusOutEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusOutEvent(event);
 }
 
 void PagedList::keyPressEvent(QKeyEvent* event) {
@@ -317,7 +305,6 @@ void PagedList::keyPressEvent(QKeyEvent* event) {
     default: break;
   }
   emit keyPressed(event->key(), event->modifiers(), event->text());
-  event->accept();
 }
 
 void PagedList::ReportPress(QMouseEvent* event, bool doubleClick) {
@@ -339,14 +326,14 @@ void PagedList::mouseDoubleClickEvent(QMouseEvent* event) {
 void PagedList::wheelEvent(QWheelEvent* event) {
   // Touchpads deliver fractions of a notch; only whole notches count.
   wheelPending_ += event->angleDelta().y();
-  const int steps = wheelPending_ / 120;
-  wheelPending_ -= steps * 120;
-  if (steps != 0) emit wheelTurned(steps);
+  const int notches = wheelPending_ / 120;
+  wheelPending_ -= notches * 120;
+  if (notches != 0) emit wheelTurned(notches);
   event->accept();
 }
 
 void PagedList::OnScrollAction(int action) {
-  std::optional<ScrollPart> part;
+  ScrollPart part;
   switch (action) {
     case QAbstractSlider::SliderSingleStepSub: part = ScrollPart::LineUp; break;
     case QAbstractSlider::SliderSingleStepAdd: part = ScrollPart::LineDown; break;
@@ -357,8 +344,8 @@ void PagedList::OnScrollAction(int action) {
     default: return;  // thumb moves: reported on release
   }
   // The bar does not move by itself: the runtime sends the next hint.
-  scrollBar_->setSliderPosition(hint_);
-  emit scrollPartPressed(*part);
+  scrollBar_->setSliderPosition(std::clamp(state_->vscrollPos, 0, 100));
+  emit scrollPartPressed(part);
 }
 
 }  // namespace rt

@@ -1,46 +1,37 @@
 // The list control on the desktop, in immediate mode.
 //
 // The runtime owns the rows: it loads one page (as many rows as the list
-// shows) and hands it over whole; the list paints exactly those rows and
-// keeps nothing else.  Scrolling therefore is not the widget's business.
-// Its scroll bar is only a hint of where the page lies (top, middle,
-// bottom); pressing it, dragging its thumb, turning the wheel and pressing
-// keys are reported as raw input and change nothing until the runtime sends
-// the next page.
+// shows) and hands it over as a ListState; the list paints exactly those
+// rows and keeps nothing else.  Scrolling therefore is not the widget's
+// business.  Its scroll bar is only a hint of where the page lies (top,
+// middle, bottom); pressing it, dragging its thumb, turning the wheel,
+// clicking and pressing keys are reported as raw input and change nothing
+// until the runtime sends the next state.
 //
-// Columns follow the list format: width, alignment and indent in dialog
-// units of the list's font, zero-width columns hidden, a right border where
-// the format asks for one, a header line when any column has a header.
+// Columns follow the state: width, alignment and indent in dialog units of
+// the list's font, zero-width columns hidden, a right border where the
+// format asks for one, a header line when the format has headers.
 
 #ifndef RUD_RUNTIME_QT_PAGED_LIST_H_
 #define RUD_RUNTIME_QT_PAGED_LIST_H_
 
-#include <QColor>
 #include <QPointer>
 #include <QScrollBar>
 #include <QWidget>
 
-#include <map>
-#include <optional>
-#include <string>
+#include <memory>
 #include <vector>
 
 #include "runtime/ui/format/geometry.h"
-#include "runtime/ui/format/list_format.h"
+#include "runtime/ui/presenter.h"
 
 namespace rt {
 
-// One row of the page: the fields of the row queue, 1-based as the format
-// numbers them (fields[0] is field 1), in canonical value form.
-struct PagedListRow {
-  std::vector<std::string> fields;
-};
-
-// Where in the list a mouse button went down.
-enum class ListZone { Nowhere, Header, Rows, Below };
-
-// Parts of the scroll bar.
-enum class ScrollPart { LineUp, LineDown, PageUp, PageDown, Top, Bottom };
+// Pixel heights of a list row and of the header line in a font; the same
+// numbers the presenter reports in its ScreenMetrics, so the runtime's
+// PropItems is what the widget shows.
+int ListRowHeight(const QFont& font);
+int ListHeaderHeight(const QFont& font);
 
 class PagedList : public QWidget {
   Q_OBJECT
@@ -48,58 +39,44 @@ class PagedList : public QWidget {
  public:
   explicit PagedList(QWidget* parent = nullptr);
 
-  void SetFormat(const ListFormat& format);
-  const ListFormat& Format() const { return format_; }
+  void SetState(std::shared_ptr<const ListState> state);
+  const ListState& State() const { return *state_; }
 
-  void SetRows(std::vector<PagedListRow> rows);
-  int RowCount() const { return static_cast<int>(rows_.size()); }
+  // Places widget exactly over the cell of list row row (1-based, as the
+  // runtime numbers rows) in column, and keeps it there while that row is
+  // on the page.  A widget is placed over one cell at a time.
+  void PlaceOverCell(QWidget* widget, long row, int column);
+  void RemoveFromCell(QWidget* widget);
 
-  // 1-based row of the page shown highlighted; 0 for none.
-  void SetSelected(int row);
-  int Selected() const { return selected_; }
-
-  // Text colour of a 1-based column as a runtime colour value; nullopt
-  // returns the column to the palette's text colour.
-  void SetColumnTextColor(int column, std::optional<QColor> color);
-
-  void SetScrollBarVisible(bool visible);
-  // 0 top, 100 bottom, anything between shows the thumb in the middle.
-  void SetScrollHint(int percent);
-  int ScrollHint() const { return hint_; }
-
-  // Places widget exactly over the cell of the highlighted row in column
-  // (1-based) and keeps it there as the row changes.  Null removes it.
-  void SetCellOverlay(int column, QWidget* widget);
-
-  // Geometry the runtime needs to fill a page, in pixels of the list.
+  // Geometry in pixels of the list.
   int RowHeight() const;
   int HeaderHeight() const;
-  int VisibleRows() const;
-  QRect CellRect(int row, int column) const;  // row and column 1-based
+  int VisibleRows() const;  // rows that fit
+  // The cell of a row on the screen (1 = the top row shown) and a 1-based
+  // column; a null rect for a hidden or unknown column.
+  QRect CellRect(int screenRow, int column) const;
 
-  // Hit test in list coordinates: 1-based row (0 outside the rows) and
-  // column (0 outside every visible column).
+  // Hit test: the list row under point (0 none), the column (0 none) and
+  // the zone (ZoneRow, ZoneHeader, ZoneBelow, ZoneNowhere).
   struct Hit {
-    int row = 0;
+    long row = 0;
     int column = 0;
-    ListZone zone = ListZone::Nowhere;
+    int zone = ZoneNowhere;
   };
   Hit HitTest(QPoint point) const;
 
-  // Display text of a cell as painted: the field through the column picture.
-  QString CellText(int row, int column) const;
+  // 1-based screen row of the highlighted row; 0 when it is not shown.
+  int HighlightedScreenRow() const;
 
   QSize sizeHint() const override;
 
  signals:
-  // Raw input; the runtime turns it into events.  key is a Qt::Key with the
-  // keyboard modifiers alongside.
+  // Raw input.  key is a Qt::Key with the keyboard modifiers alongside.
   void keyPressed(int key, Qt::KeyboardModifiers modifiers, QString text);
-  void mousePressed(Qt::MouseButton button, bool doubleClick, int row, int column,
-                    rt::ListZone zone);
-  void wheelTurned(int steps);  // positive away from the user (up)
+  void mousePressed(Qt::MouseButton button, bool doubleClick, long row, int column, int zone);
+  void wheelTurned(int notches);  // positive away from the user (up)
   void scrollPartPressed(rt::ScrollPart part);
-  void thumbReleased(int percent);
+  void thumbReleased(int position);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -109,6 +86,8 @@ class PagedList : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   struct ColumnSpan {
@@ -116,24 +95,25 @@ class PagedList : public QWidget {
     int left = 0;
     int width = 0;
   };
+  struct Overlay {
+    QPointer<QWidget> widget;
+    long row = 0;
+    int column = 0;
+  };
 
-  FontMetrics Units() const;
-  int frameWidth() const;
+  static constexpr int kFrame = 1;
+
   void Relayout();
   void PlaceOverlays();
   void OnScrollAction(int action);
   int ContentWidth() const;
   void ReportPress(QMouseEvent* event, bool doubleClick);
+  QColor TextColor(const ListRowState& row, size_t cell, bool selected) const;
 
-  ListFormat format_;
+  std::shared_ptr<const ListState> state_;
   std::vector<ColumnSpan> spans_;
-  std::vector<PagedListRow> rows_;
-  std::map<int, QColor> columnColors_;
-  std::map<int, QPointer<QWidget>> overlays_;
-  int selected_ = 0;
-  int hint_ = 0;
+  std::vector<Overlay> overlays_;
   int wheelPending_ = 0;
-  bool hasHeader_ = false;
   QScrollBar* scrollBar_ = nullptr;
 };
 

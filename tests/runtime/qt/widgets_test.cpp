@@ -27,17 +27,46 @@ const char* kInventoryFormat =
     "0L(2)~Vendor~@s8@0L(12)~Department~L(2)@n_3@0L(12)~User Sort~L(2)@s3@"
     "12L(12)~USERDEF~L(2)@s3@";
 
-PagedListRow Row(std::string sku, std::string oldQty) {
-  return PagedListRow{{sku, "Widget", oldQty, "0", "", "P1", "V1", "3", "7", "ABC"}};
+// A list state as the runtime builds it: columns from the format, rows of
+// display text, rows 11.. of the list on the page.
+std::shared_ptr<ListState> InventoryPage(int rows, long top, long selected) {
+  auto state = std::make_shared<ListState>();
+  const ListFormat format = ParseListFormat(kInventoryFormat);
+  for (const ListColumn& c : format.columns) {
+    ListColumnState col;
+    col.header = c.header;
+    col.width = c.width;
+    col.align = c.align;
+    col.indent = c.indent;
+    col.headerAlign = c.headerAlign;
+    col.headerIndent = c.headerIndent;
+    col.rightBorder = c.rightBorder;
+    state->columns.push_back(col);
+  }
+  state->hasHeaders = true;
+  state->rowCount = 100;
+  state->top = top;
+  state->items = rows;
+  for (int i = 0; i < rows; ++i) {
+    ListRowState row;
+    row.row = top + i;
+    row.cells = {"SKU" + std::to_string(top + i), "Widget", "12.50", "0.00", "", "", "", "", "",
+                 "ABC"};
+    state->rows.push_back(row);
+  }
+  state->selected = selected;
+  state->immediate = true;
+  state->vscroll = true;
+  state->vscrollPos = 50;
+  return state;
 }
 
 class PagedListTest : public ::testing::Test {
  protected:
   void SetUp() override {
     list.setFont(WindowFont("Arial", 9, 700));
-    list.SetFormat(ParseListFormat(kInventoryFormat));
     list.resize(600, 300);
-    list.SetRows({Row("A1", "12.5"), Row("B2", "-3"), Row("C3", "1000")});
+    list.SetState(InventoryPage(3, 11, 12));
     units = DialogMetrics(list.font());
   }
   PagedList list;
@@ -53,80 +82,96 @@ TEST_F(PagedListTest, ColumnsAreLaidOutInDialogUnitsAndZeroWidthOnesAreHidden) {
   // Column 10 follows column 5 directly: hidden columns take no room.
   EXPECT_EQ(list.CellRect(1, 10).left(), list.CellRect(1, 5).right() + 1);
   EXPECT_EQ(list.CellRect(2, 1).top() - list.CellRect(1, 1).top(), list.RowHeight());
+  EXPECT_EQ(list.CellRect(1, 1).top(), 1 + list.HeaderHeight());
 }
 
-TEST_F(PagedListTest, CellsShowTheirFieldThroughTheColumnPicture) {
-  EXPECT_EQ(list.CellText(1, 1).toStdString(), "A1");
-  EXPECT_EQ(list.CellText(1, 3).toStdString(), "    12.50");
-  EXPECT_EQ(list.CellText(2, 3).toStdString(), "    -3.00");
-  EXPECT_EQ(list.CellText(1, 8).toStdString(), "  3");
-  EXPECT_EQ(list.CellText(4, 1).toStdString(), "");  // past the page
-  EXPECT_EQ(list.CellText(1, 11).toStdString(), "");  // past the format
+TEST_F(PagedListTest, RowsThatFitAgreeWithTheMetricsTheRuntimeIsGiven) {
+  // The runtime computes PropItems from ListRowHeight/ListHeaderHeight and
+  // the list's height; the widget must show exactly that many.
+  const int height = DialogUnitsToPixelsY(170, units);
+  list.resize(600, height);
+  const int expected = (height - ListHeaderHeight(list.font())) / ListRowHeight(list.font());
+  EXPECT_EQ(list.VisibleRows(), expected);
 }
 
-TEST_F(PagedListTest, HitTestNamesRowColumnAndZone) {
+TEST_F(PagedListTest, HitTestNamesListRowColumnAndZone) {
   const QRect cell = list.CellRect(2, 3);
   PagedList::Hit hit = list.HitTest(cell.center());
-  EXPECT_EQ(hit.row, 2);
+  EXPECT_EQ(hit.row, 12);  // screen row 2 of a page starting at row 11
   EXPECT_EQ(hit.column, 3);
-  EXPECT_EQ(hit.zone, ListZone::Rows);
+  EXPECT_EQ(hit.zone, ZoneRow);
 
   hit = list.HitTest(QPoint(cell.center().x(), list.HeaderHeight() / 2));
-  EXPECT_EQ(hit.zone, ListZone::Header);
+  EXPECT_EQ(hit.zone, ZoneHeader);
   EXPECT_EQ(hit.row, 0);
   EXPECT_EQ(hit.column, 3);
 
   hit = list.HitTest(QPoint(cell.center().x(), list.CellRect(3, 3).bottom() + 5));
-  EXPECT_EQ(hit.zone, ListZone::Below);
+  EXPECT_EQ(hit.zone, ZoneBelow);
   EXPECT_EQ(hit.row, 0);
 }
 
+TEST_F(PagedListTest, HighlightIsTheSelectedRowWhileItIsOnThePage) {
+  EXPECT_EQ(list.HighlightedScreenRow(), 2);
+  list.SetState(InventoryPage(3, 20, 12));
+  EXPECT_EQ(list.HighlightedScreenRow(), 0);
+}
+
 TEST_F(PagedListTest, InputIsReportedAndChangesNothing) {
-  list.SetScrollBarVisible(true);
-  list.SetSelected(2);
-  list.SetScrollHint(50);
   list.show();
   QSignalSpy keys(&list, &PagedList::keyPressed);
   QSignalSpy presses(&list, &PagedList::mousePressed);
   QSignalSpy parts(&list, &PagedList::scrollPartPressed);
+  QSignalSpy thumbs(&list, &PagedList::thumbReleased);
 
   QTest::keyClick(&list, Qt::Key_Down);
   QTest::keyClick(&list, Qt::Key_End, Qt::ControlModifier);
-  ASSERT_EQ(keys.count(), 2);
+  ASSERT_EQ(keys.count(), 2);  // the Ctrl key itself is not reported
   EXPECT_EQ(keys[1][0].toInt(), int(Qt::Key_End));
   EXPECT_EQ(keys[1][1].value<Qt::KeyboardModifiers>(), Qt::ControlModifier);
 
   QTest::mouseClick(&list, Qt::LeftButton, {}, list.CellRect(3, 2).center());
   ASSERT_EQ(presses.count(), 1);
-  EXPECT_EQ(presses[0][2].toInt(), 3);
+  EXPECT_EQ(presses[0][2].toLongLong(), 13);
   EXPECT_EQ(presses[0][3].toInt(), 2);
 
   auto* bar = list.findChild<QScrollBar*>();
   ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->isVisible());
   bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
   bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
-  ASSERT_EQ(parts.count(), 2);
+  bar->triggerAction(QAbstractSlider::SliderToMaximum);
+  ASSERT_EQ(parts.count(), 3);
   EXPECT_EQ(parts[0][0].value<ScrollPart>(), ScrollPart::PageDown);
   EXPECT_EQ(parts[1][0].value<ScrollPart>(), ScrollPart::LineUp);
+  EXPECT_EQ(parts[2][0].value<ScrollPart>(), ScrollPart::Bottom);
+
+  // Dragging the thumb reports where it was let go.
+  bar->setSliderDown(true);
+  bar->setSliderPosition(90);
+  bar->setSliderDown(false);
+  ASSERT_EQ(thumbs.count(), 1);
+  EXPECT_EQ(thumbs[0][0].toInt(), 90);
 
   // The list is the runtime's: nothing moved on its own.
-  EXPECT_EQ(list.Selected(), 2);
+  EXPECT_EQ(list.HighlightedScreenRow(), 2);
   EXPECT_EQ(bar->value(), 50);
 }
 
-TEST_F(PagedListTest, OverlaySitsOnTheCellOfTheHighlightedRowAndFollowsIt) {
+TEST_F(PagedListTest, OverlaySitsOnItsCellAndFollowsTheRow) {
   QLineEdit editor;
   list.show();
-  list.SetSelected(1);
-  list.SetCellOverlay(4, &editor);
+  list.PlaceOverCell(&editor, 12, 4);
   EXPECT_EQ(editor.parentWidget(), &list);
-  EXPECT_EQ(editor.geometry(), list.CellRect(1, 4));
+  EXPECT_EQ(editor.geometry(), list.CellRect(2, 4));
   EXPECT_TRUE(editor.isVisible());
-  list.SetSelected(3);
+  // The page moves up by one: the row is now the third on the screen.
+  list.SetState(InventoryPage(3, 10, 12));
   EXPECT_EQ(editor.geometry(), list.CellRect(3, 4));
-  list.SetSelected(0);
+  // Off the page: hidden, not left over another row.
+  list.SetState(InventoryPage(3, 20, 12));
   EXPECT_FALSE(editor.isVisible());
-  list.SetCellOverlay(4, nullptr);
+  list.RemoveFromCell(&editor);
   editor.setParent(nullptr);
 }
 

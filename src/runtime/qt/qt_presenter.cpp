@@ -1,0 +1,379 @@
+#include "runtime/qt/qt_presenter.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <deque>
+
+#include "runtime/qt/frame_window.h"
+#include "runtime/qt/message_box.h"
+#include "runtime/qt/paged_list.h"
+#include "runtime/qt/popup_menu.h"
+#include "runtime/qt/qt_window.h"
+#include "runtime/qt/runtime_look.h"
+#include "runtime/qt/window_font.h"
+
+namespace rt {
+
+namespace {
+
+bool OnGuiThread() {
+  return QCoreApplication::instance() != nullptr &&
+         QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+}  // namespace
+
+// Everything that lives on the GUI thread.
+class QtPresenter::Screen : public QObject {
+ public:
+  ~Screen() override { CloseAll(); }
+
+  void Open(std::shared_ptr<const WindowState> state) {
+    if (!state || windows_.count(state->id)) return;
+    FrameWindow* frame = nullptr;
+    if (state->kind != WindowKind::Frame && state->mdiChild) {
+      QtWindow* host = Find(state->frame);
+      if (host == nullptr) host = Find(frameId_);
+      if (host) frame = host->AsFrame();
+    }
+    auto window = std::make_unique<QtWindow>(state, frame, [this](const RawInput& in) {
+      if (sink) sink(in);
+    });
+    if (state->kind == WindowKind::Frame) frameId_ = state->id;
+    order_.push_back(state->id);
+    windows_[state->id] = std::move(window);
+    RefreshBlocking();
+  }
+
+  void Change(const WindowUpdate& update) {
+    if (!update.state) return;
+    if (QtWindow* w = Find(update.state->id)) {
+      w->Apply(update);
+      if (update.headerChanged) RefreshBlocking();
+    }
+  }
+
+  void Close(int id) {
+    auto it = windows_.find(id);
+    if (it == windows_.end()) return;
+    if (id == frameId_) {
+      // Its children go with its area; close them first, cleanly.
+      for (int child : std::vector<int>(order_)) {
+        auto c = windows_.find(child);
+        if (c != windows_.end() && c->second->AsFrame() == nullptr && c->second->SubWindow()) {
+          Erase(child);
+        }
+      }
+      frameId_ = 0;
+    }
+    Erase(id);
+    RefreshBlocking();
+  }
+
+  void CloseAll() {
+    for (Box& box : boxes_) {
+      box.answer->Answer(DefaultOf(box.request));
+      if (box.box) box.box->deleteLater();
+    }
+    boxes_.clear();
+    if (popup_.menu) popup_.menu->close();
+    AnswerPopup(0);
+    std::vector<int> ids(order_.rbegin(), order_.rend());
+    for (int id : ids) {
+      if (id != frameId_) Erase(id);
+    }
+    if (frameId_) Erase(frameId_);
+    frameId_ = 0;
+  }
+
+  void Message(const MessageRequest& request, std::shared_ptr<ModalReply> answer) {
+    QWidget* parent = nullptr;
+    if (QtWindow* w = Find(request.window)) parent = w->Outer()->window();
+    if (parent == nullptr) parent = FrameWidget();
+    std::string text = request.text;
+    std::replace(text.begin(), text.end(), '|', '\n');
+    const MessageBoxRequest r{text, request.caption, RuntimeIconNumber(request.icon),
+                              request.buttons, request.defaultButton};
+    QMessageBox* box = NewMessageBox(parent, r);
+    for (const MessageButton& b : request.shown) {
+      if (QAbstractButton* button = box->button(StandardButtonOf(b.code))) {
+        if (!b.label.empty()) button->setText(QString::fromStdString(b.label));
+      }
+    }
+    // Only the asking thread waits; the other threads' windows go on.
+    box->setWindowModality(Qt::NonModal);
+    boxes_.push_back(Box{request, r, box, answer});
+    QObject::connect(box, &QDialog::finished, this, [this, box] {
+      auto it = std::find_if(boxes_.begin(), boxes_.end(),
+                             [&](const Box& b) { return b.box == box; });
+      if (it == boxes_.end()) return;
+      it->answer->Answer(MessageAnswer(*box, it->shown));
+      boxes_.erase(it);
+      box->deleteLater();
+      RefreshBlocking();
+    });
+    RefreshBlocking();
+    box->show();
+    box->raise();
+    box->activateWindow();
+  }
+
+  void Popup(const PopupRequest& request, std::shared_ptr<ModalReply> answer) {
+    if (popup_.answer) {
+      // One popup at a time: the desktop cannot show two.
+      answer->Answer(0);
+      return;
+    }
+    QtWindow* w = Find(request.window);
+    QWidget* parent = w ? w->Surface() : FrameWidget();
+    const MenuText parsed = request.menu ? *request.menu : ParseMenuText(request.menuText);
+    QMenu* menu = NewPopupMenu(parsed, parent);
+    popup_ = PopupSlot{request.thread, menu, answer};
+    for (QAction* action : menu->findChildren<QAction*>()) {
+      const int number = PopupNumberOf(action);
+      if (number == 0) continue;
+      QObject::connect(action, &QAction::triggered, this, [this, number, menu] {
+        AnswerPopup(number);
+        menu->close();
+      });
+    }
+    QObject::connect(menu, &QMenu::aboutToHide, this, [this, menu] {
+      // A chosen item reports after the menu hides; wait for it.
+      QTimer::singleShot(0, this, [this, menu] {
+        if (popup_.menu == menu) AnswerPopup(0);
+        menu->deleteLater();
+      });
+    });
+    const bool atMouse = request.x == kDefault || request.y == kDefault || w == nullptr;
+    const QPoint at = atMouse ? QCursor::pos() : w->GlobalPoint(request.x, request.y);
+    RefreshBlocking();
+    menu->popup(at);
+  }
+
+  QtWindow* Find(int id) const {
+    auto it = windows_.find(id);
+    return it == windows_.end() ? nullptr : it->second.get();
+  }
+
+  FrameWindow* FrameWidget() const {
+    QtWindow* f = Find(frameId_);
+    return f ? f->AsFrame() : nullptr;
+  }
+
+  QMessageBox* OldestBox() const { return boxes_.empty() ? nullptr : boxes_.front().box.data(); }
+  QMenu* CurrentPopup() const { return popup_.menu.data(); }
+  const std::vector<int>& Order() const { return order_; }
+
+  std::function<void(const RawInput&)> sink = [](const RawInput& in) { PostInput(in); };
+
+ private:
+  struct Box {
+    MessageRequest request;
+    MessageBoxRequest shown;
+    QPointer<QMessageBox> box;
+    std::shared_ptr<ModalReply> answer;
+  };
+  struct PopupSlot {
+    int thread = 0;
+    QPointer<QMenu> menu;
+    std::shared_ptr<ModalReply> answer;
+  };
+
+  static int DefaultOf(const MessageRequest& r) {
+    const int shown = ShownButtons(r.buttons);
+    return (r.defaultButton & shown) ? r.defaultButton : (shown & -shown);
+  }
+
+  void AnswerPopup(int number) {
+    if (!popup_.answer) return;
+    popup_.answer->Answer(number);
+    popup_ = PopupSlot{};
+    RefreshBlocking();
+  }
+
+  void Erase(int id) {
+    auto it = windows_.find(id);
+    if (it == windows_.end()) return;
+    windows_.erase(it);
+    order_.erase(std::remove(order_.begin(), order_.end(), id), order_.end());
+  }
+
+  // A thread whose message or popup is up takes no input at all; one with
+  // a modal window open takes it only there (the newest modal one).
+  void RefreshBlocking() {
+    std::map<int, bool> asking;
+    for (const Box& b : boxes_) asking[b.request.thread] = true;
+    if (popup_.answer) asking[popup_.thread] = true;
+    std::map<int, int> modalTop;  // thread -> newest modal window
+    for (int id : order_) {
+      const WindowState& s = windows_[id]->State();
+      if (s.modal) modalTop[s.thread] = id;
+    }
+    for (int id : order_) {
+      QtWindow* w = windows_[id].get();
+      const int thread = w->Thread();
+      bool blocked = asking.count(thread) > 0;
+      auto top = modalTop.find(thread);
+      if (top != modalTop.end() && top->second != id) blocked = true;
+      w->SetBlocked(blocked);
+    }
+  }
+
+  std::map<int, std::unique_ptr<QtWindow>> windows_;
+  std::vector<int> order_;
+  int frameId_ = 0;
+  std::deque<Box> boxes_;
+  PopupSlot popup_;
+};
+
+struct QtPresenter::Inbox {
+  std::mutex mu;
+  std::vector<std::function<void(Screen&)>> changes;
+  bool wakePending = false;
+  bool shutDown = false;
+};
+
+QtPresenter::QtPresenter()
+    : screen_(std::make_unique<Screen>()), inbox_(std::make_shared<Inbox>()) {}
+
+QtPresenter::~QtPresenter() {
+  if (OnGuiThread()) {
+    Shutdown();
+    screen_.reset();
+  } else {
+    // The last reference went on a runtime thread; the widgets must still
+    // die on their own thread.
+    {
+      std::lock_guard<std::mutex> lock(inbox_->mu);
+      inbox_->shutDown = true;
+      inbox_->changes.clear();
+    }
+    Screen* screen = screen_.release();
+    QMetaObject::invokeMethod(
+        screen, [screen] { delete screen; }, Qt::QueuedConnection);
+  }
+}
+
+std::shared_ptr<QtPresenter> QtPresenter::Install() {
+  auto presenter = std::make_shared<QtPresenter>();
+  SetPresenter(presenter);
+  return presenter;
+}
+
+ScreenMetrics QtPresenter::Metrics(const FontSpec& spec) const {
+  const auto key = std::make_tuple(spec.name, spec.size, spec.weight);
+  std::lock_guard<std::mutex> lock(metricsMu_);
+  auto it = metrics_.find(key);
+  if (it != metrics_.end()) return it->second;
+  // Fonts and their metrics are plain values that Qt allows on any thread;
+  // the mutex keeps the font database to one of ours at a time.
+  const QFont font = WindowFont(spec.name, spec.size, spec.weight);
+  ScreenMetrics m;
+  m.font = DialogMetrics(font);
+  m.listRowHeight = ListRowHeight(font);
+  m.listHeaderHeight = ListHeaderHeight(font);
+  metrics_.emplace(key, m);
+  return m;
+}
+
+bool QtPresenter::Queue(std::function<void(Screen&)> change) {
+  {
+    std::lock_guard<std::mutex> lock(inbox_->mu);
+    if (inbox_->shutDown) return false;
+    inbox_->changes.push_back(std::move(change));
+    if (inbox_->wakePending) return true;
+    inbox_->wakePending = true;
+  }
+  // One wake-up serves every change queued until it runs.  The screen is
+  // the context: if it is gone by then, Qt drops the call.
+  Screen* screen = screen_.get();
+  QMetaObject::invokeMethod(
+      screen, [inbox = inbox_, screen] { Drain(*inbox, *screen); }, Qt::QueuedConnection);
+  return true;
+}
+
+void QtPresenter::Drain(Inbox& inbox, Screen& screen) {
+  std::vector<std::function<void(Screen&)>> changes;
+  {
+    std::lock_guard<std::mutex> lock(inbox.mu);
+    changes.swap(inbox.changes);
+    inbox.wakePending = false;
+  }
+  for (auto& change : changes) change(screen);
+}
+
+void QtPresenter::ProcessPending() {
+  if (screen_) Drain(*inbox_, *screen_);
+}
+
+void QtPresenter::WindowOpened(std::shared_ptr<const WindowState> state) {
+  Queue([state = std::move(state)](Screen& s) { s.Open(state); });
+}
+
+void QtPresenter::WindowChanged(const WindowUpdate& update) {
+  Queue([update](Screen& s) { s.Change(update); });
+}
+
+void QtPresenter::WindowClosed(int window) {
+  Queue([window](Screen& s) { s.Close(window); });
+}
+
+void QtPresenter::ShowMessage(const MessageRequest& request, std::shared_ptr<ModalReply> reply) {
+  if (!Queue([request, reply](Screen& s) { s.Message(request, reply); })) {
+    const int shown = ShownButtons(request.buttons);
+    reply->Answer((request.defaultButton & shown) ? request.defaultButton : (shown & -shown));
+  }
+}
+
+void QtPresenter::ShowPopup(const PopupRequest& request, std::shared_ptr<ModalReply> reply) {
+  if (!Queue([request, reply](Screen& s) { s.Popup(request, reply); })) reply->Answer(0);
+}
+
+void QtPresenter::Beep(int, int) {
+  Queue([](Screen&) { QApplication::beep(); });
+}
+
+void QtPresenter::Shutdown() {
+  {
+    std::lock_guard<std::mutex> lock(inbox_->mu);
+    inbox_->shutDown = true;
+  }
+  // Requests queued before the shutdown still get their answers.
+  ProcessPending();
+  if (screen_) screen_->CloseAll();
+}
+
+void QtPresenter::SetInputSink(std::function<void(const RawInput&)> sink) {
+  screen_->sink = std::move(sink);
+}
+
+QtWindow* QtPresenter::Window(int window) const { return screen_->Find(window); }
+
+FrameWindow* QtPresenter::Frame() const { return screen_->FrameWidget(); }
+
+std::vector<int> QtPresenter::Windows() const { return screen_->Order(); }
+
+QMessageBox* QtPresenter::PendingMessage() const { return screen_->OldestBox(); }
+
+QMenu* QtPresenter::PendingPopup() const { return screen_->CurrentPopup(); }
+
+bool QtPresenter::SaveScreenshot(int window, const QString& path) const {
+  QtWindow* w = Window(window);
+  return w != nullptr && SaveScreenshot(w->Outer(), path);
+}
+
+bool QtPresenter::SaveScreenshot(QWidget* widget, const QString& path) {
+  if (widget == nullptr) return false;
+  const QPixmap picture = widget->grab();
+  return !picture.isNull() && picture.save(path, "PNG");
+}
+
+}  // namespace rt

@@ -1,0 +1,673 @@
+#include "runtime/qt/qt_window.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <algorithm>
+#include <cctype>
+
+#include "runtime/qt/key_map.h"
+#include "runtime/qt/paged_list.h"
+#include "runtime/qt/runtime_look.h"
+#include "runtime/qt/window_font.h"
+#include "runtime/ui/format/picture.h"
+
+// RawInput is filled with designated initializers; the fields left out keep
+// their defaults, which is what GCC's -Wextra would warn about.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace rt {
+
+namespace {
+
+constexpr const char* kControlProperty = "rudControl";
+
+// Guards the state being applied, so that what Qt reports about our own
+// changes (resizes, tab switches, focus) is not sent back as user input.
+class Applying {
+ public:
+  explicit Applying(int& depth) : depth_(depth) { ++depth_; }
+  ~Applying() { --depth_; }
+
+ private:
+  int& depth_;
+};
+
+bool Defaulted(int v) { return v == kDefault; }
+
+// Keys an entry edits by itself; everything else is the runtime's.
+bool EditsItself(const QKeyEvent* e) {
+  const Qt::KeyboardModifiers mods = e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+  switch (e->key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+      return !(mods & Qt::AltModifier);
+    case Qt::Key_Home:
+    case Qt::Key_End:
+      return mods == Qt::NoModifier;
+    default: break;
+  }
+  if (e->matches(QKeySequence::Copy) || e->matches(QKeySequence::Cut) ||
+      e->matches(QKeySequence::Paste) || e->matches(QKeySequence::Undo) ||
+      e->matches(QKeySequence::Redo) || e->matches(QKeySequence::SelectAll)) {
+    return true;
+  }
+  if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  const QString text = e->text();
+  return !text.isEmpty() && text.at(0).isPrint();
+}
+
+bool ModifierOnly(int key) {
+  return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt ||
+         key == Qt::Key_Meta || key == Qt::Key_AltGr;
+}
+
+QPixmap ImageOf(const std::string& reference, QSize size) {
+  const int side = std::max(16, std::min({size.width(), size.height(), 32}));
+  if (const int icon = RuntimeIconNumber(reference)) {
+    return StandardIconOf(icon).pixmap(side, side);
+  }
+  const QString path = QString::fromStdString(reference);
+  if (!path.isEmpty() && QFileInfo::exists(path)) {
+    return QPixmap(path).scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  }
+  return QPixmap();
+}
+
+}  // namespace
+
+QtWindow::QtWindow(std::shared_ptr<const WindowState> state, FrameWindow* frame, InputSink sink)
+    : state_(std::move(state)), sink_(std::move(sink)), frameHost_(frame) {
+  Applying guard(applying_);
+  Build();
+}
+
+QtWindow::~QtWindow() {
+  closing_ = true;
+  if (frameWindow_) {
+    frameWindow_->closing_ = true;
+    delete frameWindow_;
+  }
+  if (sub_) delete sub_;
+  if (top_) delete top_;
+}
+
+QWidget* QtWindow::Outer() const {
+  if (frameWindow_) return frameWindow_;
+  if (sub_) return sub_;
+  return top_;
+}
+
+QWidget* QtWindow::Control(int number) const {
+  auto it = controls_.find(number);
+  return it == controls_.end() ? nullptr : it->second.data();
+}
+
+void QtWindow::Build() {
+  const WindowState& s = *state_;
+  if (s.kind == WindowKind::Frame) {
+    frameWindow_ = new FrameWindow;
+    surface_ = frameWindow_->Area();
+    connect(frameWindow_, &FrameWindow::itemChosen, this, [this](int control) {
+      Send(RawInput{.kind = InputKind::Menu, .control = control});
+    });
+    connect(frameWindow_, &FrameWindow::closeRequested, this,
+            [this] { Send(RawInput{.kind = InputKind::Close}); });
+    frameWindow_->installEventFilter(this);
+  } else if (s.mdiChild && frameHost_ != nullptr) {
+    surface_ = new QWidget;
+    sub_ = new QMdiSubWindow;
+    sub_->setWidget(surface_);
+    sub_->setAttribute(Qt::WA_DeleteOnClose, false);
+    frameHost_->Area()->addSubWindow(sub_);
+    sub_->installEventFilter(this);
+    connect(sub_, &QMdiSubWindow::windowStateChanged, this,
+            [this](Qt::WindowStates before, Qt::WindowStates now) {
+              if (applying_ > 0 || closing_) return;
+              if ((before ^ now) & Qt::WindowActive) {
+                const bool active = now & Qt::WindowActive;
+                if (active) Activated();
+                Send(RawInput{.kind = InputKind::Activate, .active = active});
+              }
+              const Qt::WindowStates shape = Qt::WindowMaximized | Qt::WindowMinimized;
+              if ((before & shape) != (now & shape)) {
+                InputKind kind = InputKind::Restore;
+                if (now & Qt::WindowMaximized) kind = InputKind::Maximize;
+                if (now & Qt::WindowMinimized) kind = InputKind::Iconize;
+                Send(RawInput{.kind = kind});
+              }
+            });
+  } else {
+    surface_ = new QWidget(nullptr, Qt::Window);
+    top_ = surface_;
+    top_->installEventFilter(this);
+  }
+  if (surface_ != frameWindow_->Area()) surface_->installEventFilter(this);
+
+  ApplyHeader();
+  for (const ControlState& c : s.controls) ApplyControl(c);
+  FinishControls();
+  Outer()->show();
+  // The frame a sub-window adds around its surface is known once shown.
+  if (sub_) margins_ = sub_->size() - surface_->size();
+  ApplyOuterGeometry();
+  ApplyFocus(true);
+}
+
+void QtWindow::Apply(const WindowUpdate& update) {
+  if (!update.state) return;
+  Applying guard(applying_);
+  const std::shared_ptr<const WindowState> before = state_;
+  state_ = update.state;
+  if (update.headerChanged || update.menuChanged) ApplyHeader();
+  for (int number : update.removedControls) RemoveControl(number);
+  bool tabsTouched = false;
+  for (int number : update.changedControls) {
+    if (const ControlState* c = state_->Control(number)) {
+      ApplyControl(*c);
+      tabsTouched |= c->type == ControlType::Tab || c->type == ControlType::Sheet;
+    }
+  }
+  if (!update.removedControls.empty() || !update.changedControls.empty()) FinishControls();
+  if (update.headerChanged) ApplyOuterGeometry();
+  ApplyFocus(false);
+  (void)before;
+  (void)tabsTouched;
+}
+
+void QtWindow::ApplyHeader() {
+  const WindowState& s = *state_;
+  QWidget* outer = Outer();
+  if (outer) outer->setWindowTitle(QString::fromStdString(s.caption));
+  if (frameWindow_) {
+    frameWindow_->setWindowTitle(QString::fromStdString(s.caption));
+    frameWindow_->SetMenus(s.menu);
+    frameWindow_->SetStatusText(QString::fromStdString(s.statusText));
+    frameWindow_->statusBar()->setVisible(s.statusBar);
+  }
+  const QFont font = WindowFont(s.font.name, s.font.size, s.font.weight);
+  if (surface_->font() != font || units_.height == 0) {
+    surface_->setFont(font);
+    units_ = DialogMetrics(font);
+    // Every control is placed in units of the font.
+    for (const ControlState& c : s.controls) {
+      if (QWidget* w = Control(c.number)) PlaceControl(c, w);
+    }
+  }
+  if (outer) {
+    if (s.cursor.empty()) {
+      outer->unsetCursor();
+    } else {
+      outer->setCursor(Qt::WaitCursor);
+    }
+  }
+}
+
+QRect QtWindow::PixelRect(const Rect& at, QWidget* widget) const {
+  QSize hint = widget ? widget->sizeHint() : QSize(0, 0);
+  const int x = Defaulted(at.x) ? 0 : DialogUnitsToPixelsX(at.x, units_);
+  const int y = Defaulted(at.y) ? 0 : DialogUnitsToPixelsY(at.y, units_);
+  const int w = Defaulted(at.width) ? hint.width() : DialogUnitsToPixelsX(at.width, units_);
+  const int h = Defaulted(at.height) ? hint.height() : DialogUnitsToPixelsY(at.height, units_);
+  return QRect(x, y, std::max(0, w), std::max(0, h));
+}
+
+void QtWindow::ApplyOuterGeometry() {
+  const WindowState& s = *state_;
+  QWidget* outer = Outer();
+  if (!outer) return;
+  const QSize size = DialogSizeToPixels(s.at.width, s.at.height, units_);
+  const bool hasSize = !Defaulted(s.at.width) && !Defaulted(s.at.height);
+  const bool hasPos = !Defaulted(s.at.x) && !Defaulted(s.at.y);
+  const QPoint pos = hasPos ? DialogPointToPixels(s.at.x, s.at.y, units_) : QPoint();
+
+  // The normal geometry first, so that restoring brings it back.
+  const bool shaped = outer->isMaximized() || outer->isMinimized();
+  if (shaped && !s.maximized && !s.iconized) outer->showNormal();
+  if (!outer->isMaximized() && !outer->isMinimized()) {
+    if (hasSize) {
+      if (sub_) {
+        sub_->resize(size + margins_);
+      } else {
+        outer->resize(size);
+      }
+    }
+    if (hasPos) outer->move(pos);
+  }
+  if (s.maximized && !outer->isMaximized()) outer->showMaximized();
+  if (s.iconized && !outer->isMinimized()) outer->showMinimized();
+  if (top_ && !s.resizable && hasSize) top_->setFixedSize(size);
+}
+
+QWidget* QtWindow::CreateControl(const ControlState& c) {
+  QWidget* w = nullptr;
+  const int number = c.number;
+  switch (c.type) {
+    case ControlType::Prompt: {
+      auto* label = new QLabel(surface_);
+      label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+      w = label;
+      break;
+    }
+    case ControlType::Image: {
+      auto* label = new QLabel(surface_);
+      label->setAlignment(Qt::AlignCenter);
+      w = label;
+      break;
+    }
+    case ControlType::Entry: {
+      auto* edit = new QLineEdit(surface_);
+      connect(edit, &QLineEdit::textEdited, this, [this, number](const QString& text) {
+        const std::string now = text.toStdString();
+        typed_[number].push_back(now);
+        Send(RawInput{.kind = InputKind::Text, .control = number, .text = now});
+      });
+      w = edit;
+      break;
+    }
+    case ControlType::Button: {
+      auto* button = new QPushButton(surface_);
+      button->setAutoDefault(false);
+      connect(button, &QPushButton::clicked, this, [this, number] {
+        Send(RawInput{.kind = InputKind::Click, .control = number});
+      });
+      w = button;
+      break;
+    }
+    case ControlType::Group: {
+      w = new QGroupBox(surface_);
+      w->setFocusPolicy(Qt::NoFocus);
+      break;
+    }
+    case ControlType::Sheet: {
+      auto* tabs = new QTabWidget(surface_);
+      tabs->setFocusPolicy(Qt::TabFocus);
+      connect(tabs, &QTabWidget::currentChanged, this, [this, tabs](int index) {
+        if (applying_ > 0 || index < 0) return;
+        const int tab = tabs->widget(index)->property(kControlProperty).toInt();
+        Send(RawInput{.kind = InputKind::ChooseTab, .control = tab});
+      });
+      w = tabs;
+      break;
+    }
+    case ControlType::List: {
+      auto* list = new PagedList(surface_);
+      connect(list, &PagedList::mousePressed, this,
+              [this, number](Qt::MouseButton button, bool doubleClick, long row, int column,
+                             int zone) {
+                InputKind kind = doubleClick ? InputKind::DoubleClick : InputKind::Click;
+                if (button == Qt::RightButton) kind = InputKind::RightClick;
+                else if (button != Qt::LeftButton) return;
+                Send(RawInput{.kind = kind, .control = number, .row = row, .column = column,
+                              .zone = zone});
+              });
+      connect(list, &PagedList::wheelTurned, this, [this, number](int notches) {
+        Send(RawInput{.kind = InputKind::Wheel, .control = number, .delta = notches});
+      });
+      connect(list, &PagedList::scrollPartPressed, this, [this, number](ScrollPart part) {
+        Send(RawInput{.kind = InputKind::ScrollBar, .control = number, .part = part});
+      });
+      connect(list, &PagedList::thumbReleased, this, [this, number](int position) {
+        Send(RawInput{.kind = InputKind::Thumb, .control = number, .position = position});
+      });
+      w = list;
+      break;
+    }
+    case ControlType::Tab:
+    case ControlType::Menu:
+    case ControlType::Item:
+      return nullptr;  // tabs live in their sheet, menus in the menu bar
+  }
+  w->setProperty(kControlProperty, number);
+  w->installEventFilter(this);
+  return w;
+}
+
+void QtWindow::RemoveControl(int number) {
+  auto it = controls_.find(number);
+  if (it == controls_.end()) {
+    // A tab: its sheet rebuilds without it.
+    return;
+  }
+  if (it->second) {
+    if (auto* list = qobject_cast<PagedList*>(it->second->parentWidget())) {
+      list->RemoveFromCell(it->second);
+    }
+    delete it->second.data();
+  }
+  controls_.erase(it);
+  typed_.erase(number);
+}
+
+void QtWindow::PlaceControl(const ControlState& c, QWidget* w) {
+  if (c.placement.list != 0) {
+    if (auto* list = qobject_cast<PagedList*>(Control(c.placement.list))) {
+      if (c.visible) {
+        list->PlaceOverCell(w, c.placement.row, c.placement.column);
+      } else {
+        list->RemoveFromCell(w);
+        w->hide();
+      }
+      return;
+    }
+  }
+  if (w->parentWidget() != surface_) {
+    if (auto* list = qobject_cast<PagedList*>(w->parentWidget())) list->RemoveFromCell(w);
+    w->setParent(surface_);
+  }
+  w->setGeometry(PixelRect(c.at, w));
+  w->setVisible(c.visible);
+}
+
+void QtWindow::ApplyControl(const ControlState& c) {
+  if (frameWindow_) return;  // the frame shows no controls of its own
+  if (c.type == ControlType::Tab) {
+    RebuildTabs(c.parent);
+    return;
+  }
+  QWidget* w = Control(c.number);
+  if (w == nullptr) {
+    w = CreateControl(c);
+    if (w == nullptr) return;
+    controls_[c.number] = w;
+  }
+  const QString text = QString::fromStdString(c.text);
+  switch (c.type) {
+    case ControlType::Prompt:
+      static_cast<QLabel*>(w)->setText(text);
+      break;
+    case ControlType::Image: {
+      auto* label = static_cast<QLabel*>(w);
+      label->setPixmap(ImageOf(c.text, PixelRect(c.at, w).size()));
+      break;
+    }
+    case ControlType::Entry: {
+      auto* edit = static_cast<QLineEdit*>(w);
+      std::deque<std::string>& sent = typed_[c.number];
+      auto echoed = std::find(sent.begin(), sent.end(), c.text);
+      if (echoed != sent.end()) {
+        // The runtime caught up with what was typed; newer keystrokes may
+        // be on their way, so the widget keeps what it has.
+        sent.erase(sent.begin(), echoed + 1);
+        if (sent.empty() && edit->text() != text) edit->setText(text);
+      } else {
+        sent.clear();
+        if (edit->text() != text) edit->setText(text);
+      }
+      edit->setReadOnly(c.readOnly);
+      const Picture picture = Picture::Parse(c.picture);
+      edit->setMaxLength(picture.kind == PictureKind::String && picture.width > 0
+                             ? picture.width
+                             : 32767);
+      break;
+    }
+    case ControlType::Button: {
+      auto* button = static_cast<QPushButton*>(w);
+      button->setText(text);
+      button->setDefault(c.isDefault);
+      if (!c.icon.empty()) {
+        if (const int icon = RuntimeIconNumber(c.icon)) button->setIcon(StandardIconOf(icon));
+      }
+      break;
+    }
+    case ControlType::Group:
+      static_cast<QGroupBox*>(w)->setTitle(text);
+      break;
+    case ControlType::Sheet:
+      RebuildTabs(c.number);
+      break;
+    case ControlType::List:
+      static_cast<PagedList*>(w)->SetState(c.list);
+      break;
+    default: break;
+  }
+  w->setEnabled(!c.disabled);
+  w->setToolTip(QString::fromStdString(c.tip));
+  PlaceControl(c, w);
+}
+
+void QtWindow::RebuildTabs(int sheet) {
+  auto* tabs = qobject_cast<QTabWidget*>(Control(sheet));
+  const ControlState* s = state_->Control(sheet);
+  if (tabs == nullptr || s == nullptr) return;
+  std::vector<const ControlState*> wanted;
+  for (const ControlState& c : state_->controls) {
+    if (c.type == ControlType::Tab && c.parent == sheet) wanted.push_back(&c);
+  }
+  Applying guard(applying_);
+  while (tabs->count() > static_cast<int>(wanted.size())) {
+    QWidget* page = tabs->widget(tabs->count() - 1);
+    tabs->removeTab(tabs->count() - 1);
+    delete page;
+  }
+  for (size_t i = 0; i < wanted.size(); ++i) {
+    const int index = static_cast<int>(i);
+    if (index >= tabs->count()) {
+      auto* page = new QWidget;
+      page->setFocusPolicy(Qt::NoFocus);
+      tabs->addTab(page, QString());
+    }
+    tabs->widget(index)->setProperty(kControlProperty, wanted[i]->number);
+    tabs->setTabText(index, QString::fromStdString(wanted[i]->text));
+    tabs->setTabEnabled(index, !wanted[i]->disabled);
+    tabs->setTabVisible(index, !wanted[i]->hidden);
+    tabs->setTabToolTip(index, QString::fromStdString(wanted[i]->tip));
+  }
+  const int current = static_cast<int>(s->selected) - 1;
+  if (current >= 0 && current < tabs->count()) tabs->setCurrentIndex(current);
+}
+
+void QtWindow::FinishControls() {
+  // Sheets and groups lie under the controls drawn over them.
+  for (const ControlState& c : state_->controls) {
+    if (c.type == ControlType::Group) {
+      if (QWidget* w = Control(c.number)) w->lower();
+    }
+  }
+  for (const ControlState& c : state_->controls) {
+    if (c.type == ControlType::Sheet) {
+      if (QWidget* w = Control(c.number)) w->lower();
+    }
+  }
+  // A prompt's mnemonic moves the focus to the control after it.
+  for (size_t i = 0; i < state_->controls.size(); ++i) {
+    const ControlState& c = state_->controls[i];
+    if (c.type != ControlType::Prompt) continue;
+    auto* label = qobject_cast<QLabel*>(Control(c.number));
+    if (!label) continue;
+    QWidget* buddy = nullptr;
+    for (size_t j = i + 1; j < state_->controls.size() && !buddy; ++j) {
+      const ControlState& next = state_->controls[j];
+      if (next.type == ControlType::Entry || next.type == ControlType::List ||
+          next.type == ControlType::Button) {
+        buddy = Control(next.number);
+      }
+    }
+    label->setBuddy(buddy);
+  }
+}
+
+bool QtWindow::IsActive() const {
+  if (sub_ && frameHost_) return frameHost_->Area()->activeSubWindow() == sub_;
+  QWidget* outer = Outer();
+  return outer && outer->isActiveWindow();
+}
+
+void QtWindow::ApplyFocus(bool force) {
+  const int focus = state_->focus;
+  if (!force && focus == appliedFocus_) return;
+  if (!IsActive() && !force) return;
+  appliedFocus_ = focus;
+  QWidget* w = Control(focus);
+  if (w && w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus) {
+    Applying guard(applying_);
+    if (sub_ && !IsActive()) return;  // never steal the active window
+    w->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+void QtWindow::Activated() { ApplyFocus(true); }
+
+void QtWindow::SetBlocked(bool blocked) {
+  if (blocked == blocked_) return;
+  blocked_ = blocked;
+  if (frameWindow_) {
+    frameWindow_->menuBar()->setEnabled(!blocked);
+  } else {
+    surface_->setEnabled(!blocked);
+  }
+}
+
+QPoint QtWindow::GlobalPoint(int x, int y) const {
+  return surface_->mapToGlobal(DialogPointToPixels(x, y, units_));
+}
+
+int QtWindow::ControlOf(const QObject* widget) const {
+  while (widget) {
+    const QVariant v = widget->property(kControlProperty);
+    if (v.isValid()) return v.toInt();
+    if (widget == surface_) return 0;
+    widget = widget->parent();
+  }
+  return 0;
+}
+
+void QtWindow::Send(RawInput input) {
+  if (closing_) return;
+  input.window = state_->id;
+  if (sink_) sink_(input);
+}
+
+void QtWindow::SendKey(int control, int qtKey, Qt::KeyboardModifiers modifiers,
+                       const QString& text) {
+  int ch = 0;
+  if (text.size() == 1 && text.at(0).isPrint()) ch = text.at(0).unicode();
+  int code = RuntimeKeyCode(qtKey, modifiers);
+  if (code == 0 && ch > ' ' && ch < 0x7F) {
+    // A character key of no number of its own ('-', '.'): its character,
+    // so that typing on a list still reaches its locator.
+    code = std::toupper(ch);
+  }
+  if (code == 0) return;
+  Send(RawInput{.kind = InputKind::Key, .control = control, .keyCode = code, .keyChar = ch});
+}
+
+bool QtWindow::HandleKey(QWidget* target, QKeyEvent* event) {
+  if (ModifierOnly(event->key())) return false;
+  if (blocked_) return true;
+  const int control = ControlOf(target);
+  if (qobject_cast<QLineEdit*>(target) && EditsItself(event)) return false;
+  if (qobject_cast<QPushButton*>(target) && event->key() == Qt::Key_Space) return false;
+  if (qobject_cast<QTabBar*>(target) &&
+      (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) {
+    return false;
+  }
+  SendKey(control, event->key(), event->modifiers(), event->text());
+  return true;
+}
+
+bool QtWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (closing_) return false;
+  QWidget* outer = Outer();
+  switch (event->type()) {
+    case QEvent::KeyPress: {
+      auto* w = qobject_cast<QWidget*>(watched);
+      // Keys reach the filter of every widget up the chain; only the first,
+      // the focused one, reports.
+      if (w && (w == QApplication::focusWidget() || watched == surface_)) {
+        return HandleKey(w, static_cast<QKeyEvent*>(event));
+      }
+      return false;
+    }
+    case QEvent::ShortcutOverride: {
+      // Tab and the keys the runtime acts on must reach KeyPress rather
+      // than the widgets' own focus handling.
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) event->accept();
+      return false;
+    }
+    case QEvent::FocusIn: {
+      const auto reason = static_cast<QFocusEvent*>(event)->reason();
+      if (applying_ > 0 || watched == surface_) return false;
+      // Mouse presses report themselves as clicks; a mnemonic is the one
+      // way the user moves the focus that the runtime does not see.
+      if (reason == Qt::ShortcutFocusReason) {
+        const int control = ControlOf(watched);
+        if (control != 0 && control != state_->focus) {
+          Send(RawInput{.kind = InputKind::Focus, .control = control});
+        }
+      }
+      return false;
+    }
+    case QEvent::MouseButtonPress: {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() == Qt::LeftButton && qobject_cast<QLineEdit*>(watched)) {
+        Send(RawInput{.kind = InputKind::Click, .control = ControlOf(watched)});
+        return false;
+      }
+      if (mouse->button() == Qt::RightButton && !qobject_cast<PagedList*>(watched) &&
+          watched != outer && watched != surface_) {
+        Send(RawInput{.kind = InputKind::RightClick, .control = ControlOf(watched)});
+        return false;
+      }
+      return false;
+    }
+    case QEvent::Close:
+      if (watched == outer) {
+        event->ignore();
+        Send(RawInput{.kind = InputKind::Close});
+        return true;
+      }
+      return false;
+    case QEvent::Resize:
+      if (watched == surface_ && applying_ == 0 && outer && !outer->isMaximized() &&
+          !outer->isMinimized()) {
+        const QSize units = PixelSizeToDialog(surface_->size(), units_);
+        if (units.width() != state_->at.width || units.height() != state_->at.height) {
+          Send(RawInput{.kind = InputKind::Resize, .width = units.width(),
+                        .height = units.height()});
+        }
+      }
+      return false;
+    case QEvent::Move:
+      if (watched == outer && applying_ == 0 && !outer->isMaximized() && !outer->isMinimized()) {
+        const QPoint units = PixelPointToDialog(outer->pos(), units_);
+        if (units.x() != state_->at.x || units.y() != state_->at.y) {
+          Send(RawInput{.kind = InputKind::Move, .x = units.x(), .y = units.y()});
+        }
+      }
+      return false;
+    case QEvent::WindowStateChange:
+      if (watched == outer && !sub_ && applying_ == 0) {
+        InputKind kind = InputKind::Restore;
+        if (outer->isMaximized()) kind = InputKind::Maximize;
+        if (outer->isMinimized()) kind = InputKind::Iconize;
+        Send(RawInput{.kind = kind});
+      }
+      return false;
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+      if (watched == outer && !sub_ && applying_ == 0) {
+        const bool active = event->type() == QEvent::WindowActivate;
+        if (active) Activated();
+        Send(RawInput{.kind = InputKind::Activate, .active = active});
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+}  // namespace rt

@@ -1,0 +1,112 @@
+// One open window on the desktop: the widgets that show a WindowState.
+//
+// A QtWindow lives on the GUI thread and is driven by the presenter: it is
+// built from the state the runtime sent when the window opened and brought
+// up to date by every later update.  It owns its widgets and never decides
+// anything: what the user does is handed to the input sink as RawInput,
+// and the window changes only when the runtime's next state says so.
+//
+// Three shapes: the application frame (a FrameWindow whose area holds the
+// MDI children), an MDI child (a sub-window in the frame's area) and a
+// window of its own.  The controls sit on a surface widget in every case,
+// placed in dialog units of the window's font.
+
+#ifndef RUD_RUNTIME_QT_QT_WINDOW_H_
+#define RUD_RUNTIME_QT_QT_WINDOW_H_
+
+#include <QMdiSubWindow>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "runtime/qt/frame_window.h"
+#include "runtime/ui/presenter.h"
+
+namespace rt {
+
+class PagedList;
+
+using InputSink = std::function<void(const RawInput&)>;
+
+class QtWindow : public QObject {
+  Q_OBJECT
+
+ public:
+  // frame is the frame window an MDI child opens in (null: a window of its
+  // own, or the frame itself when state->kind is Frame).
+  QtWindow(std::shared_ptr<const WindowState> state, FrameWindow* frame, InputSink sink);
+  ~QtWindow() override;
+
+  void Apply(const WindowUpdate& update);
+
+  int Id() const { return state_->id; }
+  int Thread() const { return state_->thread; }
+  const WindowState& State() const { return *state_; }
+
+  // The outermost widget (frame, sub-window or window) and the one the
+  // controls sit on.
+  QWidget* Outer() const;
+  QWidget* Surface() const { return surface_; }
+  FrameWindow* AsFrame() const { return frameWindow_; }
+  QMdiSubWindow* SubWindow() const { return sub_; }
+  QWidget* Control(int number) const;
+
+  // Keeps input away while another window of the thread is modal or a
+  // message or popup of the thread is up.
+  void SetBlocked(bool blocked);
+
+  // The window became the active one: the runtime's focus comes back.
+  void Activated();
+
+  // Converts a point in dialog units of the window to global pixels.
+  QPoint GlobalPoint(int x, int y) const;
+
+  FontMetrics Units() const { return units_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Build();
+  void ApplyHeader();
+  void ApplyControl(const ControlState& c);
+  void RemoveControl(int number);
+  QWidget* CreateControl(const ControlState& c);
+  void PlaceControl(const ControlState& c, QWidget* widget);
+  void RebuildTabs(int sheet);
+  void FinishControls();
+  void ApplyFocus(bool force);
+  void ApplyOuterGeometry();
+  void Send(RawInput input);
+  void SendKey(int control, int qtKey, Qt::KeyboardModifiers modifiers, const QString& text);
+  bool HandleKey(QWidget* target, QKeyEvent* event);
+  int ControlOf(const QObject* widget) const;
+  QRect PixelRect(const Rect& at, QWidget* widget) const;
+  bool IsActive() const;
+
+  std::shared_ptr<const WindowState> state_;
+  InputSink sink_;
+  FrameWindow* frameHost_ = nullptr;         // the frame a child opens in
+  FrameWindow* frameWindow_ = nullptr;       // this window, when it is the frame
+  QPointer<QMdiSubWindow> sub_;
+  QPointer<QWidget> top_;                    // a window of its own
+  QWidget* surface_ = nullptr;
+  std::map<int, QPointer<QWidget>> controls_;
+  std::map<int, std::deque<std::string>> typed_;  // entry texts sent, not yet echoed
+  FontMetrics units_;
+  int appliedFocus_ = -1;
+  int applying_ = 0;                         // >0 while the runtime's state is applied
+  bool blocked_ = false;
+  bool closing_ = false;
+  QSize margins_;                            // outer size minus surface size
+};
+
+}  // namespace rt
+
+#endif  // RUD_RUNTIME_QT_QT_WINDOW_H_
