@@ -116,6 +116,7 @@ Env& Prepare(int n) {
   e.view = std::make_unique<View>(f);
   e.view->SetOrder("UPPER(PID:SKU)");
   e.view->Open();
+  e.view->Buffer(kPage);  // as a browse list sets up its view
   // Positions spread evenly over the order.
   e.view->Set();
   int step = std::max(1, n / kPositions);

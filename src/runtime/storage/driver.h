@@ -62,6 +62,8 @@ class DriverCursor {
   virtual std::string Position() const = 0;
   // Ends any read-ahead; the next read seeks afresh.
   virtual void Flush() = 0;
+  // Rows to read ahead when a read has to seek (BUFFER's page size).
+  virtual void SetReadAhead(int) {}
   virtual std::unique_ptr<DriverCursor> Clone() const = 0;
 };
 

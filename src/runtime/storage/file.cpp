@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "runtime/core/data_folder.h"
+#include "runtime/core/per_thread.h"
 #include "runtime/core/error_state.h"
 #include "runtime/storage/file_error.h"
 #include "runtime/storage/properties.h"
@@ -27,15 +28,28 @@ struct SavedError {
   }
 };
 
-// The calling thread's transaction.
-std::vector<File*>& Transaction() {
-  thread_local std::vector<File*> files;
+// The calling thread's transaction.  Held through a plain pointer, and
+// freed by a thread-end hook, because file instances end at thread end too
+// and must find it either alive or gone, never half destroyed.
+std::vector<File*>*& TransactionSlot() {
+  thread_local std::vector<File*>* files = nullptr;
   return files;
 }
 
+std::vector<File*>& Transaction() {
+  auto& slot = TransactionSlot();
+  if (!slot) {
+    slot = new std::vector<File*>();
+    OnThreadEnd([] {
+      delete TransactionSlot();
+      TransactionSlot() = nullptr;
+    });
+  }
+  return *slot;
+}
+
 void LeaveTransaction(File* f) {
-  auto& t = Transaction();
-  t.erase(std::remove(t.begin(), t.end(), f), t.end());
+  if (auto* t = TransactionSlot()) t->erase(std::remove(t->begin(), t->end(), f), t->end());
 }
 
 }  // namespace
@@ -464,8 +478,8 @@ std::string File::Property(int prop, int index) const {
       return n >= 1 && n <= static_cast<int>(blobs_.size()) ? blobs_[n - 1] : "";
     }
     case PropFileLogout: {
-      auto& t = Transaction();
-      return std::find(t.begin(), t.end(), this) != t.end() ? "1" : "";
+      auto* t = TransactionSlot();
+      return t && std::find(t->begin(), t->end(), this) != t->end() ? "1" : "";
     }
     default: return decl_.Property(prop, index);
   }

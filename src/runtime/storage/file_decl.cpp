@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "runtime/core/error_state.h"
 #include "runtime/storage/file.h"
 #include "runtime/storage/properties.h"
 
@@ -100,6 +101,11 @@ std::string FileDecl::KeyProperty(int key, int prop, int index) const {
 
 File& FileDecl::Instance() const {
   if (threaded_) {
+    // On a thread the runtime did not start, thread_local objects end in
+    // the reverse order of their making; the instance ends with the
+    // per-thread slots and still sets the error state, so that must exist
+    // before the slots do (looking for the instance makes them).
+    (void)ErrorCodeNow();
     if (File* f = FindInstance()) return *f;
     NoteThreadInstance(this);
     Slot& slot = instances_.Get();

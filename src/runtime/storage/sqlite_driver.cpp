@@ -154,7 +154,7 @@ int MakeDatabase(const FileDecl& decl, const std::string& path, std::string* tmp
     int code = sql::Fail(rc, db, Label(decl, path), "creating");
     sqlite3_close_v2(db);
     if (code == ErrAccessDenied) {
-      SetFileError(ErrAccessDenied, FileErrorCodeNow(),
+      SetFileError(ErrAccessDenied, std::string(FileErrorCodeNow()),
                    "The data file " + Label(decl, path) + " could not be created: the folder " + FolderOf(path) +
                        " cannot be written to");
     }
@@ -311,7 +311,7 @@ class KeyedFileDriver final : public Driver {
       if (rc != SQLITE_OK) {
         code = sql::Fail(rc, db, Label(decl, path), "rebuilding");
         if (code == ErrInvalidKeyFile || code == ErrDriver) {
-          SetFileError(ErrDriver, FileErrorCodeNow(),
+          SetFileError(ErrDriver, std::string(FileErrorCodeNow()),
                        "The records of " + Label(decl, path) +
                            " are damaged and the keys cannot be rebuilt; restore the file from a backup (" +
                            sqlite3_errmsg(db) + ")");

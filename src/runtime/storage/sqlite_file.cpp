@@ -39,7 +39,7 @@ class SqliteCursor final : public DriverCursor {
   }
   SqliteCursor(const SqliteCursor& o)
       : file_(o.file_), spec_(o.spec_), tag_(o.tag_), key_(o.key_), next_(o.next_), prev_(o.prev_),
-        fromLast_(o.fromLast_), lastId_(o.lastId_), lastVals_(o.lastVals_) {
+        fromLast_(o.fromLast_), lastId_(o.lastId_), lastVals_(o.lastVals_), firstBatch_(o.firstBatch_) {
     if (file_) file_->Register(this);
   }
   ~SqliteCursor() override {
@@ -118,9 +118,8 @@ class SqliteCursor final : public DriverCursor {
   }
 
   void Flush() override {
-    if (active_) sqlite3_reset(active_);
-    active_ = nullptr;
-    activeDir_ = 0;
+    batchCount_ = batchPos_ = 0;
+    batchDir_ = 0;
   }
 
   std::unique_ptr<DriverCursor> Clone() const override { return std::make_unique<SqliteCursor>(*this); }
@@ -203,52 +202,77 @@ class SqliteCursor final : public DriverCursor {
   }
 
  private:
+  // Reads ahead a batch of rows and lets the statement go at once, so no
+  // read snapshot is held between calls: other stations' commits show from
+  // the next batch on, and the log can always be checkpointed.  Batches
+  // grow while a read goes on in one direction.
+  int Fetch(int dir) {
+    Flush();
+    if (fromLast_) {
+      next_ = Bound{true, lastVals_, true, lastId_};
+      prev_ = next_;
+      fromLast_ = false;
+    }
+    Bound& from = dir > 0 ? next_ : prev_;
+    std::string sql = Sql(from, dir);
+    auto it = stmts_.find(sql);
+    if (it == stmts_.end()) {
+      Stmt st(file_->db(), sql);
+      if (!st.ok()) return file_->Fail(st.prepareResult(), "reading");
+      it = stmts_.emplace(sql, std::move(st)).first;
+    }
+    sqlite3_stmt* s = it->second.get();
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    if (from.set) {
+      for (size_t i = 0; i < from.vals.size(); ++i) Bind(s, static_cast<int>(i + 1), from.vals[i]);
+      if (from.hasId) sqlite3_bind_int64(s, static_cast<int>(from.vals.size() + 1), from.id);
+    }
+    for (size_t i = 0; i < spec_.conditionArgs.size(); ++i) {
+      Bind(s, static_cast<int>(100 + i), spec_.conditionArgs[i]);
+    }
+    int want = batchDir_ == dir ? std::min(batchSize_ * 2, kMaxBatch) : firstBatch_;
+    int columns = sqlite3_column_count(s);
+    size_t got = 0;
+    int rc = SQLITE_DONE;
+    while (static_cast<int>(got) < want && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+      if (batch_.size() <= got) batch_.emplace_back();
+      auto& row = batch_[got++];
+      row.resize(columns);
+      for (int c = 0; c < columns; ++c) ColumnInto(s, c, row[c]);
+    }
+    if (static_cast<int>(got) < want && rc != SQLITE_DONE) {
+      int code = file_->Fail(rc, "reading");
+      sqlite3_reset(s);
+      return code;
+    }
+    sqlite3_reset(s);
+    batchCount_ = got;
+    batchPos_ = 0;
+    batchDir_ = dir;
+    batchSize_ = want;
+    return ErrNone;
+  }
+
   int Read(RecordImage& image, int dir) {
     if (!file_) return NotOpen();
-    if (!active_ || activeDir_ != dir) {
-      Flush();
-      if (fromLast_) {
-        next_ = Bound{true, lastVals_, true, lastId_};
-        prev_ = next_;
-        fromLast_ = false;
-      }
-      Bound& from = dir > 0 ? next_ : prev_;
-      std::string sql = Sql(from, dir);
-      auto it = stmts_.find(sql);
-      if (it == stmts_.end()) {
-        Stmt st(file_->db(), sql);
-        if (!st.ok()) return file_->Fail(st.prepareResult(), "reading");
-        it = stmts_.emplace(sql, std::move(st)).first;
-      }
-      sqlite3_stmt* s = it->second.get();
-      sqlite3_reset(s);
-      sqlite3_clear_bindings(s);
-      if (from.set) {
-        for (size_t i = 0; i < from.vals.size(); ++i) Bind(s, static_cast<int>(i + 1), from.vals[i]);
-        if (from.hasId) sqlite3_bind_int64(s, static_cast<int>(from.vals.size() + 1), from.id);
-      }
-      for (size_t i = 0; i < spec_.conditionArgs.size(); ++i) {
-        Bind(s, static_cast<int>(100 + i), spec_.conditionArgs[i]);
-      }
-      active_ = s;
-      activeDir_ = dir;
-    }
     while (true) {
-      int rc = sqlite3_step(active_);
-      if (rc == SQLITE_DONE) {
-        Flush();
-        SetError(ErrNoMoreRecords);
-        return ErrNoMoreRecords;
+      if (batchDir_ != dir || batchPos_ >= batchCount_) {
+        int code = Fetch(dir);
+        if (code != ErrNone) return code;
+        if (batchCount_ == 0) {
+          Flush();
+          SetError(ErrNoMoreRecords);
+          return ErrNoMoreRecords;
+        }
       }
-      if (rc != SQLITE_ROW) {
-        int code = file_->Fail(rc, "reading");
-        Flush();
-        return code;
-      }
-      file_->LoadRow(active_, image);
-      lastId_ = sqlite3_column_int64(active_, 0);
+      auto& row = batch_[batchPos_++];
+      lastId_ = std::get<int64_t>(row[0]);
+      file_->LoadValues(row, image);  // takes the row's values
       lastVals_.resize(spec_.order.size());
-      for (size_t i = 0; i < spec_.order.size(); ++i) lastVals_[i] = file_->CurrentValues()[spec_.order[i].field - 1];
+      for (size_t i = 0; i < spec_.order.size(); ++i) {
+        lastVals_[i] = file_->CurrentValues()[spec_.order[i].field - 1];
+      }
       // Continue beyond this row whichever way the next read goes; the
       // bounds are made from it only when a read has to seek again.
       fromLast_ = true;
@@ -258,6 +282,14 @@ class SqliteCursor final : public DriverCursor {
     }
   }
 
+  static constexpr int kFirstBatch = 8;
+  static constexpr int kMaxBatch = 64;
+
+ public:
+  void SetReadAhead(int rows) override { firstBatch_ = std::clamp(rows, 1, kMaxBatch); }
+
+ private:
+
   SqliteFile* file_;
   CursorSpec spec_;
   std::string tag_;
@@ -266,8 +298,11 @@ class SqliteCursor final : public DriverCursor {
   bool fromLast_ = false;  // next_ and prev_ are "beyond the last row read"
   int64_t lastId_ = 0;
   std::vector<SqlValue> lastVals_;
-  sqlite3_stmt* active_ = nullptr;
-  int activeDir_ = 0;
+  std::vector<std::vector<SqlValue>> batch_;  // rows read ahead (capacity kept)
+  size_t batchCount_ = 0, batchPos_ = 0;
+  int batchDir_ = 0;
+  int batchSize_ = kFirstBatch;
+  int firstBatch_ = kFirstBatch;
   std::unordered_map<std::string, Stmt> stmts_;
 };
 
@@ -369,6 +404,30 @@ void SqliteFile::LoadRow(sqlite3_stmt* s, RecordImage& image) {
   }
   cur_.id = sqlite3_column_int64(s, 0);
   cur_.version = sqlite3_column_int64(s, 1);
+  cur_.watching = cur_.watchArmed;
+  cur_.watchArmed = false;
+}
+
+void SqliteFile::LoadValues(std::vector<SqlValue>& row, RecordImage& image) {
+  const auto& layout = decl_.Layout();
+  int n = layout.FieldCount();
+  if (image.nulls) image.nulls->assign(n, '0');
+  for (int i = 0; i < n; ++i) {
+    curValues_[i].swap(row[2 + i]);  // both keep their text buffers for reuse
+    SqlToField(curValues_[i], image.record, *layout.Field(i + 1));
+    if (image.nulls && std::holds_alternative<std::monostate>(curValues_[i])) (*image.nulls)[i] = '1';
+  }
+  if (image.blobs) {
+    image.blobs->resize(decl_.BlobCount());
+    if (image.loadBlobs) {
+      for (int b = 0; b < decl_.BlobCount(); ++b) {
+        const SqlValue& v = row[2 + n + b];
+        (*image.blobs)[b] = std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : "";
+      }
+    }
+  }
+  cur_.id = std::get<int64_t>(row[0]);
+  cur_.version = std::get<int64_t>(row[1]);
   cur_.watching = cur_.watchArmed;
   cur_.watchArmed = false;
 }

@@ -5,9 +5,9 @@
 // seek on,
 //     k >= ?1 AND (k > ?1 OR id > ?2)
 // nested once per order part, never with OFFSET, so a page costs the same
-// anywhere in the file.  Between reads a cursor keeps its statement
-// stepping (the read-ahead); writes and transactions end it first and the
-// next read seeks again from the remembered values.
+// anywhere in the file.  A cursor reads a few rows ahead and releases its
+// statement at once; writes and transactions drop what it read ahead, and
+// the next read seeks again from the remembered values.
 #pragma once
 
 #include <sqlite3.h>
@@ -52,6 +52,9 @@ class SqliteFile final : public DriverFile {
   const std::string& label() const { return label_; }
   // Copies a row of SelectList() into the image; it becomes current.
   void LoadRow(sqlite3_stmt* s, RecordImage& image);
+  // The same from a row read ahead (columns as SelectList()); the row's
+  // field values are taken, not copied.
+  void LoadValues(std::vector<SqlValue>& row, RecordImage& image);
   const std::vector<SqlValue>& CurrentValues() const { return curValues_; }
   // A statement kept for the life of the file; reset before it is handed out.
   sqlite3_stmt* Cached(const std::string& sql, int* rc);

@@ -3,30 +3,42 @@
 #include <algorithm>
 #include <vector>
 
+#include "runtime/core/per_thread.h"
 #include "runtime/storage/file.h"
 
 namespace rt {
 namespace {
 
-std::vector<const FileDecl*>& Used() {
-  thread_local std::vector<const FileDecl*> used;
+// A plain pointer, freed by a thread-end hook: instances end at thread
+// end as well and must find the list alive or gone, never half destroyed.
+std::vector<const FileDecl*>*& UsedSlot() {
+  thread_local std::vector<const FileDecl*>* used = nullptr;
   return used;
 }
 
 }  // namespace
 
-void NoteThreadInstance(const FileDecl* decl) { Used().push_back(decl); }
+void NoteThreadInstance(const FileDecl* decl) {
+  auto& slot = UsedSlot();
+  if (!slot) {
+    slot = new std::vector<const FileDecl*>();
+    OnThreadEnd([] {
+      delete UsedSlot();
+      UsedSlot() = nullptr;
+    });
+  }
+  slot->push_back(decl);
+}
 
 void ForgetThreadInstance(const FileDecl* decl) {
-  auto& u = Used();
-  u.erase(std::remove(u.begin(), u.end(), decl), u.end());
+  if (auto* u = UsedSlot()) u->erase(std::remove(u->begin(), u->end(), decl), u->end());
 }
 
 void EndThreadFiles() {
-  auto& u = Used();
-  while (!u.empty()) {
-    const FileDecl* d = u.back();
-    u.pop_back();
+  while (auto* u = UsedSlot()) {
+    if (u->empty()) break;
+    const FileDecl* d = u->back();
+    u->pop_back();
     d->DropInstance();
   }
 }

@@ -130,6 +130,7 @@ int View::Rebuild() {
   cursor_.reset();
   cursor_ = primary_.driverFile()->OpenCursor(std::move(spec), &code);
   if (!cursor_) return code;
+  if (readAhead_) cursor_->SetReadAhead(readAhead_);
   dirty_ = false;
   return ErrNone;
 }
@@ -230,6 +231,9 @@ int View::Buffer(int pageSize, int behind, int ahead, int timeout) {
   if (pageSize < 0 || behind < 0 || ahead < 0 || timeout < 0) {
     return FailWith(ErrBadParameter, "", "BUFFER takes sizes of zero or more");
   }
+  // A page and the row it restarts from, read in one go.
+  readAhead_ = pageSize > 0 ? pageSize + 1 : 0;
+  if (cursor_ && readAhead_) cursor_->SetReadAhead(readAhead_);
   ClearError();
   return ErrNone;
 }

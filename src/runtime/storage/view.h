@@ -71,6 +71,7 @@ class View {
   std::string Position() const;  // of the record read last
   int Watch();
   int Flush();
+  // Reads a page (and the row it restarts from) ahead in one go.
   int Buffer(int pageSize, int behind = 0, int ahead = 0, int timeout = 0);
 
   // Whether the whole filter runs as an SQL condition.
@@ -95,6 +96,7 @@ class View {
   bool open_ = false;
   bool dirty_ = true;
   bool translate_ = true;
+  int readAhead_ = 0;
 };
 
 }  // namespace rt

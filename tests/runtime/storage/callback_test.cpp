@@ -72,6 +72,7 @@ TEST_F(CallbackTest, EveryOperationIsAnnouncedWithItsNumberAndBlock) {
   f.Add();  // a duplicate of "a" in the unique name key
   ASSERT_EQ(r.seen.size(), 2u);
   EXPECT_EQ(r.seen[1].code, "40");
+  f.UnregisterCallback(&r);
 }
 
 TEST_F(CallbackTest, RefusalSkipsTheOperationAndEndOfInstanceIsAnnounced) {
@@ -91,6 +92,18 @@ TEST_F(CallbackTest, RefusalSkipsTheOperationAndEndOfInstanceIsAnnounced) {
   ASSERT_FALSE(r.seen.empty());
   EXPECT_EQ(r.seen.front().op, OpInstanceEnd);
   EXPECT_EQ(r.seen.front().endWord, 0);
+}
+
+TEST_F(CallbackTest, ThreadEndEndsItsInstance) {
+  auto d = MixedDecl();
+  Recorder r;
+  std::thread([&] {
+    File& f = d->Instance();
+    f.RegisterCallback(&r);
+  }).join();
+  ASSERT_EQ(r.seen.size(), 2u);
+  EXPECT_EQ(r.seen[0].op, OpInstanceEnd);
+  EXPECT_EQ(r.seen[0].endWord, 0);
 }
 
 // A listener that works on the file itself does not disturb the result

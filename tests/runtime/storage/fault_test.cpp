@@ -99,6 +99,59 @@ TEST_F(FaultTest, WatchThenPutFailsWhenAnotherProcessChangedTheRecord) {
   EXPECT_EQ(Clip(f.Field(kSku).Text()), "CHILD");
 }
 
+TEST_F(FaultTest, WritesHeldByAnotherStationsTransactionAnswer43) {
+  auto d = InventoryDecl();
+  File& f = Ready(*d);
+  AddItem(f, 1, "ONE");
+  ASSERT_EQ(Logout(1, {&f}), 0);
+  int add = -1, logout = -1;
+  std::string text;
+  std::thread([&] {
+    File& other = d->Instance();
+    other.Open();
+    other.Send("Recover=0");  // do not wait for the lock
+    other.Clear();
+    other.Field(kSort).SetText("2");
+    add = other.Add();
+    text = FileErrorTextNow();
+    logout = Logout(0, {&other});
+  }).join();
+  EXPECT_EQ(add, ErrRecordHeld);
+  EXPECT_NE(text.find("locked by another station"), std::string::npos) << text;
+  EXPECT_EQ(logout, ErrRecordHeld);
+  ASSERT_EQ(Commit(), 0);
+}
+
+// A long read sees what another station committed meanwhile: no read
+// snapshot outlives the batch it read.
+TEST_F(FaultTest, ReadsSeeOtherStationsCommitsFromTheNextBatchOn) {
+  auto d = InventoryDecl();
+  File& f = Ready(*d);
+  for (int i = 1; i <= 100; ++i) AddItem(f, i, "S");
+  f.Set(kSortKey);
+  ASSERT_EQ(f.Next(), 0);
+  std::thread([&] {
+    File& other = d->Instance();
+    other.Open();
+    other.Clear();
+    other.Field(kSort).SetText("500");
+    ASSERT_EQ(other.Add(), 0);
+    other.Field(kSort).SetText("50");
+    ASSERT_EQ(other.Get(kSortKey), 0);
+    ASSERT_EQ(other.Delete(), 0);
+  }).join();
+  int n = 1, last = 0;
+  bool saw50 = false;
+  while (f.Next() == 0) {
+    ++n;
+    last = std::stoi(f.Field(kSort).Text());
+    saw50 = saw50 || last == 50;
+  }
+  EXPECT_EQ(last, 500);
+  EXPECT_FALSE(saw50);
+  EXPECT_EQ(n, 100);
+}
+
 TEST_F(FaultTest, KillNineInsideATransactionKeepsTheCommittedState) {
   auto d = InventoryDecl();
   Ready(*d).Close();
