@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "runtime/core/idle.h"
+#include "runtime/ui/format/menu_text.h"
 #include "runtime/ui/headless/headless_presenter.h"
 #include "runtime/ui/script/key_names.h"
 #include "runtime/ui/script/script_parser.h"
@@ -19,23 +20,31 @@ std::string Trim(const std::string& s) {
 }
 
 // What a person reads: "&&" shows as "&", a lone '&' marks the mnemonic.
-std::string WithoutMnemonics(const std::string& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '&') {
-      if (i + 1 < s.size() && s[i + 1] == '&') out += '&', ++i;
-      continue;
-    }
-    out += s[i];
-  }
-  return out;
-}
+std::string WithoutMnemonics(const std::string& s) { return DisplayText(s); }
 
 // A message box text breaks lines at '|'; a script may write either.
 std::string MessageText(std::string s) {
   for (char& c : s)
     if (c == '\n') c = '|';
   return s;
+}
+
+bool IsInput(Action a) {
+  switch (a) {
+    case Action::Menu:
+    case Action::Type:
+    case Action::Key:
+    case Action::Click:
+    case Action::DoubleClick:
+    case Action::RightClick:
+    case Action::Wheel:
+    case Action::Tab:
+    case Action::Resize:
+    case Action::Close:
+      return true;
+    default:
+      return false;
+  }
 }
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
@@ -205,8 +214,8 @@ bool ScriptRunner::Step(const ScriptStep& step, ScriptResult& result) {
                                                        : presenter_.ChoosePopup(step.texts[0]);
       if (done) return true;
       std::string entry = step.texts.empty() ? std::to_string(step.count) : Quoted(step.texts[0]);
-      return fail("the popup menu has no entry " + entry + " (entries: " +
-                  QuotedList(p->items) + ")");
+      return fail("cannot choose popup entry " + entry + ": " + presenter_.LastRefusal() +
+                  " (entries: " + QuotedList(p->items) + ")");
     }
     case Action::ExpectMessage: {
       std::optional<HeadlessPresenter::PendingMessage> m = presenter_.Message();
@@ -273,6 +282,12 @@ bool ScriptRunner::Step(const ScriptStep& step, ScriptResult& result) {
   int window = 0;
   std::string why;
   if (!TargetWindow(window, why)) return fail(why);
+  if (IsInput(step.action) && window != presenter_.ActiveWindow()) {
+    // A person's input goes to the window they are looking at: clicking on
+    // it makes it the active one first.
+    if (!presenter_.Activate(window)) return refused("activate the window");
+    if (!Idle(step, result)) return false;
+  }
   int control = 0;
   std::optional<HeadlessPresenter::ControlInfo> info;
   if (step.hasControl) {
