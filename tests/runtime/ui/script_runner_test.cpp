@@ -147,7 +147,13 @@ TEST_F(ScriptRunnerTest, DrivesTheProgramAsAPersonWould) {
     answer "&No"
     expect no message
     expect enabled ?SAVE
+    click ?NAME
+    type "Bob"                    # into the focused entry
+    expect text ?NAME "Bob"
+    key Up Up on ?LIST
+    expect highlighted ?LIST 1
     click 3
+    expect message "Confirm" "Save Bob?"
     answer "Yes"
     expect disabled ?SAVE
     dump
@@ -221,6 +227,9 @@ TEST_F(ScriptRunnerTest, FailuresNameTheLineAndTheDifference) {
       {"type \"x\" into ?SAVE", 1, "line 1: cannot type \"x\": control 3 is no entry"},
       {"wait\nfrob", 2, "line 2: unknown action \"frob\""},
       {"key Ctrl+Hyper", 1, "line 1: unknown key name \"Hyper\""},
+      // Last: it leaves text in the entry.
+      {"type \"Al\" into ?NAME\nexpect text ?NAME \"Bo\"", 2,
+       "line 2: expected text of ?NAME \"Bo\", got \"Al\""},
   };
   for (const Case& c : cases) {
     ScriptResult r = Run(c.script);
@@ -234,8 +243,13 @@ TEST_F(ScriptRunnerTest, FailuresNameTheLineAndTheDifference) {
 }
 
 TEST_F(ScriptRunnerTest, TheRunStopsAtTheFirstFailure) {
-  ScriptResult r = Run("dump\nexpect disabled ?SAVE\nclick ?SAVE\n");
+  std::vector<std::string> traced;
+  ScriptOptions options;
+  options.trace = [&](const std::string& line) { traced.push_back(line); };
+  ScriptResult r =
+      ScriptRunner(*presenter_, options).RunText("dump\nexpect disabled ?SAVE\nclick ?SAVE\n");
   EXPECT_EQ(r.failedLine, 2);
+  EXPECT_EQ(traced, (std::vector<std::string>{"line 1: dump", "line 2: expect disabled ?SAVE"}));
   EXPECT_FALSE(presenter_->Message()) << "line 3 ran after line 2 failed";
   EXPECT_NE(r.output.find("Orders"), std::string::npos) << "dumps before the failure are kept";
 }

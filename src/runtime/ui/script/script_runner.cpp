@@ -418,7 +418,7 @@ bool ScriptRunner::Step(const ScriptStep& step, ScriptResult& result) {
     }
     case Action::ExpectText:
       if (Trim(info->text) != Trim(step.texts[0]))
-        return expected("text of " + name + " " + Quoted(step.texts[0]), Quoted(info->text));
+        return expected("text of " + name + " " + Quoted(step.texts[0]), Quoted(Trim(info->text)));
       return true;
     case Action::ExpectEnabled:
       return info->enabled || expected(name + " enabled", "disabled");
