@@ -45,7 +45,9 @@ Severity RelationLinks::UpdateWithChildren(bool fromForm) {
     if (!Active(rel.UPDATEMODE) || rel.FIELDS->LeftEqualsBuffer()) continue;
     r = rel.FILE->UpdateDependents(rel.HISKEY, *rel.FIELDS, rel.UPDATEMODE);
     if (r != SevBenign) {
-      rel.FIELDS->SetLeftFromRight();
+      // The dependent's buffer has been restored by now, so its fields no
+      // longer hold the old link; the remembered values do.
+      rel.FIELDS->SetLeftFromBuffer();
       return EarlyExit(r);
     }
   }
@@ -99,7 +101,7 @@ Severity RelationLinks::WriteDependentChain() {
   for (auto& rel : *RELATIONS) {
     if (!Active(rel.UPDATEMODE) || rel.FIELDS->LeftEqualsBuffer()) continue;
     if (rel.FILE->UpdateDependents(rel.HISKEY, *rel.FIELDS, rel.UPDATEMODE) != SevBenign) {
-      rel.FIELDS->SetLeftFromRight();
+      rel.FIELDS->SetLeftFromBuffer();
       return SevNotify;
     }
   }
