@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "runtime/ui/equates.h"
 #include "runtime/ui/script/key_names.h"
 
@@ -230,6 +233,26 @@ TEST(ScriptParser, BadLinesStopTheParseNamingTheLine) {
     EXPECT_EQ(p.error.rfind(prefix, 0), 0u) << c.text << " -> " << p.error;
     EXPECT_NE(p.error.find(c.why), std::string::npos) << c.text << " -> " << p.error;
   }
+}
+
+// The example in the format's documentation must stay a valid script.
+TEST(ScriptParser, TheDocumentedExampleParses) {
+  std::string here = __FILE__;
+  std::string doc = here.substr(0, here.rfind("tests/runtime/ui/")) + "docs/scripted-user.md";
+  std::ifstream in(doc);
+  ASSERT_TRUE(in) << doc;
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string md = text.str();
+  size_t start = md.find("## Example");
+  ASSERT_NE(start, std::string::npos);
+  start = md.find("```\n", start);
+  ASSERT_NE(start, std::string::npos);
+  start += 4;
+  std::string script = md.substr(start, md.find("```", start) - start);
+  ParsedScript p = ScriptParser::Parse(script);
+  EXPECT_TRUE(p.ok) << p.error;
+  EXPECT_GT(p.script.steps.size(), 20u);
 }
 
 }  // namespace
