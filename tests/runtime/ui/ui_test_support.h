@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -137,18 +138,52 @@ class UiTest : public ::testing::Test {
   // outcome (-1, 0, 1).  Answers the window's id once it shows.
   int Run(rt::WindowDef def, std::function<int()> handler, std::function<void()> setup = {}) {
     int before = static_cast<int>(screen_->Windows().size());
-    rt::Start([def, handler, setup] {
+    rt::Start([this, def, handler, setup] {
       int w = rt::Open(def);
       if (setup) setup();
       rt::AcceptLoop loop(w);
-      while (loop.Next()) loop.Done(handler ? handler() : 0);
+      while (loop.Next()) {
+        if (rt::CurrentEvent() == kCall) {
+          RunCall();
+          loop.Done(1);
+          continue;
+        }
+        loop.Done(handler ? handler() : 0);
+      }
     });
     Settle();
     auto all = screen_->Windows();
     return static_cast<int>(all.size()) > before ? all.back().id : 0;
   }
 
+  // Runs fn as program code on the thread of window (opened by Run),
+  // with that window as the target, and waits until it has run.
+  void Call(int window, std::function<void()> fn) {
+    {
+      std::lock_guard<std::mutex> lock(callMu_);
+      calls_.push_back(std::move(fn));
+    }
+    ASSERT_TRUE(rt::Post(kCall, 0, 0, window));
+    Settle();
+  }
+
+  static constexpr int kCall = 0x7001;
   std::shared_ptr<rt::HeadlessPresenter> screen_;
+
+ private:
+  void RunCall() {
+    std::function<void()> fn;
+    {
+      std::lock_guard<std::mutex> lock(callMu_);
+      if (calls_.empty()) return;
+      fn = std::move(calls_.front());
+      calls_.pop_front();
+    }
+    fn();
+  }
+
+  std::mutex callMu_;
+  std::deque<std::function<void()>> calls_;
 };
 
 }  // namespace rt_ui_test

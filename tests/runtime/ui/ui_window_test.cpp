@@ -1,0 +1,275 @@
+// Open windows: geometry, properties, pictures, tabs, created controls,
+// the frame and its menu.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "runtime/core/error_state.h"
+#include "runtime/data/queue.h"
+#include "runtime/ui/ui_test_support.h"
+
+namespace rt_ui_test {
+namespace {
+
+using ::testing::ElementsAre;
+
+class WindowTest : public UiTest {};
+
+// The list of the inventory browse: ten columns, four of them hidden.
+constexpr char kBrowseFormat[] =
+    "68L(2)|FM~SKU~@s16@120L(2)|FM~Description~@s30@49R(4)|FM~Old On Hand~L(2)@n-_9.2@"
+    "52R(9)|FM~New On Hand~L(2)@n-_9.2@31C|FM~Scan In~L(2)@s1@0L(2)~Part Number~@s16@"
+    "0L(2)~Vendor~@s8@0L(12)~Department~L(2)@n_3@0L(12)~User Sort~L(2)@s3@"
+    "12L(12)~USERDEF~L(2)@s3@";
+
+TEST_F(WindowTest, ListRowsThatFitFollowTheNominalFont) {
+  rt::WindowDef def = rt::WindowDef::Window("Lists", {0, 0, 349, 235});
+  def.Add(rt::ControlDef::List(1, "?BROWSE:1", {8, 20, 332, 170}, kBrowseFormat));
+  def.Add(rt::ControlDef::List(2, "?BARE", {8, 20, 100, 170}, "40L@s8@"));  // no headers
+  def.Add(rt::ControlDef::List(3, "?TINY", {8, 20, 100, 8}, "40L~H~@s8@"));
+  auto closing = Closing();
+  int w = Run(def, {});
+  // 170 units are 276 pixels; headers take 18, rows 16 each.
+  EXPECT_EQ(rt::GetPropOf(w, 1, rt::PropItems), "16");
+  EXPECT_EQ(rt::GetPropOf(w, 2, rt::PropItems), "17");
+  EXPECT_EQ(rt::GetPropOf(w, 3, rt::PropItems), "0");
+  Call(w, [] { rt::SetPosition(1, rt::kDefault, rt::kDefault, rt::kDefault, 100); });
+  EXPECT_EQ(rt::GetPropOf(w, 1, rt::PropItems), "9");  // (163 - 18) / 16
+}
+
+TEST_F(WindowTest, ListColumnsComeFromTheFormat) {
+  rt::WindowDef def = rt::WindowDef::Window("Lists", {0, 0, 349, 235});
+  def.Add(rt::ControlDef::List(1, "?BROWSE:1", {8, 20, 332, 170}, kBrowseFormat));
+  auto closing = Closing();
+  int w = Run(def, {});
+  EXPECT_EQ(rt::GetPropOf(w, 1, rt::PropColumnCount), "10");
+  EXPECT_NE(rt::GetPropOf(w, 1, rt::PropColumnCount, 10), "0");
+  EXPECT_EQ(rt::GetPropOf(w, 1, rt::PropColumnCount, 11), "0") << "column 11 does not exist";
+  EXPECT_EQ(rt::GetPropOf(w, 1, rt::PropColumnField, 4), "4");
+  EXPECT_EQ(rt::GetPropOf(w, 1, rt::PropColumnPicture, 4), "@n-_9.2");
+  EXPECT_EQ(rt::GetPropOf(w, 1, rt::PropColumnWidth, 2), "120");
+  EXPECT_EQ(rt::GetPropOf(w, 1, rt::PropColumnWidth, 6), "0") << "a hidden column is not editable";
+  EXPECT_EQ(rt::GetPropOf(w, 1, rt::PropColumnTextColor, 3), "-1");
+  rt::SetPropOf(w, 1, rt::PropColumnTextColor, "2147483665", 3);  // 0x80000011, system grey
+  Settle();
+  EXPECT_EQ(screen_->Window(w)->Control(1)->list->columns[2].textColor, 2147483665L);
+}
+
+TEST_F(WindowTest, AControlThatDoesNotExistIsIgnoredAndReadsBlank) {
+  rt::WindowDef def = rt::WindowDef::Window("Form", {0, 0, 100, 60});
+  def.Add(rt::ControlDef::Button(1, "?OK", "&OK", {4, 4, 40, 14}));
+  auto closing = Closing();
+  int w = Run(def, {});
+  std::string text = "unset";
+  int code = 0;
+  Call(w, [&] {
+    rt::SetProp(99, rt::PropText, "ghost");
+    rt::Hide(99);
+    rt::Display(99);
+    text = rt::GetProp(99, rt::PropText);
+    code = rt::ErrorCodeNow();
+  });
+  EXPECT_EQ(text, "");
+  EXPECT_EQ(code, rt::ErrBadParameter);
+  EXPECT_EQ(rt::GetPropOf(w, -7, rt::PropText), "") << "nor does a menu item that is not there";
+  EXPECT_EQ(screen_->Controls(w).size(), 1u);
+  EXPECT_TRUE(screen_->Control(w, 1)->visible);
+}
+
+// An entry shows its variable through its picture and takes typed text back.
+TEST_F(WindowTest, DisplayAndUpdateGoThroughThePicture) {
+  Vars vars;
+  int qty = vars.Decimal("QTY", 7, 2);
+  int sku = vars.String("SKU", 16);
+  vars[qty].SetText("1234.5");
+  vars[sku].SetText("ABCDEFGH");
+  rt::WindowDef def = rt::WindowDef::Window("Form", {0, 0, 100, 60});
+  def.Add(rt::ControlDef::Entry(1, "?QTY", "@n-_9.2", {}, vars[qty]));
+  def.Add(rt::ControlDef::Entry(2, "?SKU", "@s5", {}, vars[sku]));
+  auto closing = Closing();
+  int w = Run(def, {});
+  EXPECT_EQ(screen_->Control(w, 1)->text, "  1234.50");
+  EXPECT_EQ(screen_->Control(w, 2)->text, "ABCDE");
+
+  int code = -1;
+  Call(w, [&] {
+    rt::SetProp(1, rt::PropScreenText, "-7.125");
+    rt::Update(1);
+    code = rt::ErrorCodeNow();
+    vars[sku].SetText("xyz");
+    rt::Display();
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(vars[qty].Text(), "-7.13");
+  EXPECT_EQ(screen_->Control(w, 2)->text, "xyz  ");
+  EXPECT_EQ(screen_->Control(w, 1)->text, "    -7.13");
+
+  Call(w, [&] {
+    rt::SetProp(1, rt::PropScreenText, "seven");
+    rt::Update(1);
+    code = rt::ErrorCodeNow();
+  });
+  EXPECT_EQ(code, rt::ErrBadParameter) << "text that is no number is refused";
+  EXPECT_EQ(vars[qty].Text(), "-7.13") << "and the variable keeps its value";
+}
+
+TEST_F(WindowTest, OnlyTheSelectedTabsControlsShow) {
+  Vars vars;
+  int tab = vars.Long("TAB");
+  rt::WindowDef def = rt::WindowDef::Window("Tabs", {0, 0, 200, 100});
+  def.Add(rt::ControlDef::Sheet(2, "?SHEET", {2, 4, 190, 90})).Use(vars[tab]);
+  def.Add(rt::ControlDef::Tab(3, "?TAB1", "&SKU", 2));
+  def.Add(rt::ControlDef::Prompt(4, "?P1", "&Go To (SKU):", {10, 5, rt::kDefault, rt::kDefault})).Parent(3);
+  def.Add(rt::ControlDef::Tab(6, "?TAB2", "&Vendor", 2));
+  def.Add(rt::ControlDef::Prompt(7, "?P2", "&Go To (Vendor):", {10, 5, rt::kDefault, rt::kDefault})).Parent(6);
+  def.Add(rt::ControlDef::Button(9, "?CLOSE", "&Close", {10, 60, 40, 14}));
+  Log log;
+  auto closing = Closing();
+  int w = Run(def, [&] {
+    if (rt::CurrentEvent() == rt::EventNewSelection) {
+      log.Add(Describe() + " tab " + std::to_string(rt::Choice(2)) + " type " +
+              rt::GetProp(rt::Field(), rt::PropType));
+    }
+    return 0;
+  });
+  EXPECT_TRUE(screen_->Control(w, 4)->visible);
+  EXPECT_FALSE(screen_->Control(w, 7)->visible);
+  EXPECT_FALSE(screen_->ChooseMenu(w, {"&File"})) << "the window has no menu";
+  ASSERT_TRUE(screen_->ChooseTab(w, 6));
+  Settle();
+  EXPECT_FALSE(screen_->Control(w, 4)->visible);
+  EXPECT_TRUE(screen_->Control(w, 7)->visible);
+  EXPECT_TRUE(screen_->Control(w, 9)->visible) << "a control off the tabs shows on every tab";
+  EXPECT_THAT(log.Take(), ElementsAre("NewSelection 2 tab 2 type 37"));
+  EXPECT_EQ(vars[tab].Text(), "2") << "the sheet's variable is the selected tab";
+  EXPECT_FALSE(screen_->Click(w, 4)) << "a control on a hidden tab takes no input";
+}
+
+TEST_F(WindowTest, CreatedControlsStartHiddenAndGoOverAListColumn) {
+  rt::Queue rows([] {
+    rt::RecordLayout l;
+    l.AddString("A", 4);
+    l.AddString("B", 4);
+    return l;
+  }());
+  rows.What(1).SetText("a1");
+  rows.What(2).SetText("b1");
+  rows.Add();
+  rt::WindowDef def = rt::WindowDef::Window("Edit", {0, 0, 200, 100});
+  def.Add(rt::ControlDef::List(1, "?LIST", {10, 10, 100, 60}, "30L~A~@s4@40L~B~@s4@")).Rows(&rows);
+  def.Add(rt::ControlDef::Button(5, "?OK", "&OK", {}));
+  auto closing = Closing();
+  int w = Run(def, {});
+  int made = 0, taken = -1;
+  std::string type, feqAfter = "unset";
+  Call(w, [&] {
+    made = rt::Create(0, rt::CreateEntry);
+    taken = rt::Create(5, rt::CreateButton);
+    type = rt::GetProp(made, rt::PropType);
+  });
+  EXPECT_EQ(made, 6) << "above every number in use";
+  EXPECT_EQ(taken, 0);
+  EXPECT_EQ(type, "8");
+  EXPECT_FALSE(screen_->Control(w, made)->visible);
+
+  Call(w, [&] {
+    rt::Select(1, 1);
+    rt::SetProp(1, rt::PropColumnEditControl, made, 2);
+  });
+  std::shared_ptr<const rt::WindowState> s = screen_->Window(w);
+  const rt::ControlState* e = s->Control(made);
+  ASSERT_NE(e, nullptr);
+  EXPECT_TRUE(e->visible);
+  EXPECT_EQ(e->placement, (rt::Placement{1, 2, 1}));
+  EXPECT_EQ(e->at.x, 40) << "the left edge of column 2";
+  EXPECT_EQ(e->at.width, 40);
+
+  Call(w, [&] {
+    rt::SetProp(1, rt::PropColumnEditControl, 0L, 2);
+    rt::Destroy(made);
+    feqAfter = rt::GetProp(made, rt::PropFeq);
+  });
+  EXPECT_EQ(feqAfter, "");
+  EXPECT_FALSE(screen_->Control(w, made).has_value());
+}
+
+TEST_F(WindowTest, VirtualListAsksItsRowFunction) {
+  rt::WindowDef def = rt::WindowDef::Window("History", {0, 0, 320, 96});
+  def.Add(rt::ControlDef::List(200, "?LIST", {32, 4, 286, 71},
+                               "217L(2)|M~Message~S(255)@s255@42L(2)|M~Category~L(1)@s255@"));
+  auto closing = Closing();
+  int w = Run(def, {});
+  std::vector<std::string> messages = {"first", "second", "third"};
+  Call(w, [&] {
+    rt::SetProp(200, rt::PropSelected, 3L);
+    rt::SetListProc(200, [&messages](long row, int column) -> std::string {
+      if (row == -1) return std::to_string(messages.size());
+      if (row == -2) return "2";
+      if (row == -3) return "1";
+      if (row < 1 || row > static_cast<long>(messages.size())) return "";
+      return column == 1 ? messages[row - 1] : column == 2 ? "Wyx" : "";
+    });
+  });
+  EXPECT_THAT(screen_->ListCells(w, 200),
+              ElementsAre(ElementsAre("first", "Wyx"), ElementsAre("second", "Wyx"),
+                          ElementsAre("third", "Wyx")));
+  EXPECT_EQ(screen_->ListHighlightedRow(w, 200), 3);
+}
+
+// The frame: its menu reaches the program, standard actions do not.
+TEST_F(WindowTest, FrameMenuItemsReachTheProgramButStandardActionsDoNot) {
+  rt::WindowDef frame = rt::WindowDef::Frame("RUD Erez", {rt::kDefault, rt::kDefault, 381, 268});
+  frame.menu = {
+      rt::MenuDef::Menu(-1, "?FILEMENU", "&File",
+                        {rt::MenuDef::Item(-2, "?FILESTANDARDEIPBROWSE", "Standard EIP Browse"),
+                         rt::MenuDef::Item(-4, "?PRINTSETUP", "P&rint Setup...", "Setup Printer",
+                                           rt::StdPrintSetup),
+                         rt::MenuDef::Separator(),
+                         rt::MenuDef::Item(-5, "?EXIT", "E&xit", "Exit this application",
+                                           rt::StdClose)}),
+      rt::MenuDef::Menu(0, "", "&Window", {rt::MenuDef::Item(-10, "?TILE", "T&ile", "", rt::StdTileWindow)},
+                        "Create and Arrange windows", rt::StdWindowList)};
+  Log log;
+  auto closing = Closing();
+  int f = Run(frame, [&] {
+    if (rt::CurrentEvent() == rt::EventAccepted) log.Add(Describe());
+    return 0;
+  });
+  ASSERT_NE(f, 0);
+  EXPECT_EQ(screen_->Window(f)->at.width, 381);
+
+  // A child on a thread of its own opens inside the frame.
+  std::atomic<int> childCloseDowns{0};
+  rt::Start([&] {
+    rt::WindowDef d = rt::WindowDef::Window("Physical Inventory Listing", {rt::kDefault, rt::kDefault, 349, 235});
+    d.mdiChild = true;
+    rt::AcceptLoop loop(rt::Open(d));
+    while (loop.Next()) {
+      if (rt::CurrentEvent() == rt::EventCloseDown) ++childCloseDowns;
+      loop.Done(0);
+    }
+  });
+  Settle();
+  int child = screen_->FindWindow("Physical Inventory Listing");
+  ASSERT_NE(child, 0);
+  EXPECT_EQ(screen_->Window(child)->frame, f);
+
+  ASSERT_TRUE(screen_->ChooseMenu(f, {"File", "Standard EIP Browse"}));
+  ASSERT_TRUE(screen_->ChooseMenu(f, {"&File", "P&rint Setup..."}));
+  ASSERT_TRUE(screen_->ChooseMenu(f, {"&Window", "T&ile"}));
+  Settle();
+  EXPECT_THAT(log.Take(), ElementsAre("Accepted -2"));
+  EXPECT_THAT(screen_->PerformedActions(), ElementsAre("StdPrintSetup", "StdTileWindow"));
+  EXPECT_FALSE(screen_->ChooseMenu(f, {"&File", "Nothing"}));
+
+  ASSERT_TRUE(screen_->ChooseMenu(f, {"&File", "E&xit"}));
+  Settle();
+  EXPECT_EQ(screen_->Window(f), nullptr) << "Exit closes the frame";
+  EXPECT_TRUE(rt::WaitAllThreadsEnded(5s));
+  EXPECT_EQ(childCloseDowns.load(), 1) << "the child was told to close down and did";
+  EXPECT_TRUE(screen_->Windows().empty());
+}
+
+}  // namespace
+}  // namespace rt_ui_test
