@@ -133,8 +133,9 @@ Env& Prepare(int n) {
   // The raw side's row ids for the same rows.
   sqlite3_open_v2((path + ".sqlite").c_str(), &e.raw, SQLITE_OPEN_READWRITE, nullptr);
   sqlite3_busy_timeout(e.raw, 5000);
-  // The page cache the driver gives its connections.
+  // The settings the driver gives its connections.
   sqlite3_exec(e.raw, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
+  sqlite3_exec(e.raw, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
   for (size_t i = 0; i < e.positions.size(); ++i) {
     f.GetAt(e.positions[i]);
     std::string p = f.Position();

@@ -70,7 +70,7 @@ bool IsReadOp(int op) {
 struct File::State {
   std::unique_ptr<DriverCursor> cursor;
   int cursorKey = -1;
-  DriverFile* driverFile = nullptr;
+  long openGeneration = 0;  // the open the cursor and pointer belong to
   RecordPointer pointer;
   std::vector<std::byte> record;
   std::vector<std::string> blobs;
@@ -168,6 +168,7 @@ int File::Open(int mode) {
   }
   int rc = Run(OpOpen, [&] { return DriverFor(decl_).Open(decl_, mode, &driverFile_); });
   if (rc == ErrNone) {
+    ++openGeneration_;
     cursor_.reset();
     cursorKey_ = -1;
     for (const auto& c : pendingSends_) driverFile_->Send(c, nullptr);
@@ -436,7 +437,7 @@ long File::GetState() {
   auto s = std::make_unique<State>();
   if (cursor_) s->cursor = cursor_->Clone();
   s->cursorKey = cursorKey_;
-  s->driverFile = driverFile_.get();
+  s->openGeneration = driverFile_ ? openGeneration_ : -1;
   if (driverFile_) s->pointer = driverFile_->Current();
   s->record = record_;
   s->blobs = blobs_;
@@ -452,7 +453,7 @@ int File::RestoreState(long state) {
   if (it == states_.end()) return FailWith(ErrBadParameter, "", "RESTORESTATE: no such saved state");
   return Run(OpRestoreState, [&] {
     State& s = *it->second;
-    if (driverFile_ && driverFile_.get() == s.driverFile) {
+    if (driverFile_ && openGeneration_ == s.openGeneration) {
       cursor_ = s.cursor ? s.cursor->Clone() : nullptr;
       cursorKey_ = cursor_ ? s.cursorKey : -1;
       driverFile_->RestoreCurrent(s.pointer);

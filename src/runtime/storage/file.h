@@ -134,6 +134,7 @@ class File {
   std::vector<FileCallback*> callbacks_;
   std::map<long, std::unique_ptr<State>> states_;
   long nextState_ = 1;
+  long openGeneration_ = 0;  // counts successful opens
 };
 
 template <class Body>

@@ -1,6 +1,7 @@
 // Declarations, opening, reading and writing keyed files.
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "runtime/storage/properties.h"
@@ -78,6 +79,28 @@ TEST_F(FileTest, OpenCodes) {
   EXPECT_EQ(f.Next(), ErrNoMoreRecords);
   EXPECT_EQ(f.Close(), 0);
   EXPECT_EQ(f.Close(), ErrFileNotOpen);
+}
+
+TEST_F(FileTest, SharingBitsOfTheOpenMode) {
+  auto d = InventoryDecl();
+  File& f = Ready(*d);
+  f.Close();
+  struct Case { int mine, theirs, code; };
+  const Case cases[] = {
+      {0x42, 0x42, 0}, {0x40, 0x42, 0}, {0x12, 0x42, ErrAccessDenied},
+      {0x42, 0x12, ErrAccessDenied}, {0x22, 0x40, ErrAccessDenied}, {0x12, 0x10, ErrAccessDenied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mine) + " then " + std::to_string(c.theirs));
+    ASSERT_EQ(f.Open(c.mine), 0) << FileErrorTextNow();
+    int code = -1;
+    std::thread([&] {
+      File& other = d->Instance();
+      code = other.Open(c.theirs);
+    }).join();
+    EXPECT_EQ(code, c.code);
+    f.Close();
+  }
 }
 
 TEST_F(FileTest, DuplicateKeyIsRefusedAndNamed) {
