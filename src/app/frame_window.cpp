@@ -4,6 +4,13 @@ namespace app {
 
 using rt::MenuDef;
 
+namespace {
+// The Window and Help menus have no number of their own; they take the
+// first numbers after the items', so every item keeps its number.
+constexpr int kWindowMenu = -16;
+constexpr int kHelpMenu = -17;
+}  // namespace
+
 rt::WindowDef AppFrameDefinition() {
   rt::WindowDef frame = rt::WindowDef::Frame("RUD Erez", {rt::kDefault, rt::kDefault, 381, 268});
   frame.statusBar = true;
@@ -31,7 +38,7 @@ rt::WindowDef AppFrameDefinition() {
                         MenuDef::Item(-9, "?PASTE", "&Paste",
                                       "Paste contents of Windows Clipboard", rt::StdPaste),
                     }),
-      MenuDef::Menu(0, "", "&Window",
+      MenuDef::Menu(kWindowMenu, "", "&Window",
                     {
                         MenuDef::Item(-10, "?TILE", "T&ile", "Make all open windows visible",
                                       rt::StdTileWindow),
@@ -41,7 +48,7 @@ rt::WindowDef AppFrameDefinition() {
                                       "Align all window icons", rt::StdArrangeIcons),
                     },
                     "Create and Arrange windows", rt::StdWindowList),
-      MenuDef::Menu(0, "", "&Help",
+      MenuDef::Menu(kHelpMenu, "", "&Help",
                     {
                         MenuDef::Item(-13, "?HELPINDEX", "&Contents",
                                       "View the contents of the help file", rt::StdHelpIndex),

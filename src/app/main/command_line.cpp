@@ -1,0 +1,70 @@
+#include "app/main/command_line.h"
+
+namespace app {
+
+const char* UsageText() {
+  return "Usage: rud-erez [--data DIR]                      start the program on the desktop\n"
+         "       rud-erez [--data DIR] --headless --script FILE\n"
+         "                                                 run a scripted-user script without a screen\n"
+         "       rud-erez [--data DIR] import FILE.csv     load count lines from CSV\n"
+         "       rud-erez [--data DIR] export FILE.csv     write every count line as CSV\n"
+         "       rud-erez demo DIR                         make a data folder with sample lines\n"
+         "       rud-erez --help | --version\n"
+         "\n"
+         "DIR holds the data files, the settings file Zimbrot.INI and the error log\n"
+         "(default: the current folder).\n";
+}
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  CommandLine cl;
+  bool headless = false;
+  auto fail = [&cl](std::string why) {
+    cl.mode = CommandLine::Mode::Error;
+    cl.error = std::move(why);
+    return cl;
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](const char* what) -> const std::string* {
+      if (i + 1 >= args.size()) return nullptr;
+      (void)what;
+      return &args[++i];
+    };
+    if (a == "--help" || a == "-h") {
+      cl.mode = CommandLine::Mode::Help;
+      return cl;
+    } else if (a == "--version") {
+      cl.mode = CommandLine::Mode::Version;
+      return cl;
+    } else if (a == "--data") {
+      const std::string* v = value("DIR");
+      if (!v) return fail("--data needs a folder");
+      cl.dataFolder = *v;
+    } else if (a == "--headless") {
+      headless = true;
+    } else if (a == "--script") {
+      const std::string* v = value("FILE");
+      if (!v) return fail("--script needs a file");
+      cl.script = *v;
+    } else if (a == "import" || a == "export" || a == "demo") {
+      const std::string* v = value("FILE");
+      if (!v) return fail(a + " needs " + (a == "demo" ? "a folder" : "a CSV file"));
+      cl.file = *v;
+      cl.mode = a == "import"   ? CommandLine::Mode::Import
+                : a == "export" ? CommandLine::Mode::Export
+                                : CommandLine::Mode::Demo;
+    } else {
+      return fail("unknown argument '" + a + "'");
+    }
+  }
+  if (headless) {
+    if (cl.mode != CommandLine::Mode::Desktop) return fail("--headless runs the program, not " + cl.file);
+    if (cl.script.empty()) return fail("--headless needs --script FILE");
+    cl.mode = CommandLine::Mode::Headless;
+  } else if (!cl.script.empty()) {
+    return fail("--script needs --headless");
+  }
+  return cl;
+}
+
+}  // namespace app

@@ -1,0 +1,118 @@
+// rud-erez: the program's entry point.  Chooses the presenter (the desktop
+// by default, the headless one for scripts), the data folder, and runs the
+// start-up; its exit status is the program's.
+#include <QApplication>
+#include <QMetaObject>
+
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "app/main/command_line.h"
+#include "app/main_frame.h"
+#include "app/startup.h"
+#include "runtime/core/data_folder.h"
+#include "runtime/core/runtime_thread.h"
+#include "runtime/qt/qt_presenter.h"
+#include "runtime/ui/headless/headless_presenter.h"
+#include "runtime/ui/modal.h"
+#include "runtime/ui/script/script_runner.h"
+
+#ifndef RUD_VERSION
+#define RUD_VERSION "0.1.0"
+#endif
+
+namespace {
+
+app::ProgramParts Parts() {
+  app::ProgramParts parts;
+  parts.mainProcedure = app::Main;
+  parts.errorHooks.message = [](std::string_view text, std::string_view caption,
+                                std::string_view icon, int buttons, int defaultButton,
+                                int style) {
+    return rt::Message(text, caption, icon, buttons, defaultButton, style);
+  };
+  return parts;
+}
+
+int RunDesktop(int argc, char** argv) {
+  QApplication application(argc, argv);
+  auto presenter = rt::QtPresenter::Install();
+  app::ProgramParts parts = Parts();
+  parts.host.run = [&] { application.exec(); };
+  parts.host.quit = [] { QMetaObject::invokeMethod(qApp, [] { qApp->quit(); }, Qt::QueuedConnection); };
+  int status = app::RunProgram(std::move(parts));
+  presenter->Shutdown();
+  return status;
+}
+
+// Runs the script on the main thread while the program runs on its own.
+// The script's verdict is the exit status; a program that is still running
+// when the script ends has its frame closed, as a user would.
+int RunHeadless(const std::string& scriptFile) {
+  std::ifstream in(scriptFile, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "rud-erez: cannot read the script %s\n", scriptFile.c_str());
+    return 2;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+
+  auto presenter = rt::HeadlessPresenter::Install();
+  std::mutex mu;
+  std::condition_variable ended;
+  bool quit = false;
+  rt::ScriptResult result;
+  app::ProgramParts parts = Parts();
+  parts.host.run = [&] {
+    rt::ScriptOptions options;
+    result = rt::ScriptRunner(*presenter, options).RunText(text.str());
+    std::fputs(result.output.c_str(), stdout);
+    if (!result.ok) std::fprintf(stderr, "%s: %s\n", scriptFile.c_str(), result.message.c_str());
+    for (const auto& w : presenter->Windows()) presenter->CloseWindow(w.id);
+    std::unique_lock<std::mutex> lock(mu);
+    ended.wait(lock, [&] { return quit; });
+  };
+  parts.host.quit = [&] {
+    std::lock_guard<std::mutex> lock(mu);
+    quit = true;
+    ended.notify_all();
+  };
+  int status = app::RunProgram(std::move(parts));
+  return status != 0 ? status : result.ExitStatus();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  app::CommandLine cl = app::ParseCommandLine(args);
+  using Mode = app::CommandLine::Mode;
+  switch (cl.mode) {
+    case Mode::Help:
+      std::fputs(app::UsageText(), stdout);
+      return 0;
+    case Mode::Version:
+      std::printf("rud-erez %s\n", RUD_VERSION);
+      return 0;
+    case Mode::Error:
+      std::fprintf(stderr, "rud-erez: %s\n%s", cl.error.c_str(), app::UsageText());
+      return 2;
+    default:
+      break;
+  }
+  if (!cl.dataFolder.empty()) rt::SetDataFolder(cl.dataFolder);
+  switch (cl.mode) {
+    case Mode::Headless:
+      return RunHeadless(cl.script);
+    case Mode::Import:
+    case Mode::Export:
+    case Mode::Demo:
+      std::fprintf(stderr, "rud-erez: this build has no count data tools yet\n");
+      return 2;
+    default:
+      return RunDesktop(argc, argv);
+  }
+}
