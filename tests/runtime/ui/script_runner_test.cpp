@@ -255,12 +255,16 @@ TEST_F(ScriptRunnerTest, TheRunStopsAtTheFirstFailure) {
 }
 
 TEST_F(ScriptRunnerTest, ABusyProgramFailsTheStepThatWaitsForIt) {
-  ScriptResult r = Run("timeout 50\nclick ?SLOW\nexpect enabled ?SAVE\n");
+  ScriptOptions options;
+  options.idleTimeout = std::chrono::milliseconds(3000);
+  ScriptRunner runner(*presenter_, options);
+  ScriptResult r = runner.RunText("timeout 50\nclick ?SLOW\nexpect enabled ?SAVE\n");
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.failedLine, 2);
   EXPECT_EQ(r.message.rfind("line 2: program did not become idle within 50 ms", 0), 0u) << r.message;
-  // Given time, the same program settles.
-  r = Run("click ?SLOW\nexpect enabled ?SAVE\n");
+  // Given time, the same program settles; the next run starts from the
+  // runner's own time-out, not the last script's.
+  r = runner.RunText("click ?SLOW\nexpect enabled ?SAVE\n");
   EXPECT_TRUE(r.ok) << r.message;
 }
 

@@ -94,6 +94,7 @@ ScriptResult ScriptRunner::Run(const Script& script) {
   ScriptResult result;
   caption_.clear();
   ordinal_ = 1;
+  timeout_ = options_.idleTimeout;
   for (const ScriptStep& step : script.steps) {
     if (options_.trace) options_.trace(Line(step.line) + step.source);
     if (!Idle(step, result) || !Step(step, result) || !Idle(step, result)) {
@@ -106,13 +107,13 @@ ScriptResult ScriptRunner::Run(const Script& script) {
 }
 
 bool ScriptRunner::Idle(const ScriptStep& step, ScriptResult& result) {
-  if (WaitUntilIdle(options_.idleTimeout)) return true;
+  if (WaitUntilIdle(timeout_)) return true;
   std::string busy = BusyReport();
   while (!busy.empty() && busy.back() == '\n') busy.pop_back();
   for (char& c : busy)
     if (c == '\n') c = ';';
   result.message = Line(step.line) + "program did not become idle within " +
-                   std::to_string(options_.idleTimeout.count()) + " ms" +
+                   std::to_string(timeout_.count()) + " ms" +
                    (busy.empty() ? "" : " (" + busy + ")");
   return false;
 }
@@ -192,7 +193,7 @@ bool ScriptRunner::Step(const ScriptStep& step, ScriptResult& result) {
       }
       return true;
     case Action::Timeout:
-      options_.idleTimeout = std::chrono::milliseconds(step.count);
+      timeout_ = std::chrono::milliseconds(step.count);
       return true;
     case Action::Wait:
       return true;

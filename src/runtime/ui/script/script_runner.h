@@ -54,6 +54,7 @@ class ScriptRunner {
   ScriptOptions options_;
   std::string caption_;    // "" follows the active window
   int ordinal_ = 1;
+  std::chrono::milliseconds timeout_;   // options_.idleTimeout until a timeout step
 };
 
 }  // namespace rt
