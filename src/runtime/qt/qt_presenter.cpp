@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <deque>
 
+#include "runtime/core/idle.h"
 #include "runtime/qt/frame_window.h"
 #include "runtime/qt/message_box.h"
 #include "runtime/qt/paged_list.h"
@@ -234,11 +235,18 @@ class QtPresenter::Screen : public QObject {
   PopupSlot popup_;
 };
 
+// Changes on their way to the screen count as work in hand: a scripted
+// user waiting for the program to settle waits until they show.
 struct QtPresenter::Inbox {
+  ~Inbox() {
+    if (busy) ReleaseBusy();
+  }
+
   std::mutex mu;
   std::vector<std::function<void(Screen&)>> changes;
   bool wakePending = false;
   bool shutDown = false;
+  bool busy = false;
 };
 
 QtPresenter::QtPresenter()
@@ -255,6 +263,10 @@ QtPresenter::~QtPresenter() {
       std::lock_guard<std::mutex> lock(inbox_->mu);
       inbox_->shutDown = true;
       inbox_->changes.clear();
+      if (inbox_->busy) {
+        inbox_->busy = false;
+        ReleaseBusy();
+      }
     }
     Screen* screen = screen_.release();
     QMetaObject::invokeMethod(
@@ -289,6 +301,10 @@ bool QtPresenter::Queue(std::function<void(Screen&)> change) {
     std::lock_guard<std::mutex> lock(inbox_->mu);
     if (inbox_->shutDown) return false;
     inbox_->changes.push_back(std::move(change));
+    if (!inbox_->busy) {
+      inbox_->busy = true;
+      HoldBusy();
+    }
     if (inbox_->wakePending) return true;
     inbox_->wakePending = true;
   }
@@ -308,6 +324,11 @@ void QtPresenter::Drain(Inbox& inbox, Screen& screen) {
     inbox.wakePending = false;
   }
   for (auto& change : changes) change(screen);
+  std::lock_guard<std::mutex> lock(inbox.mu);
+  if (inbox.busy && inbox.changes.empty()) {
+    inbox.busy = false;
+    ReleaseBusy();
+  }
 }
 
 void QtPresenter::ProcessPending() {

@@ -154,7 +154,7 @@ void QtWindow::Build() {
     top_ = surface_;
     top_->installEventFilter(this);
   }
-  if (surface_ != frameWindow_->Area()) surface_->installEventFilter(this);
+  if (!frameWindow_) surface_->installEventFilter(this);
 
   ApplyHeader();
   for (const ControlState& c : s.controls) ApplyControl(c);
@@ -395,19 +395,26 @@ void QtWindow::ApplyControl(const ControlState& c) {
     }
     case ControlType::Entry: {
       auto* edit = static_cast<QLineEdit*>(w);
+      const Picture picture = Picture::Parse(c.picture);
+      // A string shows without the blanks that pad it to its picture, or
+      // the padding would fill the entry and leave no room to type.
+      std::string shown = c.text;
+      if (picture.kind == PictureKind::String) {
+        while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+      }
+      const QString shownText = QString::fromStdString(shown);
       std::deque<std::string>& sent = typed_[c.number];
-      auto echoed = std::find(sent.begin(), sent.end(), c.text);
+      auto echoed = std::find(sent.begin(), sent.end(), shown);
       if (echoed != sent.end()) {
         // The runtime caught up with what was typed; newer keystrokes may
         // be on their way, so the widget keeps what it has.
         sent.erase(sent.begin(), echoed + 1);
-        if (sent.empty() && edit->text() != text) edit->setText(text);
+        if (sent.empty() && edit->text() != shownText) edit->setText(shownText);
       } else {
         sent.clear();
-        if (edit->text() != text) edit->setText(text);
+        if (edit->text() != shownText) edit->setText(shownText);
       }
       edit->setReadOnly(c.readOnly);
-      const Picture picture = Picture::Parse(c.picture);
       edit->setMaxLength(picture.kind == PictureKind::String && picture.width > 0
                              ? picture.width
                              : 32767);
@@ -583,11 +590,18 @@ bool QtWindow::eventFilter(QObject* watched, QEvent* event) {
   QWidget* outer = Outer();
   switch (event->type()) {
     case QEvent::KeyPress: {
+      // A key reaches the filters of the widgets up the chain only when the
+      // one before did not take it; the first control it reaches reports.
       auto* w = qobject_cast<QWidget*>(watched);
-      // Keys reach the filter of every widget up the chain; only the first,
-      // the focused one, reports.
-      if (w && (w == QApplication::focusWidget() || watched == surface_)) {
+      if (w == nullptr) return false;
+      if (w != surface_ && w->property(kControlProperty).isValid()) {
         return HandleKey(w, static_cast<QKeyEvent*>(event));
+      }
+      if (w == surface_) {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus == nullptr || focus == surface_ || !surface_->isAncestorOf(focus)) {
+          return HandleKey(w, static_cast<QKeyEvent*>(event));
+        }
       }
       return false;
     }
