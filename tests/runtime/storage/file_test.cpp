@@ -228,6 +228,28 @@ TEST_F(FileTest, ResetThenNextOrPreviousReadsThatRecordAgain) {
   EXPECT_EQ(f.Position(kSkuKey), positions[4]);
 }
 
+TEST_F(FileTest, LongKeyValuesStillGiveShortPositions) {
+  RecordLayout l;
+  l.AddString("L:NAME", 900);
+  FileDecl d("Long", "L", "LONGKEY", std::move(l));
+  d.AddKey({"L:NAMEKEY", {{1, true}}, false, true, false});
+  File& f = Ready(d);
+  for (char c : {'a', 'b', 'c'}) {
+    f.Field(1).SetText(std::string(1, c) + std::string(899, '~'));  // escaped, 2700 characters
+    ASSERT_EQ(f.Add(), 0);
+  }
+  f.Set(1);
+  ASSERT_EQ(f.Next(), 0);
+  ASSERT_EQ(f.Next(), 0);
+  std::string pos = f.Position(1);
+  EXPECT_LE(pos.size(), 1024u);
+  ASSERT_EQ(f.Next(), 0);
+  ASSERT_EQ(f.Reset(1, pos), 0);
+  ASSERT_EQ(f.Next(), 0);
+  EXPECT_EQ(f.Field(1).Text()[0], 'b');
+  EXPECT_EQ(f.Position(1), pos);
+}
+
 // Texts that would break a statement built by pasting stay plain data.
 TEST_F(FileTest, HostileTextIsStoredOrderedAndComparedAsData) {
   auto d = InventoryDecl();
