@@ -273,3 +273,48 @@ TEST_F(WindowTest, FrameMenuItemsReachTheProgramButStandardActionsDoNot) {
 
 }  // namespace
 }  // namespace rt_ui_test
+
+namespace rt_ui_test {
+namespace {
+
+TEST_F(WindowTest, WindowsGoWithTheThreadThatOpenedThem) {
+  std::atomic<int> id{0};
+  rt::Start([&] {
+    rt::WindowDef def = rt::WindowDef::Window("Left open", {0, 0, 100, 60});
+    id = rt::Open(def);
+    rt::FlushScreen();
+  });
+  ASSERT_TRUE(rt::WaitAllThreadsEnded(5s));
+  EXPECT_NE(id.load(), 0);
+  EXPECT_EQ(screen_->Window(id.load()), nullptr);
+  EXPECT_FALSE(rt::IsOpen(id.load()));
+  EXPECT_EQ(rt::Open(rt::WindowDef::Window("Main thread", {})), 0)
+      << "only runtime threads own windows";
+}
+
+TEST_F(WindowTest, WindowWideAlertsAndStatusTexts) {
+  rt::WindowDef def = rt::WindowDef::Window("Form", {0, 0, 100, 60});
+  def.statusBar = true;
+  def.Add(rt::ControlDef::Button(1, "?A", "&A", {})).Msg("First button");
+  def.Add(rt::ControlDef::Button(2, "?B", "&B", {})).Msg("Second button");
+  Log log;
+  auto closing = Closing();
+  int w = Run(def, [&] {
+    if (rt::CurrentEvent() == rt::EventAlertKey) log.Add(Describe() + " key " + std::to_string(rt::KeyCode()));
+    return 0;
+  }, [] { rt::SetProp(0, rt::PropAlert, rt::KeyF1 + 1, 1); });
+  screen_->PressKey(w, rt::KeyTab);
+  Settle();
+  EXPECT_TRUE(screen_->Control(w, 1)->focused);
+  EXPECT_EQ(screen_->Window(w)->statusText, "First button");
+  screen_->PressKey(w, rt::KeyTab);
+  screen_->PressKey(w, rt::KeyF1 + 1);
+  screen_->PressKey(w, rt::KeyF1 + 2);  // not alerted: nothing
+  Settle();
+  EXPECT_EQ(screen_->Window(w)->statusText, "Second button");
+  EXPECT_THAT(log.Take(), ElementsAre("AlertKey 2 key 113"));
+  EXPECT_NE(screen_->Dump(w).find("[2] button ?B '&B' focused"), std::string::npos) << screen_->Dump(w);
+}
+
+}  // namespace
+}  // namespace rt_ui_test

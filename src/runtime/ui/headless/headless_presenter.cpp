@@ -329,9 +329,10 @@ bool HeadlessPresenter::PressKey(int window, int keyCode, int control) {
   RawInput in;
   {
     std::lock_guard<std::mutex> lock(mu_);
+    // Without a control the key goes to whatever has the focus when the
+    // window's thread takes it, which may be later than what is shown now.
     const WindowState* w = Find(window);
     if (w == nullptr) return Refuse("no such window");
-    if (control == 0) control = w->focus;
     if (control != 0 && Usable(w, control) == nullptr) return false;
   }
   in.kind = InputKind::Key;
