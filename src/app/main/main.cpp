@@ -27,8 +27,10 @@
 namespace {
 
 app::ProgramParts Parts() {
+  static app::NoDesktopSettings desktop;  // Linux desktops keep no drag setting
   app::ProgramParts parts;
   parts.mainProcedure = app::Main;
+  parts.desktop = &desktop;
   parts.errorHooks.message = [](std::string_view text, std::string_view caption,
                                 std::string_view icon, int buttons, int defaultButton,
                                 int style) {
