@@ -148,8 +148,8 @@ std::shared_ptr<const ListState> BuildList(WindowModel& w, ControlModel& c) {
   ls->rowCount = w.RowCount(c);
   ls->items = w.RowsThatFit(c);
   if (c.top < 1) c.top = 1;
-  if (!c.immediate && c.selected > 0 && ls->items > 0) {
-    // A list that scrolls itself keeps the highlighted row in view.
+  if (c.selected > 0 && c.selected <= ls->rowCount && ls->items > 0) {
+    // The highlighted row stays in view (a paged list's page always fits).
     if (c.selected < c.top) c.top = c.selected;
     if (c.selected >= c.top + ls->items) c.top = c.selected - ls->items + 1;
   }
