@@ -5,6 +5,7 @@
 
 #include "app/thread_state.h"
 #include "dictionary/pidetail.h"
+#include "dictionary/pidetail_access.h"
 #include "runtime/core/error_state.h"
 #include "runtime/core/per_thread.h"
 #include "runtime/core/runtime_thread.h"
@@ -33,9 +34,11 @@ void ProcessStart() {
   services = new Services;
   services->errors = std::make_unique<kit::ErrorReporter>();
   services->settings = std::make_unique<kit::SettingsStore>();
+  SetDictionaryErrorReporter(services->errors.get());
 }
 
 void ProcessStop() {
+  SetDictionaryErrorReporter(nullptr);
   services->settings.reset();
   services->errors.reset();
   delete services;

@@ -13,6 +13,8 @@
 #include "app/main/command_line.h"
 #include "app/main_frame.h"
 #include "app/startup.h"
+#include "data/file_access_module.h"
+#include "dictionary/pidetail_access.h"
 #include "runtime/core/data_folder.h"
 #include "runtime/core/runtime_thread.h"
 #include "runtime/qt/qt_presenter.h"
@@ -31,6 +33,9 @@ app::ProgramParts Parts() {
   app::ProgramParts parts;
   parts.mainProcedure = app::Main;
   parts.desktop = &desktop;
+  parts.fileModule = kit::FileAccessModule();
+  parts.openDictionary = app::OpenDictionary;
+  parts.closeDictionary = app::CloseDictionary;
   parts.errorHooks.message = [](std::string_view text, std::string_view caption,
                                 std::string_view icon, int buttons, int defaultButton,
                                 int style) {
