@@ -396,3 +396,44 @@ TEST_F(PostTest, EventsForAnotherWindowWaitUntilItsLoopRuns) {
 
 }  // namespace
 }  // namespace rt_ui_test
+
+namespace rt_ui_test {
+namespace {
+
+TEST_F(EventsTest, TimerRaisesEventTimerWhileTheLoopWaits) {
+  std::atomic<int> ticks{0};
+  rt::Start([&] {
+    rt::WindowDef def = rt::WindowDef::Window("Ticking", {0, 0, 50, 50});
+    def.timer = 1;  // every hundredth of a second
+    rt::AcceptLoop loop(rt::Open(def));
+    while (loop.Next()) {
+      if (rt::CurrentEvent() == rt::EventTimer && ++ticks == 3) {
+        loop.Done(-1);
+        continue;
+      }
+      loop.Done(0);
+    }
+  });
+  ASSERT_TRUE(rt::WaitAllThreadsEnded(5s));
+  EXPECT_EQ(ticks.load(), 3);
+}
+
+TEST_F(EventsTest, ShiftTabGoesBackAndSkipsWhatCannotTakeTheFocus) {
+  rt::WindowDef def = rt::WindowDef::Window("Form", {0, 0, 100, 60});
+  def.Add(rt::ControlDef::Button(1, "?A", "&A", {}));
+  def.Add(rt::ControlDef::Prompt(2, "?P", "Prompt", {}));
+  def.Add(rt::ControlDef::Button(3, "?B", "&B", {})).Disabled();
+  def.Add(rt::ControlDef::Button(4, "?C", "&C", {}));
+  Log log;
+  auto closing = Closing();
+  int w = Run(def, [&] {
+    if (rt::CurrentEvent() == rt::EventSelected) log.Add(Describe());
+    return 0;
+  });
+  for (int i = 0; i < 3; ++i) screen_->PressKey(w, rt::KeyShiftTab);
+  Settle();
+  EXPECT_THAT(log.Take(), ElementsAre("Selected 4", "Selected 1", "Selected 4"));
+}
+
+}  // namespace
+}  // namespace rt_ui_test
