@@ -35,10 +35,11 @@ class SqliteCursor final : public DriverCursor {
   SqliteCursor(SqliteFile* file, CursorSpec spec) : file_(file), spec_(std::move(spec)) {
     tag_ = OrderTag(spec_.order);
     key_ = KeyForOrder(file_->decl(), spec_.order);
+    uniqueOrder_ = key_ != 0 && !file_->decl().Key(key_)->duplicates;
     file_->Register(this);
   }
   SqliteCursor(const SqliteCursor& o)
-      : file_(o.file_), spec_(o.spec_), tag_(o.tag_), key_(o.key_), next_(o.next_), prev_(o.prev_),
+      : file_(o.file_), spec_(o.spec_), tag_(o.tag_), key_(o.key_), uniqueOrder_(o.uniqueOrder_), next_(o.next_), prev_(o.prev_),
         fromLast_(o.fromLast_), lastId_(o.lastId_), lastVals_(o.lastVals_), firstBatch_(o.firstBatch_) {
     if (file_) file_->Register(this);
   }
@@ -134,26 +135,46 @@ class SqliteCursor final : public DriverCursor {
 
   static int NotOpen() { return FailWith(ErrFileNotOpen, "", "The file of this view or cursor is closed"); }
 
-  // Builds  e1 >= ?1 AND (e1 > ?1 OR (e2 >= ?2 AND (e2 > ?2 OR id > ?3)))
-  // with the comparisons turned for descending parts and backward reads.
-  std::string Condition(const Bound& b, int dir) const {
-    std::string s;
+  // The conditions that, read one after the other, give the rows beyond
+  // `b` in order.  Each fixes a prefix of the order by equality and compares
+  // the part after it (or, last, the row id) strictly, which the index
+  // seeks to directly:
+  //     k = ?1 AND id > ?2        then        k > ?1
+  // The single condition  k >= ?1 AND (k > ?1 OR id > ?2)  also seeks, but
+  // on k alone; it then walks every duplicate of ?1 up to ?2, which at the
+  // end of a group of 25000 equal departments costs milliseconds a page.
+  struct Level {
+    std::string where;
+    bool single = false;  // equality on a whole unique key: one row, no order
+  };
+  std::vector<Level> Conditions(const Bound& b, int dir) const {
+    if (!b.set) return {Level{}};
+    const FileDecl& d = file_->decl();
     size_t m = b.vals.size();
-    std::string tail;
-    if (b.hasId) tail = std::string("id ") + (dir > 0 ? ">" : "<") + " ?" + std::to_string(m + 1);
-    std::string out = tail;
-    for (size_t j = m; j-- > 0;) {
-      const OrderPart& p = spec_.order[j];
-      bool up = p.ascending == (dir > 0);
-      std::string e = OrderExpr(file_->decl(), p);
-      std::string arg = StrCat("?", std::to_string(j + 1));
-      std::string ge = e + (up ? " >= " : " <= ") + arg;
-      if (out.empty()) {
-        out = ge;
-      } else {
-        out = ge + " AND (" + e + (up ? " > " : " < ") + arg + " OR " + out + ")";
-      }
+    auto join = [](std::string x, const std::string& y) {
+      if (x.empty()) return y;
+      if (y.empty()) return x;
+      x += " AND ";
+      x += y;
+      return x;
+    };
+    auto equal = [&](size_t j) {
+      std::string c;
+      for (size_t i = 0; i < j; ++i) c = join(c, StrCat(OrderExpr(d, spec_.order[i]), " = ?", std::to_string(i + 1)));
+      return c;
+    };
+    auto beyond = [&](size_t i) {
+      bool up = spec_.order[i].ascending == (dir > 0);
+      return StrCat(OrderExpr(d, spec_.order[i]), up ? " > ?" : " < ?", std::to_string(i + 1));
+    };
+    std::vector<Level> out;
+    bool whole = m == spec_.order.size();
+    if (!b.hasId) {
+      out.push_back({equal(m), uniqueOrder_ && whole});  // at the bound: the group of equal values
+    } else if (!uniqueOrder_ || !whole) {
+      out.push_back({join(equal(m), StrCat("id ", dir > 0 ? "> ?" : "< ?", std::to_string(m + 1))), false});
     }
+    for (size_t j = m; j-- > 0;) out.push_back({join(equal(j), beyond(j)), false});
     return out;
   }
 
@@ -168,10 +189,10 @@ class SqliteCursor final : public DriverCursor {
   }
 
  public:
-  std::string Sql(const Bound& b, int dir) const {
+  std::string Sql(const Level& level, int dir) const {
     std::string sql = "SELECT " + SelectList(file_->decl()) + " FROM records";
     if (key_) sql += " INDEXED BY " + IndexName(key_);
-    std::string where = b.set ? Condition(b, dir) : "";
+    std::string where = level.where;
     if (!spec_.condition.empty()) {
       // The caller's condition numbers its own parameters from ?100 up.
       std::string cond;
@@ -183,7 +204,7 @@ class SqliteCursor final : public DriverCursor {
       where = where.empty() ? "(" + cond + ")" : where + " AND (" + cond + ")";
     }
     if (!where.empty()) sql += " WHERE " + where;
-    sql += " ORDER BY " + OrderBy(dir);
+    if (!level.single) sql += " ORDER BY " + OrderBy(dir);
     return sql;
   }
 
@@ -192,10 +213,10 @@ class SqliteCursor final : public DriverCursor {
     std::vector<std::string> out;
     Bound at{true, std::vector<SqlValue>(spec_.order.size()), true, 0};
     for (int dir : {+1, -1}) {
-      out.push_back(Sql(at, dir));
+      for (const auto& c : Conditions(at, dir)) out.push_back(Sql(c, dir));
       for (size_t m = 1; m <= spec_.order.size(); ++m) {
         Bound part{true, std::vector<SqlValue>(m), false, 0};
-        out.push_back(Sql(part, dir));
+        for (const auto& c : Conditions(part, dir)) out.push_back(Sql(c, dir));
       }
     }
     return out;
@@ -214,39 +235,47 @@ class SqliteCursor final : public DriverCursor {
       fromLast_ = false;
     }
     Bound& from = dir > 0 ? next_ : prev_;
-    std::string sql = Sql(from, dir);
-    auto it = stmts_.find(sql);
-    if (it == stmts_.end()) {
-      Stmt st(file_->db(), sql);
-      if (!st.ok()) return file_->Fail(st.prepareResult(), "reading");
-      it = stmts_.emplace(sql, std::move(st)).first;
-    }
-    sqlite3_stmt* s = it->second.get();
-    sqlite3_reset(s);
-    sqlite3_clear_bindings(s);
-    if (from.set) {
-      for (size_t i = 0; i < from.vals.size(); ++i) Bind(s, static_cast<int>(i + 1), from.vals[i]);
-      if (from.hasId) sqlite3_bind_int64(s, static_cast<int>(from.vals.size() + 1), from.id);
-    }
-    for (size_t i = 0; i < spec_.conditionArgs.size(); ++i) {
-      Bind(s, static_cast<int>(100 + i), spec_.conditionArgs[i]);
-    }
     int want = batchDir_ == dir ? std::min(batchSize_ * 2, kMaxBatch) : firstBatch_;
-    int columns = sqlite3_column_count(s);
     size_t got = 0;
-    int rc = SQLITE_DONE;
-    while (static_cast<int>(got) < want && (rc = sqlite3_step(s)) == SQLITE_ROW) {
-      if (batch_.size() <= got) batch_.emplace_back();
-      auto& row = batch_[got++];
-      row.resize(columns);
-      for (int c = 0; c < columns; ++c) ColumnInto(s, c, row[c]);
-    }
-    if (static_cast<int>(got) < want && rc != SQLITE_DONE) {
-      int code = file_->Fail(rc, "reading");
+    for (const Level& level : Conditions(from, dir)) {
+      std::string sql = Sql(level, dir);
+      auto it = stmts_.find(sql);
+      if (it == stmts_.end()) {
+        Stmt st(file_->db(), sql);
+        if (!st.ok()) return file_->Fail(st.prepareResult(), "reading");
+        it = stmts_.emplace(sql, std::move(st)).first;
+      }
+      sqlite3_stmt* s = it->second.get();
       sqlite3_reset(s);
-      return code;
+      sqlite3_clear_bindings(s);
+      // Every level numbers the bound's values alike; those a level does
+      // not use are simply not bound.
+      int params = sqlite3_bind_parameter_count(s);
+      for (size_t i = 0; i < from.vals.size() && static_cast<int>(i) < params; ++i) {
+        Bind(s, static_cast<int>(i + 1), from.vals[i]);
+      }
+      if (from.hasId && static_cast<int>(from.vals.size()) < params) {
+        sqlite3_bind_int64(s, static_cast<int>(from.vals.size() + 1), from.id);
+      }
+      for (size_t i = 0; i < spec_.conditionArgs.size(); ++i) {
+        Bind(s, static_cast<int>(100 + i), spec_.conditionArgs[i]);
+      }
+      int columns = sqlite3_column_count(s);
+      int rc = SQLITE_DONE;
+      while (static_cast<int>(got) < want && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+        if (batch_.size() <= got) batch_.emplace_back();
+        auto& row = batch_[got++];
+        row.resize(columns);
+        for (int c = 0; c < columns; ++c) ColumnInto(s, c, row[c]);
+      }
+      if (static_cast<int>(got) < want && rc != SQLITE_DONE) {
+        int code = file_->Fail(rc, "reading");
+        sqlite3_reset(s);
+        return code;
+      }
+      sqlite3_reset(s);
+      if (static_cast<int>(got) >= want) break;
     }
-    sqlite3_reset(s);
     batchCount_ = got;
     batchPos_ = 0;
     batchDir_ = dir;
@@ -294,6 +323,7 @@ class SqliteCursor final : public DriverCursor {
   CursorSpec spec_;
   std::string tag_;
   int key_ = 0;
+  bool uniqueOrder_ = false;  // the order's key allows no duplicates
   Bound next_, prev_;
   bool fromLast_ = false;  // next_ and prev_ are "beyond the last row read"
   int64_t lastId_ = 0;

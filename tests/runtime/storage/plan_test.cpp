@@ -45,6 +45,7 @@ void ExpectSeeks(const FileDecl& decl, const std::string& path, const std::vecto
   ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
   for (const auto& sql : statements) {
     std::string plan = Plan(db, sql);
+    if (getenv("RUD_SHOW_PLANS")) printf("%s\n%s\n", sql.c_str(), plan.c_str());
     EXPECT_NE(plan.find("SEARCH"), std::string::npos) << sql << "\n" << plan;
     EXPECT_EQ(plan.find("SCAN"), std::string::npos) << sql << "\n" << plan;
     EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << sql << "\n" << plan;
