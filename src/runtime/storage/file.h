@@ -89,7 +89,9 @@ class File {
 
   void Clear(ClearTo how = ClearTo::Blank);  // record, blobs and null flags
   void NoMemo();                             // the next read skips blobs
-  std::string GetNulls() const;              // one '0'/'1' per field
+  // One '0'/'1' per field.  A null field is stored as NULL, except a key
+  // field: keys never hold NULL, so its flag lives in this buffer only.
+  std::string GetNulls() const;
   int SetNulls(std::string_view flags);
 
   // Saved states: sequence, current record, buffer, blobs and null flags.

@@ -56,6 +56,9 @@ class FileDecl {
   // new 1-based number.
   int AddKey(KeyDecl key);
   int AddBlob(std::string label);
+  // Threaded (the default): one instance per thread.  Not threaded: one
+  // instance for the whole process, whose users take turns (a lock of
+  // their own); its record buffer is shared.
   void SetThreaded(bool threaded) { threaded_ = threaded; }
 
   const std::string& Name() const { return name_; }
