@@ -437,3 +437,30 @@ TEST_F(EventsTest, ShiftTabGoesBackAndSkipsWhatCannotTakeTheFocus) {
 
 }  // namespace
 }  // namespace rt_ui_test
+
+namespace rt_ui_test {
+namespace {
+
+TEST_F(EventsTest, ScrollBarTakesInputOnlyWhileShown) {
+  ListWindow lw;
+  Log log;
+  auto closing = Closing();
+  int w = Run(lw.Def(), [&] {
+    if (rt::CurrentEvent() == rt::EventScrollDown) log.Add(Describe());
+    return 0;
+  });
+  Call(w, [] { rt::SetProp(1, rt::PropVScroll, 0L); });
+  EXPECT_FALSE(screen_->PressScrollBar(w, 1, rt::ScrollPart::LineDown));
+  EXPECT_FALSE(screen_->DragThumb(w, 1, 50));
+  Call(w, [] { rt::SetProp(1, rt::PropVScroll, 1L); });
+  EXPECT_TRUE(screen_->PressScrollBar(w, 1, rt::ScrollPart::LineDown));
+  Settle();
+  EXPECT_THAT(log.Take(), ElementsAre("ScrollDown 1"));
+  // The picture of the window shows the rows through their pictures.
+  std::string dump = screen_->Dump(w);
+  EXPECT_NE(dump.find("| A2 | 20 |"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("| SKU | Qty |"), std::string::npos) << dump;
+}
+
+}  // namespace
+}  // namespace rt_ui_test
