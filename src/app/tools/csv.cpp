@@ -1,0 +1,89 @@
+#include "app/tools/csv.h"
+
+namespace app::tools {
+
+int CsvReader::Get() {
+  int c = in_.get();
+  if (c == '\n') ++line_;
+  if (c == '\r') {
+    if (in_.peek() == '\n') in_.get();
+    ++line_;
+    return '\n';  // a line break, however it is written
+  }
+  return c;
+}
+
+int CsvReader::Peek() { return in_.peek(); }
+
+bool CsvReader::Next(std::vector<std::string>& fields) {
+  fields.clear();
+  error_.clear();
+  if (Peek() == std::char_traits<char>::eof()) return false;
+  recordLine_ = line_;
+  std::string field;
+  bool quoted = false, wasQuoted = false;
+  for (;;) {
+    int c = Get();
+    if (quoted) {
+      if (c == std::char_traits<char>::eof()) {
+        error_ = "a quoted field is not closed before the end of the file";
+        return false;
+      }
+      if (c == '"') {
+        if (Peek() == '"') {
+          Get();
+          field += '"';
+        } else {
+          quoted = false;
+        }
+      } else {
+        field += static_cast<char>(c);
+      }
+      continue;
+    }
+    if (c == ',' || c == '\n' || c == std::char_traits<char>::eof()) {
+      fields.push_back(std::move(field));
+      field.clear();
+      wasQuoted = false;
+      if (c != ',') return true;
+      continue;
+    }
+    if (c == '"') {
+      if (!field.empty() || wasQuoted) {
+        error_ = "a quote stands inside a field that does not start with one";
+        // Skip the rest of the record so the next one starts cleanly.
+        while (c != '\n' && c != std::char_traits<char>::eof()) c = Get();
+        return false;
+      }
+      quoted = wasQuoted = true;
+      continue;
+    }
+    if (wasQuoted) {
+      error_ = "text follows the closing quote of a field";
+      while (c != '\n' && c != std::char_traits<char>::eof()) c = Get();
+      return false;
+    }
+    field += static_cast<char>(c);
+  }
+}
+
+void WriteCsvRecord(std::ostream& out, const std::vector<std::string>& fields) {
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i) out << ',';
+    const std::string& f = fields[i];
+    bool quote = f.find_first_of(",\"\r\n") != std::string::npos || (!f.empty() && f.front() == ' ');
+    if (!quote) {
+      out << f;
+      continue;
+    }
+    out << '"';
+    for (char c : f) {
+      if (c == '"') out << '"';
+      out << c;
+    }
+    out << '"';
+  }
+  out << "\r\n";
+}
+
+}  // namespace app::tools

@@ -1,0 +1,41 @@
+// Comma-separated values as RFC 4180 has them: fields separated by commas,
+// records by CRLF (a bare LF or CR is accepted too), a field in double
+// quotes may hold commas, quotes (doubled) and line breaks.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace app::tools {
+
+class CsvReader {
+ public:
+  explicit CsvReader(std::istream& in) : in_(in) {}
+
+  // Reads the next record into `fields`.  False at the end of the input,
+  // and false with Error() set when the input ends inside a quoted field
+  // or a quote stands in the middle of an unquoted one.
+  bool Next(std::vector<std::string>& fields);
+
+  // The line the last record started on (1-based).
+  int64_t Line() const { return recordLine_; }
+  const std::string& Error() const { return error_; }
+
+ private:
+  int Get();
+  int Peek();
+
+  std::istream& in_;
+  int64_t line_ = 1;
+  int64_t recordLine_ = 0;
+  std::string error_;
+};
+
+// One record with quotes where a field needs them, ended by CRLF.
+void WriteCsvRecord(std::ostream& out, const std::vector<std::string>& fields);
+
+}  // namespace app::tools
