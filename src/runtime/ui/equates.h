@@ -98,7 +98,7 @@ inline constexpr int PropAlert = 0x7D06;
 inline constexpr int PropColumnPicture = 0x7E05;
 inline constexpr int PropColumnCount = 0x7E0A;
 inline constexpr int PropColumnField = 0x7E0E;
-inline constexpr int PropColumnTextColor = 0x7E28;
+inline constexpr int PropColumnTextColor = 0x7E28;  // indexed by column; -1 the list's own
 
 // Further properties of this runtime.
 inline constexpr int PropFeq = 0x7A11;           // the control's own number; blank when none

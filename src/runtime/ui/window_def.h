@@ -136,7 +136,9 @@ struct WindowDef {
   bool modal = false;       // while open, the presenter keeps input from the
                             // thread's other windows
   bool statusBar = false;
-  int timer = 0;            // hundredths of a second between EventTimer; 0 none
+  int timer = 0;            // hundredths of a second between EventTimer; 0 none.
+                            // A timer wakes the thread every period, so the
+                            // program is never idle for longer than that.
   std::vector<MenuDef> menu;
   std::vector<ControlDef> controls;
 

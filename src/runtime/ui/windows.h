@@ -85,7 +85,8 @@ void SetProp(int control, int prop, long value, int index = 0);
 std::string GetPropOf(int window, int control, int prop, int index = 0);
 void SetPropOf(int window, int control, int prop, std::string_view value, int index = 0);
 
-// Properties that take an object rather than text.
+// Properties that take an object rather than text.  An entry shows its new
+// variable at once; reading PropUse gives the variable's text.
 void SetUse(int control, AnyRef variable);          // PropUse
 void SetFrom(int control, Queue* rows);             // a list's rows
 void SetListSource(int control, ListSource* source);  // PropListSource
