@@ -318,3 +318,20 @@ TEST_F(WindowTest, WindowWideAlertsAndStatusTexts) {
 
 }  // namespace
 }  // namespace rt_ui_test
+
+namespace rt_ui_test {
+namespace {
+
+TEST_F(WindowTest, WaitCursorShowsOverTheThreadsWindows) {
+  rt::WindowDef def = rt::WindowDef::Window("Busy", {0, 0, 100, 60});
+  auto closing = Closing();
+  int w = Run(def, {});
+  int thread = screen_->Window(w)->thread;
+  Call(w, [] { rt::SetCursor(rt::CursorBusy); });
+  EXPECT_EQ(screen_->Cursor(thread), rt::CursorBusy);
+  Call(w, [] { rt::SetCursor(""); });
+  EXPECT_EQ(screen_->Cursor(thread), "");
+}
+
+}  // namespace
+}  // namespace rt_ui_test
