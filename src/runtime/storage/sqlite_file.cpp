@@ -482,14 +482,18 @@ int SqliteFile::Get(int key, RecordImage& image) {
   if (!k) return FailWith(ErrBadParameter, "", "GET names key " + std::to_string(key) + ", which " +
                                                    decl_.Name() + " does not have");
   auto order = KeyOrder(decl_, key);
-  std::string sql = "SELECT " + SelectList(decl_) + " FROM records INDEXED BY " + IndexName(key) + " WHERE ";
-  for (size_t i = 0; i < order.size(); ++i) {
-    if (i) sql += " AND ";
-    sql += OrderExpr(decl_, order[i]) + " = ?" + std::to_string(i + 1);
+  if (getSql_.size() <= static_cast<size_t>(key)) getSql_.resize(key + 1);
+  std::string& sql = getSql_[key];
+  if (sql.empty()) {
+    sql = "SELECT " + SelectList(decl_) + " FROM records INDEXED BY " + IndexName(key) + " WHERE ";
+    for (size_t i = 0; i < order.size(); ++i) {
+      if (i) sql += " AND ";
+      sql += StrCat(OrderExpr(decl_, order[i]), " = ?", std::to_string(i + 1));
+    }
+    sql += " ORDER BY ";
+    for (const auto& p : order) sql += StrCat(OrderExpr(decl_, p), p.ascending ? " ASC, " : " DESC, ");
+    sql += "id LIMIT 1";
   }
-  sql += " ORDER BY ";
-  for (const auto& p : order) sql += OrderExpr(decl_, p) + (p.ascending ? " ASC, " : " DESC, ");
-  sql += "id LIMIT 1";
   int rc;
   sqlite3_stmt* s = Cached(sql, &rc);
   if (!s) return Fail(rc, "reading");

@@ -78,6 +78,7 @@ class SqliteFile final : public DriverFile {
   int busyMs_;
   bool inTransaction_ = false;
   std::unordered_map<std::string, Stmt> cache_;
+  std::vector<std::string> getSql_;  // GET's statement per key, made once
   std::vector<SqliteCursor*> cursors_;
   RecordPointer cur_;
   std::vector<SqlValue> curValues_;  // the current row as stored, field by field
