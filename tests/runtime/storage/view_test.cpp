@@ -99,6 +99,25 @@ TEST_F(ViewTest, PagesForwardAndBackFromPositions) {
     if (n < 20) break;
   }
   EXPECT_EQ(paged, all);
+  // And backward, restarting from the first row of each page.
+  v.Set();
+  std::vector<int> pagedBack;
+  edge.clear();
+  while (true) {
+    if (!edge.empty()) {
+      ASSERT_EQ(v.Reset(edge), 0);
+      ASSERT_EQ(v.Previous(), 0);
+      ASSERT_EQ(v.Position(), edge);
+    }
+    int n = 0;
+    while (n < 20 && v.Previous() == 0) {
+      pagedBack.push_back(std::stoi(file().Field(kSort).Text()));
+      edge = v.Position();
+      ++n;
+    }
+    if (n < 20) break;
+  }
+  EXPECT_EQ(std::vector<int>(pagedBack.rbegin(), pagedBack.rend()), all);
   // SET(n): at the buffer's values of the first n order terms.
   file().Field(kVendor).SetText("BOLT");
   file().Field(kDept).SetText("3");
