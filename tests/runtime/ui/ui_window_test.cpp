@@ -335,3 +335,30 @@ TEST_F(WindowTest, WaitCursorShowsOverTheThreadsWindows) {
 
 }  // namespace
 }  // namespace rt_ui_test
+
+namespace rt_ui_test {
+namespace {
+
+TEST_F(WindowTest, PropertiesTheKitReadsOfTheSystemAndOfControls) {
+  rt::WindowDef def = rt::WindowDef::Window("Props", {0, 0, 200, 100});
+  def.Add(rt::ControlDef::List(1, "?BROWSE:1", {8, 20, 150, 60}, "40L~A~@s8@"));
+  auto closing = Closing();
+  int w = Run(def, {});
+  std::string target, feq, missing, style;
+  Call(w, [&] {
+    target = rt::GetSystemProp(rt::PropTarget);
+    rt::SetProp(1, rt::PropBarAlways, 0L);
+    feq = rt::GetProp(1, rt::PropFeq);
+    missing = rt::GetProp(2, rt::PropFeq);
+    rt::SetSystemProp(rt::PropMenuStyle, "flat");
+    style = rt::GetSystemProp(rt::PropMenuStyle);
+  });
+  EXPECT_EQ(target, std::to_string(w));
+  EXPECT_EQ(feq, "1");
+  EXPECT_EQ(missing, "") << "a control that does not exist has no number";
+  EXPECT_EQ(style, "flat");
+  EXPECT_FALSE(screen_->Window(w)->Control(1)->list->barAlways);
+}
+
+}  // namespace
+}  // namespace rt_ui_test
