@@ -10,9 +10,26 @@ struct ThreadErrorState {
   std::string fileText;
 };
 
+// Destructors of other thread-local objects (file instances closing at
+// thread exit) still set the error state after this thread's state may
+// have been destroyed.  The flag and the pointer are trivially destructible,
+// so they stay usable to the very end; a late caller gets a small state of
+// its own that is never freed, once per such thread.
+thread_local bool stateDestroyed = false;
+thread_local ThreadErrorState* lateState = nullptr;
+
+struct OwnedState {
+  ThreadErrorState state;
+  ~OwnedState() { stateDestroyed = true; }
+};
+
 ThreadErrorState& State() {
-  thread_local ThreadErrorState state;
-  return state;
+  if (stateDestroyed) {
+    if (!lateState) lateState = new ThreadErrorState;
+    return *lateState;
+  }
+  thread_local OwnedState owned;
+  return owned.state;
 }
 
 }  // namespace
