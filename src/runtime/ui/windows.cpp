@@ -204,6 +204,15 @@ int Open(const WindowDef& def, int owner) {
   ts.ready.push_back(ui_detail::MakeEvent(EventSized, 0, id));
   ui_detail::FlushWindow(*w);
   ClearError();
+  // A faulty format or picture still opens (showing what could be read),
+  // but the caller learns of it.
+  for (const ControlModel& c : w->controls) {
+    if (c.type == ControlType::List && !c.format.valid) {
+      SetError(ErrBadParameter, "List " + std::to_string(c.number) + ": " + c.format.error);
+    } else if (c.type == ControlType::Entry && !c.text.empty() && !c.picture.valid()) {
+      SetError(ErrBadParameter, "Entry " + std::to_string(c.number) + ": no picture "" + c.text + """);
+    }
+  }
   return id;
 }
 

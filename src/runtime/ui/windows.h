@@ -29,7 +29,8 @@ class Queue;
 // makes it the thread's target.  Answers the window's id, 0 when the caller
 // is not a runtime thread or the definition is unusable (error state set).
 // An MDI child opens in the application frame if one is open.  The window's
-// first events are EventOpenWindow and EventSized.
+// first events are EventOpenWindow and EventSized.  A list format or an
+// entry picture with a fault opens all the same, with the error state set.
 int Open(const WindowDef& def, int owner = 0);
 
 // CLOSE: closes the window (0: the target).  Its accept loops end; the

@@ -362,3 +362,30 @@ TEST_F(WindowTest, PropertiesTheKitReadsOfTheSystemAndOfControls) {
 
 }  // namespace
 }  // namespace rt_ui_test
+
+namespace rt_ui_test {
+namespace {
+
+TEST_F(WindowTest, FaultyFormatOpensWithTheErrorSet) {
+  std::atomic<int> id{0}, code{0};
+  std::string error;
+  rt::Start([&] {
+    rt::WindowDef def = rt::WindowDef::Window("Faulty", {0, 0, 100, 60});
+    def.Add(rt::ControlDef::List(1, "?L", {0, 0, 90, 50}, "40L~A~@s8@30X"));
+    id = rt::Open(def);
+    code = rt::ErrorCodeNow();
+    error = rt::ErrorTextNow();
+    rt::WindowDef twice = rt::WindowDef::Window("Twice", {});
+    twice.Add(rt::ControlDef::Button(3, "?A", "A", {}));
+    twice.Add(rt::ControlDef::Button(3, "?B", "B", {}));
+    EXPECT_EQ(rt::Open(twice), 0) << "two controls cannot share a number";
+    EXPECT_EQ(rt::ErrorCodeNow(), rt::ErrBadParameter);
+  });
+  ASSERT_TRUE(rt::WaitAllThreadsEnded(5s));
+  EXPECT_NE(id.load(), 0);
+  EXPECT_EQ(code.load(), rt::ErrBadParameter);
+  EXPECT_NE(error.find("List 1"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace rt_ui_test
