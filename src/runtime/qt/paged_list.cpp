@@ -259,8 +259,12 @@ void PagedList::paintEvent(QPaintEvent*) {
       p.setPen(TextColor(row, cell, selected));
       const QRect box(span.left, top, span.width, RowHeight());
       const QRect text = Indented(box, c.align, DialogUnitsToPixelsX(c.indent, units));
+      // Pictures pad strings to their width; the padding would push right
+      // aligned and centred text off its place.
+      const std::string& value = row.cells[cell];
+      const size_t end = value.find_last_not_of(' ');
       p.drawText(text, HorizontalOf(c.align) | Qt::AlignVCenter | Qt::TextSingleLine,
-                 QString::fromStdString(row.cells[cell]));
+                 QString::fromUtf8(value.data(), end == std::string::npos ? 0 : end + 1));
     }
   }
 

@@ -1,4 +1,4 @@
-#include "runtime/qt/frame_window.h"
+#include "runtime/qt/qt_frame_window.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -19,7 +19,7 @@ namespace {
 constexpr const char* kWindowListProperty = "rudWindowListItem";
 }  // namespace
 
-FrameWindow::FrameWindow(QWidget* parent) : QMainWindow(parent) {
+QtFrameWindow::QtFrameWindow(QWidget* parent) : QMainWindow(parent) {
   area_ = new QMdiArea(this);
   area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -32,18 +32,18 @@ FrameWindow::FrameWindow(QWidget* parent) : QMainWindow(parent) {
   statusBar()->show();
 }
 
-void FrameWindow::SetStatusText(const QString& text) { status_->setText(text); }
+void QtFrameWindow::SetStatusText(const QString& text) { status_->setText(text); }
 
-QString FrameWindow::StatusText() const {
+QString QtFrameWindow::StatusText() const {
   const QString current = statusBar()->currentMessage();
   return current.isEmpty() ? status_->text() : current;
 }
 
-FrameWindow::~FrameWindow() {
+QtFrameWindow::~QtFrameWindow() {
   if (help_) delete help_;
 }
 
-void FrameWindow::SetMenus(const std::vector<MenuState>& menus) {
+void QtFrameWindow::SetMenus(const std::vector<MenuState>& menus) {
   menuBar()->clear();
   actions_.clear();
   for (const MenuState& entry : menus) {
@@ -66,6 +66,7 @@ void FrameWindow::SetMenus(const std::vector<MenuState>& menus) {
     }
     QMenu* menu = menuBar()->addMenu(QString::fromStdString(entry.text));
     menu->menuAction()->setStatusTip(QString::fromStdString(entry.msg));
+    ExplainHovered(menu);
     menu->setEnabled(!entry.disabled);
     if (entry.number != 0) actions_.emplace_back(entry.number, menu->menuAction());
     AddEntries(menu, entry.items);
@@ -75,7 +76,7 @@ void FrameWindow::SetMenus(const std::vector<MenuState>& menus) {
   }
 }
 
-void FrameWindow::AddEntries(QMenu* menu, const std::vector<MenuState>& entries) {
+void QtFrameWindow::AddEntries(QMenu* menu, const std::vector<MenuState>& entries) {
   for (const MenuState& entry : entries) {
     if (entry.separator || entry.text == "-") {
       menu->addSeparator();
@@ -84,6 +85,7 @@ void FrameWindow::AddEntries(QMenu* menu, const std::vector<MenuState>& entries)
     if (entry.isMenu || !entry.items.empty()) {
       QMenu* sub = menu->addMenu(QString::fromStdString(entry.text));
       sub->menuAction()->setStatusTip(QString::fromStdString(entry.msg));
+      ExplainHovered(sub);
       if (entry.number != 0) actions_.emplace_back(entry.number, sub->menuAction());
       AddEntries(sub, entry.items);
       sub->setEnabled(!entry.disabled);
@@ -105,14 +107,22 @@ void FrameWindow::AddEntries(QMenu* menu, const std::vector<MenuState>& entries)
   }
 }
 
-QAction* FrameWindow::ActionOf(int control) const {
+void QtFrameWindow::ExplainHovered(QMenu* menu) {
+  // The item under the pointer explains itself; Qt's own status tips reach
+  // the status bar only for some ways of hovering, so this is said plainly.
+  connect(menu, &QMenu::hovered, this,
+          [this](QAction* action) { statusBar()->showMessage(action->statusTip()); });
+  connect(menu, &QMenu::aboutToHide, this, [this] { statusBar()->clearMessage(); });
+}
+
+QAction* QtFrameWindow::ActionOf(int control) const {
   for (const auto& [number, action] : actions_) {
     if (number == control) return action;
   }
   return nullptr;
 }
 
-void FrameWindow::Perform(int action) {
+void QtFrameWindow::Perform(int action) {
   switch (action) {
     case StdTileWindow: area_->tileSubWindows(); break;
     case StdCascadeWindow: area_->cascadeSubWindows(); break;
@@ -129,7 +139,7 @@ void FrameWindow::Perform(int action) {
   }
 }
 
-void FrameWindow::ArrangeIcons() {
+void QtFrameWindow::ArrangeIcons() {
   const QRect room = area_->viewport()->rect();
   int x = 0;
   int bottom = room.bottom() + 1;
@@ -148,12 +158,12 @@ void FrameWindow::ArrangeIcons() {
   }
 }
 
-HelpBrowser* FrameWindow::Help() {
+HelpBrowser* QtFrameWindow::Help() {
   if (!help_) help_ = new HelpBrowser(HelpFolder(), nullptr);
   return help_;
 }
 
-void FrameWindow::FillWindowList(QMenu* menu) {
+void QtFrameWindow::FillWindowList(QMenu* menu) {
   for (QAction* action : menu->actions()) {
     if (action->property(kWindowListProperty).toBool()) {
       menu->removeAction(action);
@@ -183,7 +193,7 @@ void FrameWindow::FillWindowList(QMenu* menu) {
   }
 }
 
-void FrameWindow::ApplyToFocus(const char* slot) {
+void QtFrameWindow::ApplyToFocus(const char* slot) {
   QWidget* focus = QApplication::focusWidget();
   if (focus == nullptr) return;
   // Text widgets (line and text edits) offer the clipboard as slots;
@@ -193,14 +203,14 @@ void FrameWindow::ApplyToFocus(const char* slot) {
   QMetaObject::invokeMethod(focus, slot);
 }
 
-void FrameWindow::PageSetup() {
+void QtFrameWindow::PageSetup() {
   // One printer for the run, so the page chosen stays chosen.
   if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
   QPageSetupDialog dialog(printer_.get(), this);
   dialog.exec();
 }
 
-void FrameWindow::closeEvent(QCloseEvent* event) {
+void QtFrameWindow::closeEvent(QCloseEvent* event) {
   // The program decides whether the frame closes: the request goes to its
   // thread, which closes the frame through the presenter.
   if (closing_) {

@@ -5,8 +5,8 @@
 // Menu items that carry a standard action are performed here and never
 // reach the program; every other item is reported through itemChosen.
 
-#ifndef RUD_RUNTIME_QT_FRAME_WINDOW_H_
-#define RUD_RUNTIME_QT_FRAME_WINDOW_H_
+#ifndef RUD_RUNTIME_QT_QT_FRAME_WINDOW_H_
+#define RUD_RUNTIME_QT_QT_FRAME_WINDOW_H_
 
 #include <QMainWindow>
 #include <QMdiArea>
@@ -25,12 +25,12 @@ namespace rt {
 
 class HelpBrowser;
 
-class FrameWindow : public QMainWindow {
+class QtFrameWindow : public QMainWindow {
   Q_OBJECT
 
  public:
-  explicit FrameWindow(QWidget* parent = nullptr);
-  ~FrameWindow() override;
+  explicit QtFrameWindow(QWidget* parent = nullptr);
+  ~QtFrameWindow() override;
 
   void SetMenus(const std::vector<MenuState>& menus);
   QMdiArea* Area() const { return area_; }
@@ -60,6 +60,7 @@ class FrameWindow : public QMainWindow {
  private:
   void AddEntries(QMenu* menu, const std::vector<MenuState>& entries);
   void FillWindowList(QMenu* menu);
+  void ExplainHovered(QMenu* menu);
   void ApplyToFocus(const char* slot);
   void PageSetup();
 
@@ -75,4 +76,4 @@ class FrameWindow : public QMainWindow {
 
 }  // namespace rt
 
-#endif  // RUD_RUNTIME_QT_FRAME_WINDOW_H_
+#endif  // RUD_RUNTIME_QT_QT_FRAME_WINDOW_H_

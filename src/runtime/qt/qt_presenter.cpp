@@ -13,7 +13,7 @@
 #include <deque>
 
 #include "runtime/core/idle.h"
-#include "runtime/qt/frame_window.h"
+#include "runtime/qt/qt_frame_window.h"
 #include "runtime/qt/message_box.h"
 #include "runtime/qt/paged_list.h"
 #include "runtime/qt/popup_menu.h"
@@ -39,7 +39,7 @@ class QtPresenter::Screen : public QObject {
 
   void Open(std::shared_ptr<const WindowState> state) {
     if (!state || windows_.count(state->id)) return;
-    FrameWindow* frame = nullptr;
+    QtFrameWindow* frame = nullptr;
     if (state->kind != WindowKind::Frame && state->mdiChild) {
       QtWindow* host = Find(state->frame);
       if (host == nullptr) host = Find(frameId_);
@@ -96,14 +96,16 @@ class QtPresenter::Screen : public QObject {
   }
 
   void Message(const MessageRequest& request, std::shared_ptr<ModalReply> answer) {
-    QWidget* parent = nullptr;
-    if (QtWindow* w = Find(request.window)) parent = w->Outer()->window();
-    if (parent == nullptr) parent = FrameWidget();
+    // No parent: the asking thread's windows are disabled while the box is
+    // up, and a child of a disabled window would be disabled with it.
+    QWidget* over = nullptr;
+    if (QtWindow* w = Find(request.window)) over = w->Outer();
+    if (over == nullptr) over = FrameWidget();
     std::string text = request.text;
     std::replace(text.begin(), text.end(), '|', '\n');
     const MessageBoxRequest r{text, request.caption, RuntimeIconNumber(request.icon),
                               request.buttons, request.defaultButton};
-    QMessageBox* box = NewMessageBox(parent, r);
+    QMessageBox* box = NewMessageBox(nullptr, r);
     for (const MessageButton& b : request.shown) {
       if (QAbstractButton* button = box->button(StandardButtonOf(b.code))) {
         if (!b.label.empty()) button->setText(QString::fromStdString(b.label));
@@ -123,6 +125,11 @@ class QtPresenter::Screen : public QObject {
     });
     RefreshBlocking();
     box->show();
+    if (over != nullptr) {
+      // Centred over the window that asks, as a dialog of it would be.
+      const QRect area(over->mapToGlobal(QPoint(0, 0)), over->size());
+      box->move(area.center() - QPoint(box->width() / 2, box->height() / 2));
+    }
     box->raise();
     box->activateWindow();
   }
@@ -134,9 +141,9 @@ class QtPresenter::Screen : public QObject {
       return;
     }
     QtWindow* w = Find(request.window);
-    QWidget* parent = w ? w->Surface() : FrameWidget();
     const MenuText parsed = request.menu ? *request.menu : ParseMenuText(request.menuText);
-    QMenu* menu = NewPopupMenu(parsed, parent);
+    // Without a parent for the reason message boxes have none.
+    QMenu* menu = NewPopupMenu(parsed, nullptr);
     popup_ = PopupSlot{request.thread, menu, answer};
     for (QAction* action : menu->findChildren<QAction*>()) {
       const int number = PopupNumberOf(action);
@@ -164,7 +171,7 @@ class QtPresenter::Screen : public QObject {
     return it == windows_.end() ? nullptr : it->second.get();
   }
 
-  FrameWindow* FrameWidget() const {
+  QtFrameWindow* FrameWidget() const {
     QtWindow* f = Find(frameId_);
     return f ? f->AsFrame() : nullptr;
   }
@@ -378,7 +385,7 @@ void QtPresenter::SetInputSink(std::function<void(const RawInput&)> sink) {
 
 QtWindow* QtPresenter::Window(int window) const { return screen_->Find(window); }
 
-FrameWindow* QtPresenter::Frame() const { return screen_->FrameWidget(); }
+QtFrameWindow* QtPresenter::Frame() const { return screen_->FrameWidget(); }
 
 std::vector<int> QtPresenter::Windows() const { return screen_->Order(); }
 

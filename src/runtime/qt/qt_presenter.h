@@ -40,7 +40,7 @@ class QWidget;
 
 namespace rt {
 
-class FrameWindow;
+class QtFrameWindow;
 class QtWindow;
 
 class QtPresenter : public Presenter {
@@ -74,7 +74,7 @@ class QtPresenter : public Presenter {
   void SetInputSink(std::function<void(const RawInput&)> sink);
 
   QtWindow* Window(int window) const;
-  FrameWindow* Frame() const;
+  QtFrameWindow* Frame() const;
   std::vector<int> Windows() const;          // open windows, in opening order
   QMessageBox* PendingMessage() const;       // the oldest unanswered box
   QMenu* PendingPopup() const;               // the popup on the screen

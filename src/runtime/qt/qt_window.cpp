@@ -88,7 +88,7 @@ QPixmap ImageOf(const std::string& reference, QSize size) {
 
 }  // namespace
 
-QtWindow::QtWindow(std::shared_ptr<const WindowState> state, FrameWindow* frame, InputSink sink)
+QtWindow::QtWindow(std::shared_ptr<const WindowState> state, QtFrameWindow* frame, InputSink sink)
     : state_(std::move(state)), sink_(std::move(sink)), frameHost_(frame) {
   Applying guard(applying_);
   Build();
@@ -118,12 +118,12 @@ QWidget* QtWindow::Control(int number) const {
 void QtWindow::Build() {
   const WindowState& s = *state_;
   if (s.kind == WindowKind::Frame) {
-    frameWindow_ = new FrameWindow;
+    frameWindow_ = new QtFrameWindow;
     surface_ = frameWindow_->Area();
-    connect(frameWindow_, &FrameWindow::itemChosen, this, [this](int control) {
+    connect(frameWindow_, &QtFrameWindow::itemChosen, this, [this](int control) {
       Send(RawInput{.kind = InputKind::Menu, .control = control});
     });
-    connect(frameWindow_, &FrameWindow::closeRequested, this,
+    connect(frameWindow_, &QtFrameWindow::closeRequested, this,
             [this] { Send(RawInput{.kind = InputKind::Close}); });
     frameWindow_->installEventFilter(this);
   } else if (s.mdiChild && frameHost_ != nullptr) {
@@ -198,7 +198,8 @@ void QtWindow::ApplyHeader() {
     frameWindow_->statusBar()->setVisible(s.statusBar);
   }
   const QFont font = WindowFont(s.font.name, s.font.size, s.font.weight);
-  if (surface_->font() != font || units_.height == 0) {
+  if (!fontApplied_ || surface_->font() != font) {
+    fontApplied_ = true;
     surface_->setFont(font);
     units_ = DialogMetrics(font);
     // Every control is placed in units of the font.

@@ -6,7 +6,7 @@
 // anything: what the user does is handed to the input sink as RawInput,
 // and the window changes only when the runtime's next state says so.
 //
-// Three shapes: the application frame (a FrameWindow whose area holds the
+// Three shapes: the application frame (a QtFrameWindow whose area holds the
 // MDI children), an MDI child (a sub-window in the frame's area) and a
 // window of its own.  The controls sit on a surface widget in every case,
 // placed in dialog units of the window's font.
@@ -25,7 +25,7 @@
 #include <memory>
 #include <string>
 
-#include "runtime/qt/frame_window.h"
+#include "runtime/qt/qt_frame_window.h"
 #include "runtime/ui/presenter.h"
 
 namespace rt {
@@ -40,7 +40,7 @@ class QtWindow : public QObject {
  public:
   // frame is the frame window an MDI child opens in (null: a window of its
   // own, or the frame itself when state->kind is Frame).
-  QtWindow(std::shared_ptr<const WindowState> state, FrameWindow* frame, InputSink sink);
+  QtWindow(std::shared_ptr<const WindowState> state, QtFrameWindow* frame, InputSink sink);
   ~QtWindow() override;
 
   void Apply(const WindowUpdate& update);
@@ -53,7 +53,7 @@ class QtWindow : public QObject {
   // controls sit on.
   QWidget* Outer() const;
   QWidget* Surface() const { return surface_; }
-  FrameWindow* AsFrame() const { return frameWindow_; }
+  QtFrameWindow* AsFrame() const { return frameWindow_; }
   QMdiSubWindow* SubWindow() const { return sub_; }
   QWidget* Control(int number) const;
 
@@ -92,14 +92,15 @@ class QtWindow : public QObject {
 
   std::shared_ptr<const WindowState> state_;
   InputSink sink_;
-  FrameWindow* frameHost_ = nullptr;         // the frame a child opens in
-  FrameWindow* frameWindow_ = nullptr;       // this window, when it is the frame
+  QtFrameWindow* frameHost_ = nullptr;         // the frame a child opens in
+  QtFrameWindow* frameWindow_ = nullptr;       // this window, when it is the frame
   QPointer<QMdiSubWindow> sub_;
   QPointer<QWidget> top_;                    // a window of its own
   QWidget* surface_ = nullptr;
   std::map<int, QPointer<QWidget>> controls_;
   std::map<int, std::deque<std::string>> typed_;  // entry texts sent, not yet echoed
   FontMetrics units_;
+  bool fontApplied_ = false;
   int appliedFocus_ = -1;
   int applying_ = 0;                         // >0 while the runtime's state is applied
   bool blocked_ = false;

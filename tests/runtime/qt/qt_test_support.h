@@ -49,7 +49,17 @@ class QtScreenTest : public ::testing::Test {
   void SetUp() override { presenter_ = rt::QtPresenter::Install(); }
 
   void TearDown() override {
-    // Whatever a failed test left open is closed, so its thread ends.
+    CloseAll();
+    EXPECT_EQ(rt::LiveThreadCount(), 0);
+    presenter_->Shutdown();
+    rt::SetPresenter(nullptr);
+    presenter_.reset();
+  }
+
+  // Closes whatever is open and waits for the threads to end.  Tests whose
+  // handlers use locals hold a Closing() declared after those locals, so
+  // the windows are gone before the locals are.
+  void CloseAll() {
     for (int i = 0; i < 50 && rt::LiveThreadCount() > 0; ++i) {
       for (int w : presenter_->Windows()) {
         rt::RawInput close;
@@ -61,11 +71,13 @@ class QtScreenTest : public ::testing::Test {
       if (QMenu* menu = presenter_->PendingPopup()) menu->close();
       PumpUntilIdle(presenter_.get(), 200ms);
     }
-    EXPECT_EQ(rt::LiveThreadCount(), 0);
-    presenter_->Shutdown();
-    rt::SetPresenter(nullptr);
-    presenter_.reset();
   }
+
+  struct Closer {
+    QtScreenTest* test;
+    ~Closer() { test->CloseAll(); }
+  };
+  Closer Closing() { return Closer{this}; }
 
   void Settle() { ASSERT_TRUE(PumpUntilIdle(presenter_.get())) << rt::BusyReport(); }
 

@@ -218,6 +218,7 @@ TEST_F(SameEventsTest, KeysAndMouseRaiseTheEventsOfTheScriptedUser) {
   rt::SetPresenter(presenter_);
   TestWindow tw;
   Log log;
+  auto closing = Closing();
   const int w = Run(tw.Def(), [&] { return LogEvent(log); }, SetUpWindow);
   ASSERT_NE(w, 0);
   log.Take();

@@ -1,0 +1,526 @@
+// The desktop presenter with the real window runtime: the frame and its
+// standard actions, controls, the paged list, modal requests, geometry.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+#include <atomic>
+
+#include "runtime/data/queue.h"
+#include "runtime/qt/qt_frame_window.h"
+#include "runtime/qt/paged_list.h"
+#include "runtime/qt/popup_menu.h"
+#include "runtime/qt/qt_test_support.h"
+#include "runtime/qt/runtime_look.h"
+#include "runtime/qt/window_font.h"
+#include "runtime/ui/modal.h"
+
+namespace rt_qt_test {
+namespace {
+
+using rt::kDefault;
+using rt_ui_test::Describe;
+using rt_ui_test::Log;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+rt::WindowDef FrameDef() {
+  rt::WindowDef f = rt::WindowDef::Frame("RUD Erez", {kDefault, kDefault, 381, 268});
+  f.menu = {
+      rt::MenuDef::Menu(-1, "?FILEMENU", "&File",
+                        {rt::MenuDef::Item(-2, "?FILESTANDARD", "Standard EIP Browse"),
+                         rt::MenuDef::Item(-4, "?PRINTSETUP", "P&rint Setup...", "Setup Printer",
+                                           rt::StdPrintSetup),
+                         rt::MenuDef::Separator(),
+                         rt::MenuDef::Item(-5, "?EXIT", "E&xit", "Exit this application",
+                                           rt::StdClose)}),
+      rt::MenuDef::Menu(-6, "?EDITMENU", "&Edit",
+                        {rt::MenuDef::Item(-7, "?CUT", "Cu&t", "Remove item", rt::StdCut),
+                         rt::MenuDef::Item(-8, "?COPY", "&Copy", "Copy item", rt::StdCopy),
+                         rt::MenuDef::Item(-9, "?PASTE", "&Paste", "Paste", rt::StdPaste)}),
+      rt::MenuDef::Menu(0, "", "&Window",
+                        {rt::MenuDef::Item(-10, "?TILE", "T&ile", "Make all open windows visible",
+                                           rt::StdTileWindow),
+                         rt::MenuDef::Item(-11, "?CASCADE", "&Cascade", "Stack all open windows",
+                                           rt::StdCascadeWindow),
+                         rt::MenuDef::Item(-12, "?ARRANGE", "&Arrange Icons",
+                                           "Align all window icons", rt::StdArrangeIcons)},
+                        "Create and Arrange windows", rt::StdWindowList),
+  };
+  return f;
+}
+
+rt::WindowDef ChildDef(const std::string& caption) {
+  rt::WindowDef w = rt::WindowDef::Window(caption, {kDefault, kDefault, 120, 60});
+  w.mdiChild = true;
+  w.Add(rt::ControlDef::Button(1, "?CLOSE", "&Close", {4, 40, 40, 14}));
+  return w;
+}
+
+// Logs what the program sees, leaving out the window manager's events.
+std::function<int()> Logger(Log& log) {
+  return [&log] {
+    const int e = rt::CurrentEvent();
+    if (e == rt::EventOpenWindow || e == rt::EventSized || e == rt::EventGainFocus ||
+        e == rt::EventLoseFocus || e == rt::EventMoved || e == rt::EventSelected ||
+        e == rt::EventIconized || e == rt::EventRestored) {
+      return 0;
+    }
+    log.Add(Describe());
+    return 0;
+  };
+}
+
+class FrameTest : public QtScreenTest {};
+
+TEST_F(FrameTest, MenuItemsExplainThemselvesInTheStatusBar) {
+  Log log;
+  auto closing = Closing();
+  ASSERT_NE(Run(FrameDef(), Logger(log)), 0);
+  rt::QtFrameWindow* frame = presenter_->Frame();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->windowTitle().toStdString(), "RUD Erez");
+  EXPECT_TRUE(frame->statusBar()->isVisible());
+
+  QMenu* file = frame->ActionOf(-1)->menu();
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(frame->ActionOf(-1)->text().toStdString(), "&File");
+  file->popup(frame->mapToGlobal(QPoint(10, 10)));
+  file->setActiveAction(frame->ActionOf(-5));
+  EXPECT_EQ(frame->StatusText().toStdString(), "Exit this application");
+  file->setActiveAction(frame->ActionOf(-4));
+  EXPECT_EQ(frame->StatusText().toStdString(), "Setup Printer");
+  file->close();
+}
+
+TEST_F(FrameTest, StandardActionsAreThePresentersAndOtherItemsThePrograms) {
+  Log log;
+  auto closing = Closing();
+  ASSERT_NE(Run(FrameDef(), Logger(log)), 0);
+  rt::QtFrameWindow* frame = presenter_->Frame();
+  for (int item : {-10, -11, -12, -7, -8, -9}) frame->ActionOf(item)->trigger();
+  Settle();
+  EXPECT_THAT(log.Take(), IsEmpty());
+
+  frame->ActionOf(-2)->trigger();
+  Settle();
+  EXPECT_THAT(log.Take(), ElementsAre("Accepted -2"));
+
+  // Exit asks the program to close the frame, as the close box does.
+  frame->ActionOf(-5)->trigger();
+  Settle();
+  EXPECT_THAT(log.Take(), ElementsAre("CloseWindow"));
+  EXPECT_EQ(presenter_->Frame(), nullptr);
+}
+
+TEST_F(FrameTest, ClipboardActionsWorkOnTheFocusedEntry) {
+  Log frameLog, childLog;
+  rt_ui_test::Vars vars;
+  const int field = vars.String("NAME", 20);
+  auto closing = Closing();
+  ASSERT_NE(Run(FrameDef(), Logger(frameLog)), 0);
+  rt::WindowDef def = ChildDef("Form");
+  def.Add(rt::ControlDef::Entry(2, "?NAME", "@s20", {4, 4, 80, 10}, vars[field]));
+  const int w = Run(def, Logger(childLog), [] { rt::Select(2); });
+  auto* entry = ControlOf<QLineEdit>(w, 2);
+  ASSERT_NE(entry, nullptr);
+  QTest::keyClicks(entry, "stock");
+  entry->setFocus();
+  entry->selectAll();
+  presenter_->Frame()->ActionOf(-8)->trigger();  // Copy
+  entry->setCursorPosition(5);
+  presenter_->Frame()->ActionOf(-9)->trigger();  // Paste
+  Settle();
+  EXPECT_EQ(entry->text().toStdString(), "stockstock");
+  // What was pasted is what the entry holds for the program.
+  EXPECT_EQ(rt::GetPropOf(w, 2, rt::PropScreenText), "stockstock");
+}
+
+TEST_F(FrameTest, WindowMenuListsTheChildrenAndArrangeIconsLinesUpTheMinimised) {
+  Log log;
+  auto closing = Closing();
+  ASSERT_NE(Run(FrameDef(), Logger(log)), 0);
+  const int a = Run(ChildDef("First"), Logger(log));
+  const int b = Run(ChildDef("Second"), Logger(log));
+  ASSERT_NE(a, 0);
+  ASSERT_NE(b, 0);
+  rt::QtFrameWindow* frame = presenter_->Frame();
+  EXPECT_EQ(Window(a)->SubWindow()->mdiArea(), frame->Area());
+
+  QMenu* windowMenu = qobject_cast<QMenu*>(frame->ActionOf(-10)->associatedObjects().first());
+  ASSERT_NE(windowMenu, nullptr);
+  emit windowMenu->aboutToShow();
+  QStringList titles;
+  for (QAction* action : windowMenu->actions()) {
+    if (action->isCheckable()) titles << action->text();
+  }
+  EXPECT_EQ(titles, (QStringList{"&1 First", "&2 Second"}));
+
+  Window(a)->SubWindow()->showMinimized();
+  Window(b)->SubWindow()->showMinimized();
+  Settle();
+  EXPECT_EQ(rt::GetPropOf(a, 0, rt::PropIconize), "1");
+  frame->ActionOf(-12)->trigger();
+  const int bottom = frame->Area()->viewport()->height();
+  QMdiSubWindow* first = Window(a)->SubWindow();
+  QMdiSubWindow* second = Window(b)->SubWindow();
+  EXPECT_EQ(first->geometry().bottom() + 1, bottom);
+  EXPECT_EQ(second->geometry().bottom() + 1, bottom);
+  EXPECT_EQ(first->x(), 0);
+  EXPECT_EQ(second->x(), first->width());
+  Settle();
+  EXPECT_THAT(log.Take(), IsEmpty()) << "arranging is the presenter's own business";
+}
+
+class ControlsTest : public QtScreenTest {};
+
+TEST_F(ControlsTest, ControlsShowTheirDefinition) {
+  rt_ui_test::Vars vars;
+  const int field = vars.String("NAME", 10);
+  rt::WindowDef def = rt::WindowDef::Window("Controls", {0, 0, 240, 140});
+  def.font = {"Arial", 9, 700};
+  def.Add(rt::ControlDef::Prompt(1, "?NAME:PROMPT", "&Go To:", {4, 4, 30, 10}));
+  def.Add(rt::ControlDef::Entry(2, "?NAME", "@s10", {40, 4, 60, 10}, vars[field]));
+  def.Add(rt::ControlDef::Button(3, "?OK", "&OK", {4, 100, 45, 14})).Default();
+  def.Add(rt::ControlDef::Button(4, "?INSERT", "&Insert", {54, 100, 45, 14})).Hidden();
+  def.Add(rt::ControlDef::Button(5, "?DELETE", "&Delete", {104, 100, 45, 14})).Disabled();
+  def.Add(rt::ControlDef::Group(6, "?GROUP", "Choices", {150, 90, 85, 40}));
+  def.Add(rt::ControlDef::Image(7, "?ICON", rt::IconExclamation, {200, 4, 26, 28}));
+  def.Add(rt::ControlDef::Sheet(8, "?SHEET", {4, 20, 140, 70}));
+  def.Add(rt::ControlDef::Tab(9, "?TAB1", "&First", 8));
+  def.Add(rt::ControlDef::Tab(10, "?TAB2", "&Second", 8));
+  def.Add(rt::ControlDef::Button(11, "?ONTAB2", "On &two", {10, 40, 45, 14})).Parent(10);
+  Log log;
+  auto closing = Closing();
+  const int w = Run(def, Logger(log));
+  ASSERT_NE(w, 0);
+  rt::QtWindow* window = Window(w);
+  const rt::FontMetrics units = rt::DialogMetrics(rt::WindowFont("Arial", 9, 700));
+  EXPECT_EQ(window->Units().averageCharWidth, units.averageCharWidth);
+  EXPECT_EQ(window->Surface()->size(), rt::DialogSizeToPixels(240, 140, units));
+  EXPECT_EQ(window->Outer()->windowTitle().toStdString(), "Controls");
+
+  auto* prompt = ControlOf<QLabel>(w, 1);
+  EXPECT_EQ(prompt->text().toStdString(), "&Go To:");
+  EXPECT_EQ(prompt->buddy(), window->Control(2));
+  EXPECT_EQ(window->Control(2)->geometry(), rt::DialogRectToPixels(40, 4, 60, 10, units));
+
+  EXPECT_TRUE(ControlOf<QPushButton>(w, 3)->isDefault());
+  EXPECT_FALSE(window->Control(4)->isVisible());
+  EXPECT_TRUE(window->Control(5)->isVisible());
+  EXPECT_FALSE(window->Control(5)->isEnabled());
+  EXPECT_EQ(ControlOf<QGroupBox>(w, 6)->title().toStdString(), "Choices");
+  EXPECT_FALSE(ControlOf<QLabel>(w, 7)->pixmap().isNull());
+
+  auto* sheet = ControlOf<QTabWidget>(w, 8);
+  ASSERT_EQ(sheet->count(), 2);
+  EXPECT_EQ(sheet->tabText(1).toStdString(), "&Second");
+  EXPECT_FALSE(window->Control(11)->isVisible());
+  QTest::mouseClick(sheet->tabBar(), Qt::LeftButton, {}, sheet->tabBar()->tabRect(1).center());
+  Settle();
+  EXPECT_THAT(log.Take(), ElementsAre("NewSelection 8"));
+  EXPECT_TRUE(window->Control(11)->isVisible());
+}
+
+TEST_F(ControlsTest, ControlsMadeAndDestroyedAtRunTime) {
+  rt::WindowDef def = rt::WindowDef::Window("Runtime", {0, 0, 200, 100});
+  def.Add(rt::ControlDef::Button(1, "?MAKE", "&Make", {4, 80, 40, 14}));
+  def.Add(rt::ControlDef::Button(2, "?DROP", "&Drop", {50, 80, 40, 14}));
+  Log log;
+  auto closing = Closing();
+  const int w = Run(def, [&] {
+    if (rt::CurrentEvent() != rt::EventAccepted) return 0;
+    if (rt::Accepted() == 1) {
+      rt::Create(20, rt::CreateButton);
+      rt::SetProp(20, rt::PropText, "&New");
+      rt::SetPosition(20, 4, 4, 50, 14);
+      rt::Unhide(20);
+    } else if (rt::Accepted() == 2) {
+      rt::Destroy(20);
+    } else {
+      log.Add(Describe());
+    }
+    return 0;
+  });
+  QTest::mouseClick(Window(w)->Control(1), Qt::LeftButton);
+  Settle();
+  auto* made = ControlOf<QPushButton>(w, 20);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->text().toStdString(), "&New");
+  EXPECT_TRUE(made->isVisible());
+  QTest::mouseClick(made, Qt::LeftButton);
+  Settle();
+  EXPECT_THAT(log.Take(), ElementsAre("Accepted 20"));
+  QTest::mouseClick(Window(w)->Control(2), Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(Window(w)->Control(20), nullptr);
+}
+
+TEST_F(ControlsTest, PromptMnemonicMovesTheFocusToTheNextControl) {
+  rt_ui_test::Vars vars;
+  const int field = vars.String("NAME", 10);
+  rt::WindowDef def = rt::WindowDef::Window("Mnemonic", {0, 0, 200, 100});
+  def.Add(rt::ControlDef::Button(1, "?OK", "&OK", {4, 80, 40, 14}));
+  def.Add(rt::ControlDef::Prompt(2, "?NAME:PROMPT", "&Name:", {4, 4, 30, 10}));
+  def.Add(rt::ControlDef::Entry(3, "?NAME", "@s10", {40, 4, 60, 10}, vars[field]));
+  Log log;
+  auto closing = Closing();
+  const int w = Run(def, [&] {
+    if (rt::CurrentEvent() == rt::EventSelected) log.Add(Describe());
+    return 0;
+  }, [] { rt::Select(1); });
+  QWidget* outer = Window(w)->Outer();
+  outer->activateWindow();
+  QApplication::setActiveWindow(outer);
+  Window(w)->Control(1)->setFocus();
+  log.Take();
+  QTest::keyClick(Window(w)->Control(1), Qt::Key_N, Qt::AltModifier);
+  Settle();
+  EXPECT_THAT(log.Take(), ElementsAre("Selected 3"));
+  EXPECT_EQ(rt::GetPropOf(w, 0, rt::PropVisible), "1");
+}
+
+TEST_F(ControlsTest, WaitCursorWhileTheProgramSaysSo) {
+  rt::WindowDef def = rt::WindowDef::Window("Busy", {0, 0, 200, 100});
+  def.Add(rt::ControlDef::Button(1, "?GO", "&Go", {4, 80, 40, 14}));
+  std::atomic<bool> busy{true};
+  auto closing = Closing();
+  const int w = Run(def, [&] {
+    if (rt::Accepted() == 1) rt::SetCursor(busy ? rt::CursorBusy : "");
+    return 0;
+  });
+  QTest::mouseClick(Window(w)->Control(1), Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(Window(w)->Outer()->cursor().shape(), Qt::WaitCursor);
+  busy = false;
+  QTest::mouseClick(Window(w)->Control(1), Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(Window(w)->Outer()->cursor().shape(), Qt::ArrowCursor);
+}
+
+// A paged list over a queue of 40 rows, 10 on the page.
+struct PagedWindow {
+  rt::Queue rows{[] {
+    rt::RecordLayout l;
+    l.AddString("SKU", 8);
+    l.AddString("DESC", 20);
+    l.AddLong("QTY");
+    return l;
+  }()};
+
+  PagedWindow() {
+    for (int i = 1; i <= 40; ++i) {
+      rows.What(1).SetText("A" + std::to_string(i));
+      rows.What(2).SetText("Item " + std::to_string(i));
+      rows.What(3).SetText(std::to_string(i * 10));
+      rows.Add();
+    }
+  }
+
+  rt::WindowDef Def() {
+    rt::WindowDef w = rt::WindowDef::Window("Paged", {0, 0, 260, 160});
+    w.Add(rt::ControlDef::List(1, "?LIST", {4, 4, 220, 120},
+                               "40L(2)|~SKU~@s8@80L(2)|~Description~@s20@0L~Hidden~@s8@"
+                               "40R(4)~Qty~L(2)@n5@"))
+        .Rows(&rows)
+        .VScroll();
+    w.Add(rt::ControlDef::Button(2, "?NEXT", "&Next", {4, 130, 40, 14}));
+    return w;
+  }
+};
+
+TEST_F(ControlsTest, ListShowsThePageWithHeadersAndTheEditorOverItsCell) {
+  PagedWindow pw;
+  auto closing = Closing();
+  // The runtime's format has a hidden third column; the fourth shows field 4,
+  // which this queue does not have: an empty cell, not a fault.
+  const int w = Run(pw.Def(), [&] {
+    if (rt::Accepted() == 2) rt::Select(1, rt::Choice(1) + 1);
+    return 0;
+  }, [] {
+    rt::Create(10, rt::CreateEntry);
+    rt::SetProp(1, rt::PropColumnEditControl, 10, 2);
+    rt::SetProp(1, rt::PropColumnTextColor, static_cast<long>(0x80000011u), 1);
+    rt::Select(1, 2);
+  });
+  auto* list = ControlOf<rt::PagedList>(w, 1);
+  ASSERT_NE(list, nullptr);
+  const rt::ListState& state = list->State();
+  EXPECT_TRUE(state.hasHeaders);
+  EXPECT_EQ(static_cast<int>(state.rows.size()), list->VisibleRows())
+      << "list " << list->height() << " px, rows " << list->RowHeight() << " px, header "
+      << list->HeaderHeight() << " px";
+  EXPECT_THAT(state.rows[0].cells[1], ::testing::StartsWith("Item 1 "));
+  EXPECT_TRUE(list->CellRect(1, 3).isNull());
+  EXPECT_EQ(list->HighlightedScreenRow(), 2);
+
+  // The editor lies exactly on row 2, column 2, and follows the highlight.
+  QWidget* editor = Window(w)->Control(10);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->parentWidget(), list);
+  EXPECT_EQ(editor->geometry(), list->CellRect(2, 2));
+  EXPECT_TRUE(editor->isVisible());
+  QTest::mouseClick(Window(w)->Control(2), Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(editor->geometry(), list->CellRect(3, 2));
+
+  // Column 1 is in the system grey, column 2 in the text colour: the
+  // darkest pixel of each cell tells them apart.
+  const QImage image = list->grab().toImage();
+  auto darkest = [&](QRect r) {
+    int d = 255;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      for (int x = r.left(); x <= r.right(); ++x) d = std::min(d, qGray(image.pixel(x, y)));
+    }
+    return d;
+  };
+  const int grey = darkest(list->CellRect(1, 1));
+  const int black = darkest(list->CellRect(1, 4));
+  const int disabled = qGray(list->palette().color(QPalette::Disabled, QPalette::Text).rgb());
+  EXPECT_LT(black, 60);
+  EXPECT_GE(grey, disabled - 20);
+}
+
+class ModalTest : public QtScreenTest {};
+
+TEST_F(ModalTest, MessageBoxAnswersTheButtonClickedAndBlocksOnlyItsThread) {
+  rt::WindowDef def = rt::WindowDef::Window("Ask", {0, 0, 200, 100});
+  def.Add(rt::ControlDef::Button(1, "?ASK", "&Ask", {4, 80, 40, 14}));
+  Log log;
+  auto closing = Closing();
+  const int w = Run(def, [&] {
+    if (rt::Accepted() == 1) {
+      const int answer =
+          rt::Message("Save the count?|It changed.", "Question", rt::IconQuestion,
+                      rt::ButtonYes + rt::ButtonNo + rt::ButtonCancel, rt::ButtonCancel);
+      log.Add("answer " + std::to_string(answer));
+    }
+    return 0;
+  });
+  Log otherLog;
+  auto closingOther = Closing();
+  const int other = Run(def, Logger(otherLog));
+
+  struct Case {
+    std::function<void(QMessageBox*)> press;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {[](QMessageBox* b) { b->button(QMessageBox::No)->click(); }, "answer 4"},
+      {[](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Escape); }, "answer 64"},
+      {[](QMessageBox* b) { b->button(QMessageBox::Yes)->click(); }, "answer 2"},
+  };
+  for (const Case& c : cases) {
+    QTest::mouseClick(Window(w)->Control(1), Qt::LeftButton);
+    Settle();
+    QMessageBox* box = presenter_->PendingMessage();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowTitle().toStdString(), "Question");
+    EXPECT_EQ(box->text().toStdString(), "Save the count?\nIt changed.");
+    EXPECT_EQ(box->icon(), QMessageBox::Question);
+    EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Cancel));
+    EXPECT_EQ(box->button(QMessageBox::Yes)->text().toStdString(), "&Yes");
+    EXPECT_FALSE(Window(w)->Surface()->isEnabled()) << "the asking thread waits";
+    EXPECT_TRUE(Window(other)->Surface()->isEnabled()) << "other threads go on";
+    c.press(box);
+    Settle();
+    EXPECT_THAT(log.Take(), ElementsAre(c.expected));
+    EXPECT_EQ(presenter_->PendingMessage(), nullptr);
+    EXPECT_TRUE(Window(w)->Surface()->isEnabled());
+  }
+}
+
+TEST_F(ModalTest, PopupAnswersTheItemChosenOrNothing) {
+  rt::WindowDef def = rt::WindowDef::Window("Menu", {0, 0, 200, 100});
+  def.Add(rt::ControlDef::Button(1, "?MENU", "&Menu", {4, 80, 40, 14}));
+  Log log;
+  auto closing = Closing();
+  const int w = Run(def, [&] {
+    if (rt::Accepted() == 1) {
+      log.Add("chose " + std::to_string(rt::Popup("|&Insert|&Sort{By &Name|By &Date}|-|~&Delete",
+                                                  20, 10)));
+    }
+    return 0;
+  });
+  QTest::mouseClick(Window(w)->Control(1), Qt::LeftButton);
+  Settle();
+  QMenu* menu = presenter_->PendingPopup();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(menu->isVisible());
+  EXPECT_EQ(menu->pos(), Window(w)->GlobalPoint(20, 10));
+  EXPECT_FALSE(rt::FindPopupAction(menu, 4)->isEnabled());
+  rt::FindPopupAction(menu, 3)->trigger();  // By Date
+  Settle();
+  EXPECT_THAT(log.Take(), ElementsAre("chose 3"));
+
+  QTest::mouseClick(Window(w)->Control(1), Qt::LeftButton);
+  Settle();
+  ASSERT_NE(presenter_->PendingPopup(), nullptr);
+  presenter_->PendingPopup()->close();
+  Settle();
+  EXPECT_THAT(log.Take(), ElementsAre("chose 0"));
+}
+
+class GeometryTest : public QtScreenTest {};
+
+TEST_F(GeometryTest, PositionSizeAndStateReadAndWrittenInDialogUnits) {
+  Log log;
+  auto closing = Closing();
+  ASSERT_NE(Run(FrameDef(), Logger(log)), 0);
+  rt::WindowDef def = ChildDef("Placed");
+  def.at = {10, 20, 150, 80};
+  def.resizable = true;
+  const int w = Run(def, Logger(log));
+  rt::QtWindow* window = Window(w);
+  const rt::FontMetrics units = window->Units();
+  QMdiSubWindow* sub = window->SubWindow();
+  EXPECT_EQ(window->Surface()->size(), rt::DialogSizeToPixels(150, 80, units));
+  EXPECT_EQ(sub->pos(), rt::DialogPointToPixels(10, 20, units));
+
+  // The user moves and sizes the window: the properties follow, in units.
+  sub->move(rt::DialogPointToPixels(30, 40, units));
+  sub->resize(sub->size() + rt::DialogSizeToPixels(20, 16, units));
+  Settle();
+  EXPECT_EQ(rt::GetPropOf(w, 0, rt::PropXPos), "30");
+  EXPECT_EQ(rt::GetPropOf(w, 0, rt::PropYPos), "40");
+  EXPECT_EQ(rt::GetPropOf(w, 0, rt::PropWidth), "170");
+  EXPECT_EQ(rt::GetPropOf(w, 0, rt::PropHeight), "96");
+
+  // The program restores a saved place and state.
+  rt::SetPropOf(w, 0, rt::PropXPos, "5");
+  rt::SetPropOf(w, 0, rt::PropWidth, "100");
+  Settle();
+  EXPECT_EQ(sub->x(), rt::DialogUnitsToPixelsX(5, units));
+  EXPECT_EQ(window->Surface()->width(), rt::DialogUnitsToPixelsX(100, units));
+  rt::SetPropOf(w, 0, rt::PropMaximize, "1");
+  Settle();
+  EXPECT_TRUE(sub->isMaximized());
+  sub->showNormal();
+  Settle();
+  EXPECT_EQ(rt::GetPropOf(w, 0, rt::PropMaximize), "");
+  EXPECT_EQ(window->Surface()->width(), rt::DialogUnitsToPixelsX(100, units));
+}
+
+TEST_F(GeometryTest, MetricsAreTheFontsAndMatchTheList) {
+  const rt::ScreenMetrics m = presenter_->Metrics({"Arial", 9, 700});
+  const QFont font = rt::WindowFont("Arial", 9, 700);
+  EXPECT_EQ(m.font.averageCharWidth, rt::DialogMetrics(font).averageCharWidth);
+  EXPECT_EQ(m.font.height, rt::DialogMetrics(font).height);
+  EXPECT_EQ(m.listRowHeight, rt::ListRowHeight(font));
+  EXPECT_EQ(m.listHeaderHeight, rt::ListHeaderHeight(font));
+  const rt::ScreenMetrics small = presenter_->Metrics({"MS Sans Serif", 8, 400});
+  EXPECT_LT(small.font.height, m.font.height);
+}
+
+}  // namespace
+}  // namespace rt_qt_test
