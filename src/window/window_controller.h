@@ -1,0 +1,199 @@
+// WindowController: the one life cycle every window goes through, and the
+// dispatcher that hands each event of its window first to the controller's
+// own handlers and then to the components that share the window.
+//
+//   class MyWindow : public kit::WindowController {
+//     kit::Severity Setup() override {
+//       kit::Severity r = WindowController::Setup();
+//       if (r != kit::SevBenign) return r;
+//       ... open files, AddComponent, AttachToolbar, AddResponseButton ...
+//       OpenWindow(definition);
+//       RegisterKeys();
+//       return kit::SevBenign;
+//     }
+//   };
+//   MyWindow w;                  // every field zero
+//   w.REQUEST = ThreadRequest();
+//   uint8_t response = w.Execute();
+//
+// Handler results steer the event loop: SevBenign lets the runtime do its
+// default processing, SevFatal leaves the loop, SevNotify consumes the
+// event; any other value counts as SevBenign.
+//
+// The window stays open until the life cycle is over: leaving the loop does
+// not close it, so a procedure's Shutdown can still read the window (to
+// save its position).  Execute closes a window that OpenWindow opened once
+// Shutdown has run.  A controller whose window someone else opened (an
+// in-place edit over a list, a dialog that opens its own) runs its loop on
+// that window: MYWINDOW, or the thread's target window when MYWINDOW is 0.
+//
+// A controller belongs to the thread that created it and takes no locks.
+// The record actions of update windows (PRIMARY set) are in
+// window_controller_records.cpp.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/severity.h"
+#include "runtime/data/any_ref.h"
+#include "window/requests.h"
+#include "window/window_component.h"
+
+namespace rt {
+struct WindowDef;
+}
+
+namespace kit {
+
+class ErrorReporter;
+class FileAccess;
+class RelationLinks;
+class ToolbarRouter;
+// Optional companions that nothing in this program provides.
+class WindowResizer;
+class WindowTranslator;
+class FormNavigator;
+
+struct ResponseButton {
+  int32_t CONTROL = 0;
+  uint8_t ACTION = 0;  // the response the button closes the window with
+};
+
+struct ComponentEntry {
+  int32_t TYPE = 0;  // always 0
+  WINDOWCOMPONENT* WC = nullptr;
+};
+
+// A further file of an update window whose buffer is kept beside the
+// primary's.
+struct SavedFileEntry {
+  FileAccess* FILE = nullptr;
+  uint16_t ID = 0;
+};
+
+// A window field whose value a key (HISTORYKEY) or the toolbar's history
+// control brings back: the value it had when the window last completed.
+struct HistoryFieldEntry {
+  rt::AnyRef FIELD;
+  rt::AnyRef COPY;      // where SaveFieldHistory keeps it
+  int32_t CONTROL = 0;  // the field's control
+};
+
+class WindowController {
+ public:
+  WindowController();
+  WindowController(const WindowController&) = delete;
+  WindowController& operator=(const WindowController&) = delete;
+  virtual ~WindowController();
+
+  // Virtual operations in slot order; subclasses add theirs after
+  // SaveInsertStayOpen.
+  virtual void RunEventLoop();                                   // 0
+  virtual Severity Setup();                                      // 1
+  virtual Severity Shutdown();                                   // 2: SevNotify if dead or never set up
+  virtual void FinishOpen();                                     // 3
+  virtual void OpenWindow(const rt::WindowDef& window, int owner = 0);  // 4
+  virtual void PrimeNewRecord();                                 // 5
+  virtual Severity PrepareUpdate();                              // 6
+  virtual void Refresh(uint8_t force);                           // 7
+  virtual void RestoreFieldHistory(int32_t control);             // 8
+  virtual uint8_t Execute();                                     // 9: the response
+  virtual uint8_t CallProcedure(int32_t number, uint8_t request);  // 10
+  virtual void RegisterKeys();                                   // 11
+  virtual void CloseWithResponse(uint8_t response);              // 12
+  virtual Severity HandleAccepted();                             // 13
+  virtual Severity HandleCompleted();                            // 14
+  virtual Severity HandleCloseRequest();                         // 15
+  virtual Severity HandleEvent();                                // 16
+  virtual Severity HandleFieldEvent();                           // 17
+  virtual Severity HandleNewSelection();                         // 18
+  virtual Severity HandleNotification(int32_t code, int32_t thread, int64_t parameter);  // 19
+  virtual Severity HandleRejected();                             // 20
+  virtual Severity HandleSelected();                             // 21
+  virtual Severity HandleWindowEvent();                          // 22
+  virtual void UpdateComponents();                               // 23
+  virtual void SetButtonDisabled(int32_t control, uint8_t disabled);  // 24
+  virtual Severity DoInsert();                                   // 25
+  virtual Severity DoChange();                                   // 26
+  virtual Severity DoDelete();                                   // 27
+  virtual Severity SaveChangeStayOpen();                         // 28
+  virtual Severity SaveInsertStayOpen();                         // 29
+
+  // Components are walked in the order they were added.  Adding before
+  // Setup (or after Shutdown) is ignored.
+  void AddComponent(WINDOWCOMPONENT& component);
+  // A browse list lives in a layer above this one, so it hands in its
+  // component and its SELECTING flag, which a select window sets.
+  void AddBrowse(WINDOWCOMPONENT& browse, uint8_t& selecting);
+  void RemoveComponent(WINDOWCOMPONENT& component);
+  void AttachToolbar(ToolbarRouter& router);
+  void AddResponseButton(int32_t control, uint8_t response);
+  void RequestCompletion();
+  void DisableCancelButtons();
+  void EnableCancelButtons();
+  void SaveFieldHistory();
+  // Update windows: a field that HISTORYKEY restores (creates HISTORY).
+  void AddHistoryField(rt::AnyRef field, rt::AnyRef copy, int32_t control);
+
+  // Fields, in declaration order.  Procedures set the ones they need
+  // between construction and Execute (or in their Setup).
+  uint8_t AUTOREFRESH = 0;
+  uint8_t AUTOTOOLBAR = 0;
+  std::unique_ptr<std::vector<ResponseButton>> BUTTONS;
+  std::unique_ptr<std::vector<ComponentEntry>> CL;
+  uint8_t CANCELACTION = 0;
+  uint8_t CHANGEACTION = 0;
+  uint8_t DEAD = 0;
+  uint8_t DELETEACTION = 0;
+  uint8_t BATCHPROCESSING = 0;
+  ErrorReporter* ERRORS = nullptr;
+  std::unique_ptr<std::vector<SavedFileEntry>> FILES;
+  uint8_t FILESOPENED = 0;
+  int32_t FIRSTFIELD = 0;
+  uint8_t FORCEDRESET = 0;
+  std::unique_ptr<std::vector<HistoryFieldEntry>> HISTORY;
+  int32_t HISTORYKEY = 0;
+  uint8_t INITED = 0;  // bit 0: FinishOpen ran; bit 1: the first EventSized came
+  uint8_t INSERTACTION = 0;
+  std::string LASTINSERTEDPOSITION;
+  int32_t OKCONTROL = 0;
+  int32_t SAVECONTROL = 0;
+  uint8_t DISABLECANCELBUTTON = 0;
+  uint8_t OPENED = 0;
+  uint8_t ORIGINALREQUEST = 0;
+  uint8_t RECORDSAVED = 0;
+  uint8_t BEFORESAVEREQUEST = 0;
+  RelationLinks* PRIMARY = nullptr;
+  uint8_t REQUEST = 0;
+  uint8_t RESETONGAINFOCUS = 0;
+  WindowResizer* RESIZE = nullptr;
+  uint8_t RESPONSE = 0;
+  uint16_t SAVED = 0;
+  FormNavigator* FORMVCR = nullptr;
+  ToolbarRouter* TOOLBAR = nullptr;
+  WindowTranslator* TRANSLATOR = nullptr;
+  int32_t* VCRREQUEST = nullptr;  // the thread's toolbar request
+  int MYWINDOW = 0;               // the open window's id; 0 = the target window
+  int OWNERWINDOW = 0;
+
+ private:
+  // The record actions' helpers (window_controller_records.cpp).
+  FileAccess* PrimaryFile() const;
+  bool SameAsSaved();
+  Severity CloseUpdateWindow();
+  void PostCloseWindow();
+  void BackToFirstField();  // redisplay and select FIRSTFIELD
+  void RenewSaved(FileAccess& file);
+  void RenewSavedFiles();
+  void PrimeNextRecord(FileAccess& file);
+  int ConfirmError(uint16_t id);
+  Severity RaiseError(uint16_t id);
+
+  bool bindingPushed_ = false;
+  bool openFailed_ = false;
+};
+
+}  // namespace kit

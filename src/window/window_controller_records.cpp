@@ -1,0 +1,307 @@
+// The record work of update windows: a form whose PRIMARY names the file it
+// inserts into, changes, deletes from or views.  Windows without PRIMARY
+// never get here.
+//
+// SAVED always names the buffer contents that count as "unchanged"; every
+// successful write and every fresh record renews it, releasing the old
+// copy first so that nothing piles up in the file object.
+
+#include <algorithm>
+
+#include "data/file_access.h"
+#include "data/relation_links.h"
+#include "data/use_type.h"
+#include "errors/error_reporter.h"
+#include "runtime/ui/accept.h"
+#include "runtime/ui/equates.h"
+#include "runtime/ui/windows.h"
+#include "window/window_controller.h"
+
+namespace kit {
+
+namespace {
+
+// Error numbers of the default table.
+constexpr uint16_t kErrRecordAdded = 3;         // yes: another one, no: close
+constexpr uint16_t kErrChangesLost = 10;
+constexpr uint16_t kErrRecordDeleteError = 36;
+constexpr uint16_t kErrRecordUpdateError = 37;
+constexpr uint16_t kErrSaveRecord = 38;
+
+constexpr int kYesNoCancel = ButtonYes + ButtonNo + ButtonCancel;  // 70
+
+// The write operations' "the user may retry" answer.
+constexpr Severity kRetryable = SevAsk;
+
+class BusyCursor {
+ public:
+  BusyCursor() { rt::SetCursor(CursorBusy); }
+  ~BusyCursor() { rt::SetCursor(""); }
+};
+
+bool Blank(const std::string& s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c == ' '; });
+}
+
+}  // namespace
+
+FileAccess* WindowController::PrimaryFile() const { return PRIMARY ? PRIMARY->ME : nullptr; }
+
+bool WindowController::SameAsSaved() {
+  FileAccess* file = PrimaryFile();
+  return file && file->SameAsSavedBuffer(SAVED);
+}
+
+void WindowController::PostCloseWindow() { rt::Post(rt::EventCloseWindow, 0, 0, MYWINDOW); }
+
+void WindowController::BackToFirstField() {
+  rt::Display();
+  rt::Select(FIRSTFIELD);
+}
+
+void WindowController::RenewSaved(FileAccess& file) {
+  file.RestoreRecordBuffer(SAVED, false);
+  SAVED = file.SaveRecordBuffer();
+}
+
+void WindowController::RenewSavedFiles() {
+  if (!FILES) return;
+  for (SavedFileEntry& e : *FILES) {
+    if (!e.FILE) continue;
+    e.FILE->RestoreRecordBuffer(e.ID, true);
+    e.ID = e.FILE->SaveRecordBuffer();
+  }
+}
+
+// The form goes on with a fresh record after an insert.
+void WindowController::PrimeNextRecord(FileAccess& file) {
+  file.ClaimFile(UseKeepRecord);
+  if (file.AssignAutoNumber() != SevBenign) {
+    PostCloseWindow();
+  } else {
+    PrimeNewRecord();
+    RESPONSE = RespCancelled;
+  }
+  RenewSaved(file);
+  BackToFirstField();
+}
+
+// Without a reporter nobody can be asked: the safe answer keeps the user's
+// work on the screen.
+int WindowController::ConfirmError(uint16_t id) {
+  return ERRORS ? ERRORS->Confirm(id, kYesNoCancel, ButtonCancel) : ButtonCancel;
+}
+
+Severity WindowController::RaiseError(uint16_t id) { return ERRORS ? ERRORS->Raise(id) : SevBenign; }
+
+Severity WindowController::PrepareUpdate() {
+  FileAccess* file = PrimaryFile();
+  if (!file) return SevProgram;
+  Severity result = SevBenign;
+  file->ClaimFile(UseKeepRecord);
+  PRIMARY->RememberLinks();
+  if (FILES) {
+    for (SavedFileEntry& e : *FILES) {
+      if (e.FILE) e.ID = e.FILE->SaveRecordBuffer();
+    }
+  }
+  if (REQUEST == ReqInsert && INSERTACTION != 0) {
+    // The hook says "do not run" by setting RespCancelled itself.
+    RESPONSE = RespCompleted;
+    PrimeNewRecord();
+    if (RESPONSE == RespCancelled) {
+      result = SevFatal;
+    } else {
+      RESPONSE = RespCancelled;
+    }
+  } else if (REQUEST == ReqDelete && (DELETEACTION == 2 || DELETEACTION == 4)) {
+    Severity r = PRIMARY->DeleteWithChildren(DELETEACTION == 2);
+    RESPONSE = r == SevBenign ? RespCompleted : RespCancelled;
+    result = SevFatal;
+  }
+  RenewSaved(*file);
+  return result;
+}
+
+Severity WindowController::DoInsert() {
+  FileAccess* file = PrimaryFile();
+  if (!file) return SevProgram;
+  if (file->AddRecord() != SevBenign) {
+    rt::Select(FIRSTFIELD);
+    return SevNotify;
+  }
+  if (INSERTACTION == 2) {
+    CloseWithResponse(RespCompleted);
+    return SevBenign;
+  }
+  if (INSERTACTION == 4 && RaiseError(kErrRecordAdded) != SevBenign) {
+    CloseWithResponse(RespCompleted);
+    return SevBenign;
+  }
+  if (INSERTACTION != 3 && INSERTACTION != 4) return SevBenign;
+  LASTINSERTEDPOSITION = file->CurrentPosition();
+  RenewSavedFiles();
+  file->RestoreRecordBuffer(SAVED, true);
+  PrimeNextRecord(*file);
+  return SevNotify;
+}
+
+Severity WindowController::DoChange() {
+  FileAccess* file = PrimaryFile();
+  if (!file) return SevProgram;
+  Severity r = SevBenign;
+  for (;;) {
+    RESPONSE = RespCancelled;
+    bool unchanged;
+    {
+      BusyCursor busy;
+      unchanged = file->SameAsSavedBuffer(SAVED);
+      r = unchanged ? SevBenign : PRIMARY->UpdateWithChildren(HISTORYKEY != 0);
+    }
+    if (r == SevBenign) {
+      // Saving an unchanged record counts as done only when a toolbar
+      // moved on to it and no navigation is pending.
+      if (!unchanged || (TOOLBAR && VCRREQUEST && *VCRREQUEST == 0)) RESPONSE = RespCompleted;
+      if (ORIGINALREQUEST == ReqChange && CHANGEACTION == 2) PostCloseWindow();
+      break;
+    }
+    if (r == kRetryable) {
+      int c = ConfirmError(kErrRecordUpdateError);
+      if (c == ButtonYes) continue;
+      if (c == ButtonNo) {
+        if (ORIGINALREQUEST != ReqInsert) PostCloseWindow();
+        break;
+      }
+    }
+    BackToFirstField();
+    break;
+  }
+  if (r != SevBenign) return SevNotify;
+  if (ORIGINALREQUEST != ReqInsert || RESPONSE != RespCompleted) return SevBenign;
+  // An auto-numbered record, primed when the form opened, was completed.
+  EnableCancelButtons();
+  REQUEST = ReqInsert;
+  if (INSERTACTION == 3) {
+    LASTINSERTEDPOSITION = file->CurrentPosition();
+    RenewSavedFiles();
+    PrimeNextRecord(*file);
+    return SevNotify;
+  }
+  if (CHANGEACTION == 2) PostCloseWindow();
+  return SevBenign;
+}
+
+Severity WindowController::DoDelete() {
+  if (!PrimaryFile()) return SevProgram;
+  for (;;) {
+    RESPONSE = RespCancelled;
+    Severity r;
+    {
+      BusyCursor busy;
+      r = PRIMARY->DeleteWithChildren(DELETEACTION == 2);
+    }
+    // A declined confirmation ends the window as done: nothing is left to
+    // do in it.
+    if (r == SevBenign || r == SevCancel) {
+      CloseWithResponse(RespCompleted);
+      return SevBenign;
+    }
+    int c = ConfirmError(kErrRecordDeleteError);
+    if (c == ButtonYes) continue;
+    if (c == ButtonNo) {
+      PostCloseWindow();
+      return SevBenign;
+    }
+    if (c == ButtonCancel) {
+      BackToFirstField();
+      return SevBenign;
+    }
+  }
+}
+
+Severity WindowController::SaveInsertStayOpen() {
+  FileAccess* file = PrimaryFile();
+  if (!file) return SevProgram;
+  if (BEFORESAVEREQUEST == ReqInsert) {
+    if (file->AddRecord() != SevBenign) {
+      REQUEST = ReqInsert;
+      return SevNotify;
+    }
+    REQUEST = ReqChange;
+    rt::Select(FIRSTFIELD);
+    RenewSaved(*file);
+    DisableCancelButtons();
+    return SevNotify;
+  }
+  REQUEST = ReqChange;
+  if (SameAsSaved()) return SevNotify;
+  return SaveChangeStayOpen();
+}
+
+Severity WindowController::SaveChangeStayOpen() {
+  FileAccess* file = PrimaryFile();
+  if (!file) return SevProgram;
+  Severity r = SevBenign;
+  for (;;) {
+    RESPONSE = RespCancelled;
+    {
+      BusyCursor busy;
+      r = file->SameAsSavedBuffer(SAVED) ? SevBenign : PRIMARY->UpdateWithChildren(HISTORYKEY != 0);
+    }
+    if (r == SevBenign) break;
+    if (r == kRetryable) {
+      int c = ConfirmError(kErrRecordUpdateError);
+      if (c == ButtonYes) continue;
+      if (c == ButtonNo) break;
+    }
+    BackToFirstField();
+    break;
+  }
+  if (r == SevBenign) {
+    RenewSaved(*file);
+    DisableCancelButtons();
+  }
+  REQUEST = ReqChange;
+  return SevNotify;
+}
+
+Severity WindowController::CloseUpdateWindow() {
+  FileAccess* file = PrimaryFile();
+  if (!file) return SevBenign;
+  if (CANCELACTION != 0 && (REQUEST == ReqInsert || REQUEST == ReqChange) && !SameAsSaved()) {
+    const bool offerSave = CANCELACTION & 1;
+    const bool askFirst = CANCELACTION & 2;
+    if (offerSave && askFirst) {
+      int c = ConfirmError(kErrSaveRecord);
+      if (c == ButtonYes) {
+        // The save goes through the normal completion of the form.
+        rt::Post(rt::EventAccepted, OKCONTROL, 0, MYWINDOW);
+        return SevNotify;
+      }
+      if (c != ButtonNo) {  // cancel, or the box closed unanswered: keep the changes
+        rt::Select(FIRSTFIELD);
+        return SevNotify;
+      }
+    } else if (offerSave) {
+      rt::Post(rt::EventAccepted, OKCONTROL, 0, MYWINDOW);
+      return SevNotify;
+    } else if (RaiseError(kErrChangesLost) == SevCancel) {
+      rt::Select(FIRSTFIELD);
+      return SevNotify;
+    }
+  }
+  if (ORIGINALREQUEST == ReqInsert && RESPONSE == RespCancelled) {
+    if (PRIMARY->UndoAutoNumber() != SevBenign) {
+      rt::Select(FIRSTFIELD);
+      return SevNotify;
+    }
+  }
+  if (!Blank(LASTINSERTEDPOSITION)) {
+    // The caller sees the last record this window inserted.
+    RESPONSE = RespCompleted;
+    file->TryReread(LASTINSERTEDPOSITION);
+  }
+  return SevBenign;
+}
+
+}  // namespace kit
