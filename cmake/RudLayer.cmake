@@ -19,12 +19,15 @@ function(rud_library target folder)
   endif()
 endfunction()
 
-# rud_tests(<name> <folder> LABELS labels... LIBS targets...)
+# rud_tests(<name> <folder> LABELS labels... LIBS targets... [EXCLUDE subfolders...])
 # One GoogleTest program from every .cpp under <folder>; each test carries
 # the given CTest labels (the first is the layer).
 function(rud_tests name folder)
-  cmake_parse_arguments(T "" "" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "" "LIBS;LABELS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp)
+  foreach(ex IN LISTS T_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "^${folder}/${ex}/")
+  endforeach()
   if(NOT sources)
     return()
   endif()

@@ -240,8 +240,8 @@ Severity ErrorReporter::HandleAsk() {
   return answer == ButtonYes ? SevBenign : SevCancel;
 }
 
-void ErrorReporter::ShowHistory() {
-  ShowHistoryDialog("", 0, ButtonOk, ButtonOk);
+int ErrorReporter::ShowHistory() {
+  return ShowHistoryDialog("Errors History", 0, ButtonOk + ButtonHelp, ButtonOk);
 }
 
 // --- life cycle ------------------------------------------------------------

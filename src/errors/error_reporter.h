@@ -99,7 +99,7 @@ class ErrorReporter {
   virtual Severity HandleOther();
   virtual Severity HandleProgramError();
   virtual Severity HandleAsk();
-  virtual void ShowHistory();
+  virtual int ShowHistory();
 
   void Setup(const ThreadErrorStatus* statusInstance);
   void Shutdown();

@@ -14,6 +14,7 @@
 #include "app/main_frame.h"
 #include "app/startup.h"
 #include "data/file_access_module.h"
+#include "errors/dialog/message_dialog.h"
 #include "dictionary/pidetail_access.h"
 #include "runtime/core/data_folder.h"
 #include "runtime/core/runtime_thread.h"
@@ -41,6 +42,7 @@ app::ProgramParts Parts() {
                                 int style) {
     return rt::Message(text, caption, icon, buttons, defaultButton, style);
   };
+  parts.errorHooks.historyDialog = kit::RunHistoryDialog;
   return parts;
 }
 
