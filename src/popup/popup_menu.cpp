@@ -429,9 +429,11 @@ std::string PopupMenu::ShowChoice(int x, int y, int* choice) {
   {
     Lock lock(mu_);
     toolbox = OnToolboxThread();
-    items = SyncedItems(toolbox);
-    entries = Entries(items, toolbox);
-    if (!toolbox) menuText = MenuTextOf(items);
+    if (!toolbox) {
+      items = SyncedItems(false);
+      entries = Entries(items, false);
+      menuText = MenuTextOf(items);
+    }
   }
   // The menu waits for the user without the lock, so the other thread can
   // go on using the items.
@@ -443,8 +445,14 @@ std::string PopupMenu::ShowChoice(int x, int y, int* choice) {
     LASTSELECTION.clear();
     return {};
   }
+  // A toolbox button stands for the item it was laid out for, which may
+  // have changed since the toolbox began waiting.
   std::string name;
-  if (*choice <= static_cast<int>(entries.size())) name = items[entries[*choice - 1]].NAME;
+  if (toolbox) {
+    if (*choice <= static_cast<int>(buttons_.size())) name = buttons_[*choice - 1];
+  } else if (*choice <= static_cast<int>(entries.size())) {
+    name = items[entries[*choice - 1]].NAME;
+  }
   LASTSELECTION = Cut(name, kMaxSelection);
   if (!Blank(LASTSELECTION) && LocateItem(LASTSELECTION) != 0) {
     const PopupItem& item = *Current();

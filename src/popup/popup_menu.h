@@ -180,6 +180,7 @@ class PopupMenu {
   bool toolboxRunning_ = false; // from OpenToolbox until the thread lets go
   bool closing_ = false;        // Shutdown wants the toolbox gone
   int toolboxTimer_ = 50;
+  std::vector<std::string> buttons_;  // toolbox button k: item buttons_[k - 1]
   std::string fault_;
 };
 

@@ -94,6 +94,7 @@ void PopupMenu::RunToolbox(std::string title) {
   }
   Lock lock(mu_);
   THISWINDOW = 0;
+  buttons_.clear();
   INTOOLBOX = false;
   toolboxThread_ = 0;
   toolboxRunning_ = false;
@@ -145,9 +146,11 @@ void PopupMenu::LayOutButtons() {
   int x = 0;
   int height = 0;
   int k = 0;
+  buttons_.clear();
   for (const PopupItem& stored : *POPUPITEMS) {
     if (!stored.ONTOOLBOX) continue;
     ++k;
+    buttons_.push_back(stored.NAME);
     PopupItem item = stored;
     if (item.MIMICMODE == MimicControl) SyncItemWithControl(item, PARENTWINDOW);
     if (Blank(rt::GetProp(k, rt::PropType))) rt::Create(k, rt::CreateButton);
