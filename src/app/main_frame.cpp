@@ -6,10 +6,61 @@
 #include "app/thread_state.h"
 #include "runtime/core/runtime_thread.h"
 #include "runtime/ui/accept.h"
-#include "runtime/ui/windows.h"
 #include "settings/runtime_window.h"
+#include "window/toolbar_router.h"
+#include "window/window_controller.h"
 
 namespace app {
+namespace {
+
+// The frame's controller: its Setup and Shutdown restore and save the
+// frame's place, and the two list items start their procedures.
+class FrameController : public kit::WindowController {
+ public:
+  FrameController(const rt::WindowDef& frame, kit::ToolbarRouter& toolbar)
+      : frame_(frame), toolbar_(toolbar) {}
+
+  kit::Severity Setup() override {
+    AppErrors().EnterProcedure("Main");
+    REQUEST = ThreadRequest();
+    kit::Severity r = WindowController::Setup();
+    if (r != kit::SevBenign) return r;
+    FIRSTFIELD = 1;
+    VCRREQUEST = &ToolbarRequest();
+    ERRORS = &AppErrors();
+    AttachToolbar(toolbar_);
+    ThreadRequest() = 0;
+    ThreadResponse() = 0;
+    OpenWindow(frame_);
+    kit::RuntimeWindow window(MYWINDOW);
+    AppSettings().RestoreWindow("Main", window);
+    RegisterKeys();
+    return kit::SevBenign;
+  }
+
+  kit::Severity Shutdown() override {
+    kit::Severity r = WindowController::Shutdown();
+    if (r != kit::SevBenign) return r;
+    if (OPENED == 1) {
+      kit::RuntimeWindow window(MYWINDOW);
+      AppSettings().SaveWindow("Main", window);
+    }
+    AppErrors().LeaveProcedure();
+    return kit::SevBenign;
+  }
+
+  kit::Severity HandleAccepted() override {
+    if (rt::Accepted() == kFileStandardEipBrowse) StartProcedure("STDBrowse");
+    if (rt::Accepted() == kFileSavingTheUserFromHimself) StartProcedure("BrowseForTheStupidUser");
+    return WindowController::HandleAccepted();
+  }
+
+ private:
+  const rt::WindowDef& frame_;
+  kit::ToolbarRouter& toolbar_;
+};
+
+}  // namespace
 
 int StartProcedure(const char* name) {
   Procedure procedure = FindProcedure(name);
@@ -18,29 +69,11 @@ int StartProcedure(const char* name) {
 }
 
 void Main() {
-  AppErrors().EnterProcedure("Main");
-  ThreadRequest() = 0;
-  ThreadResponse() = 0;
-  rt::WindowDef definition = AppFrameDefinition();
-  int frame = rt::Open(definition);
-  if (frame) {
-    kit::RuntimeWindow frameWindow(frame);
-    AppSettings().RestoreWindow("Main", frameWindow);
-    rt::AcceptLoop loop(frame);
-    while (loop.Next()) {
-      if (rt::CurrentEvent() == rt::EventAccepted) {
-        if (rt::Accepted() == kFileStandardEipBrowse) StartProcedure("STDBrowse");
-        if (rt::Accepted() == kFileSavingTheUserFromHimself) {
-          StartProcedure("BrowseForTheStupidUser");
-        }
-      }
-      if (rt::CurrentEvent() == rt::EventCloseWindow || rt::CurrentEvent() == rt::EventCloseDown) {
-        AppSettings().SaveWindow("Main", frameWindow);
-      }
-      loop.Done(0);
-    }
-  }
-  AppErrors().LeaveProcedure();
+  const rt::WindowDef appFrame = AppFrameDefinition();
+  kit::ToolbarRouter toolbar;
+  auto controller = std::make_unique<FrameController>(appFrame, toolbar);
+  ThreadResponse() = controller->Execute();
+  controller.reset();
 }
 
 }  // namespace app
