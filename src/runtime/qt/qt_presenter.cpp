@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPixmap>
 #include <QThread>
 #include <QTimer>
@@ -400,8 +401,24 @@ bool QtPresenter::SaveScreenshot(int window, const QString& path) const {
 
 bool QtPresenter::SaveScreenshot(QWidget* widget, const QString& path) {
   if (widget == nullptr) return false;
-  const QPixmap picture = widget->grab();
-  return !picture.isNull() && picture.save(path, "PNG");
+  const QPixmap inside = widget->grab();
+  if (inside.isNull()) return false;
+  if (!widget->isWindow()) return inside.save(path, "PNG");
+  // A window's caption belongs to the window manager and is not in the
+  // grab; a plain caption bar is drawn above it, so the picture shows it.
+  const QFontMetrics fm(widget->font());
+  const int bar = fm.height() + 8;
+  QPixmap picture(inside.width() + 2, inside.height() + bar + 2);
+  picture.fill(widget->palette().color(QPalette::Dark));
+  QPainter p(&picture);
+  p.fillRect(QRect(1, 1, inside.width(), bar), widget->palette().color(QPalette::Highlight));
+  p.setPen(widget->palette().color(QPalette::HighlightedText));
+  p.setFont(widget->font());
+  p.drawText(QRect(8, 1, inside.width() - 16, bar), Qt::AlignVCenter | Qt::AlignLeft,
+             widget->windowTitle());
+  p.drawPixmap(1, bar + 1, inside);
+  p.end();
+  return picture.save(path, "PNG");
 }
 
 }  // namespace rt

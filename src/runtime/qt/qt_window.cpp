@@ -295,6 +295,13 @@ QWidget* QtWindow::CreateControl(const ControlState& c) {
     case ControlType::Sheet: {
       auto* tabs = new QTabWidget(surface_);
       tabs->setFocusPolicy(Qt::TabFocus);
+      // Tabs as narrow as a desktop draws them: window definitions place
+      // prompts in the tab row right after the last tab.
+      tabs->tabBar()->setStyleSheet(QStringLiteral(
+          "QTabBar::tab { padding: 2px 6px; margin-right: 1px; border: 1px solid palette(mid);"
+          " border-bottom: none; border-top-left-radius: 3px; border-top-right-radius: 3px;"
+          " background: palette(button); }"
+          "QTabBar::tab:selected { background: palette(window); margin-top: -2px; }"));
       connect(tabs, &QTabWidget::currentChanged, this, [this, tabs](int index) {
         if (applying_ > 0 || index < 0) return;
         const int tab = tabs->widget(index)->property(kControlProperty).toInt();
