@@ -1,26 +1,38 @@
 #include "app/procedures.h"
 
+#include <map>
+#include <mutex>
+#include <string>
+
 namespace app {
 namespace {
 
-struct Entry {
-  std::string_view name;
-  Procedure procedure;
+struct Table {
+  std::mutex mu;
+  std::map<std::string, Procedure, std::less<>> procedures = {
+      {"STDBrowse", nullptr},
+      {"BrowseForTheStupidUser", nullptr},
+  };
 };
 
-// The inventory lists join this table as they are built.
-constexpr Entry kProcedures[] = {
-    {"STDBrowse", nullptr},
-    {"BrowseForTheStupidUser", nullptr},
-};
+Table& Procedures() {
+  static Table table;
+  return table;
+}
 
 }  // namespace
 
 Procedure FindProcedure(std::string_view name) {
-  for (const Entry& e : kProcedures) {
-    if (e.name == name) return e.procedure;
-  }
-  return nullptr;
+  Table& t = Procedures();
+  std::lock_guard<std::mutex> lock(t.mu);
+  auto it = t.procedures.find(name);
+  return it == t.procedures.end() ? nullptr : it->second;
+}
+
+void RegisterProcedure(std::string_view name, Procedure procedure) {
+  Table& t = Procedures();
+  std::lock_guard<std::mutex> lock(t.mu);
+  t.procedures[std::string(name)] = procedure;
 }
 
 }  // namespace app

@@ -11,4 +11,8 @@ using Procedure = void (*)();
 // nullptr when the program has no procedure of that name.
 Procedure FindProcedure(std::string_view name);
 
+// Makes name start procedure (nullptr: start nothing).  The inventory
+// lists register here; tests put stand-ins in their place.
+void RegisterProcedure(std::string_view name, Procedure procedure);
+
 }  // namespace app
