@@ -303,5 +303,19 @@ TEST_F(Relations, FastScanGoesOnlyToOpenFilesOfTheChosenScope) {
   EXPECT_EQ(theirs.Count(rt::OpSend), 1);
 }
 
+TEST_F(Relations, ADriverWithoutTransactionsTurnsThemOffForGood) {
+  rt::RecordLayout l;
+  l.AddString("LOG:TEXT", 20);
+  rt::FileDecl notes("Notes", "LOG", dir_ + "/notes.log", std::move(l), rt::DriverKind::Text);
+  FileAccess& a = Make(notes);
+  a.OpenFile();
+  Links links;
+  links.Setup(&a, true);
+  EXPECT_EQ(links.EnrolInTransaction(), SevBenign);
+  EXPECT_EQ(links.USELOGOUT, 0);
+  EXPECT_EQ(TakeReported(), Ids{});
+  links.Shutdown();
+}
+
 }  // namespace
 }  // namespace kit::test
