@@ -31,6 +31,22 @@ bool OnGuiThread() {
          QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
+// The receiver of the wake-ups.  It is called by name, so that everything
+// a runtime thread hands to Qt for the call is made inside Qt: the changes
+// themselves travel through the inbox and its std::mutex only.
+class GuiWaker : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit GuiWaker(std::function<void()> drain) : drain_(std::move(drain)) {}
+
+ public slots:
+  void Wake() { drain_(); }
+
+ private:
+  std::function<void()> drain_;
+};
+
 }  // namespace
 
 // Everything that lives on the GUI thread.
@@ -258,11 +274,15 @@ struct QtPresenter::Inbox {
 };
 
 QtPresenter::QtPresenter()
-    : screen_(std::make_unique<Screen>()), inbox_(std::make_shared<Inbox>()) {}
+    : screen_(std::make_unique<Screen>()), inbox_(std::make_shared<Inbox>()) {
+  waker_ = std::make_unique<GuiWaker>(
+      [inbox = inbox_, screen = screen_.get()] { Drain(*inbox, *screen); });
+}
 
 QtPresenter::~QtPresenter() {
   if (OnGuiThread()) {
     Shutdown();
+    waker_.reset();
     screen_.reset();
   } else {
     // The last reference went on a runtime thread; the widgets must still
@@ -276,9 +296,9 @@ QtPresenter::~QtPresenter() {
         ReleaseBusy();
       }
     }
-    Screen* screen = screen_.release();
-    QMetaObject::invokeMethod(
-        screen, [screen] { delete screen; }, Qt::QueuedConnection);
+    // Wake-ups already posted run first; the waker goes before the screen.
+    waker_.release()->deleteLater();
+    screen_.release()->deleteLater();
   }
 }
 
@@ -316,11 +336,9 @@ bool QtPresenter::Queue(std::function<void(Screen&)> change) {
     if (inbox_->wakePending) return true;
     inbox_->wakePending = true;
   }
-  // One wake-up serves every change queued until it runs.  The screen is
-  // the context: if it is gone by then, Qt drops the call.
-  Screen* screen = screen_.get();
-  QMetaObject::invokeMethod(
-      screen, [inbox = inbox_, screen] { Drain(*inbox, *screen); }, Qt::QueuedConnection);
+  // One wake-up serves every change queued until it runs.  Should the
+  // waker be gone by then, Qt drops the call.
+  QMetaObject::invokeMethod(waker_.get(), "Wake", Qt::QueuedConnection);
   return true;
 }
 
@@ -422,3 +440,5 @@ bool QtPresenter::SaveScreenshot(QWidget* widget, const QString& path) {
 }
 
 }  // namespace rt
+
+#include "qt_presenter.moc"

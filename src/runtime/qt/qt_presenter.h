@@ -36,6 +36,7 @@
 
 class QMenu;
 class QMessageBox;
+class QObject;
 class QWidget;
 
 namespace rt {
@@ -95,6 +96,7 @@ class QtPresenter : public Presenter {
   static void Drain(Inbox& inbox, Screen& screen);
 
   std::unique_ptr<Screen> screen_;
+  std::unique_ptr<QObject> waker_;
   // Shared with the queued wake-ups, which may outlive the presenter.
   std::shared_ptr<Inbox> inbox_;
 
