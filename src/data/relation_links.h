@@ -91,6 +91,10 @@ class RelationLinks {
  private:
   Severity Walk(bool opening, bool nested);
   Severity EarlyExit(Severity r);
+  // One attempt of DeleteWithChildren; retryable_ tells whether a failure
+  // may be offered again (error 36).
+  Severity DeleteAttempt();
+  bool retryable_ = false;
   // Rolls the thread's transaction back when this file uses one.
   void Rollback();
 };

@@ -1,5 +1,6 @@
 // RelationLinks: updating and deleting a record together with its
 // dependents, by the rules of each relation.
+#include "data/busy_cursor.h"
 #include "data/file_access.h"
 #include "data/relation_links.h"
 #include "data/transaction.h"
@@ -113,43 +114,54 @@ Severity RelationLinks::WriteDependentChain() {
 Severity RelationLinks::DeleteWithChildren(bool ask) {
   if (ask && ME->ReportError(11) != SevBenign) return SevCancel;
   for (;;) {
-    std::string position = ME->CurrentPosition();
-    Severity r = ForceOpen(false);
-    if (r != SevBenign) return EarlyExit(r);
-    bool inTransaction = false;
-    if (USELOGOUT) {
-      r = PrepareDeleteTransaction();
-      if (r != SevBenign) return EarlyExit(r);
-      if (USELOGOUT) {
-        if (BeginTransaction(LOGOUTTIMEOUT) != 0) {
-          ME->ReportError(24);
-          return EarlyExit(SevNotify);
-        }
-        inTransaction = true;
-      }
+    Severity r = SevBenign;
+    {
+      BusyCursor busy;  // until the attempt has closed what it opened
+      r = DeleteAttempt();
     }
-    ME->TryReread(position);
-    EnsureRelations();
-    for (auto& rel : *RELATIONS) {
-      if (!Active(rel.DELETEMODE)) continue;
-      r = rel.FILE->DeleteDependents(rel.HISKEY, *rel.FIELDS, rel.DELETEMODE, false);
-      // A refused or failed dependent has rolled the transaction back; the
-      // record itself must stay.
-      if (r != SevBenign) break;
-    }
-    if (r == SevBenign) {
-      if (ME->RemoveRecord(false) != SevBenign) {
-        if (inTransaction) RollbackTransaction();
-        ME->ReportLastError();
-        r = SevNotify;
-      } else if (inTransaction) {
-        CommitTransaction();
-      }
-    }
-    CloseAll(false);
-    if (r != SevBenign && ME->ReportError(36) == SevBenign) continue;
+    if (r != SevBenign && retryable_ && ME->ReportError(36) == SevBenign) continue;
     return r;
   }
+}
+
+Severity RelationLinks::DeleteAttempt() {
+  retryable_ = false;
+  std::string position = ME->CurrentPosition();
+  Severity r = ForceOpen(false);
+  if (r != SevBenign) return EarlyExit(r);
+  bool inTransaction = false;
+  if (USELOGOUT) {
+    r = PrepareDeleteTransaction();
+    if (r != SevBenign) return EarlyExit(r);
+    if (USELOGOUT) {
+      if (BeginTransaction(LOGOUTTIMEOUT) != 0) {
+        ME->ReportError(24);
+        return EarlyExit(SevNotify);
+      }
+      inTransaction = true;
+    }
+  }
+  ME->TryReread(position);
+  EnsureRelations();
+  for (auto& rel : *RELATIONS) {
+    if (!Active(rel.DELETEMODE)) continue;
+    r = rel.FILE->DeleteDependents(rel.HISKEY, *rel.FIELDS, rel.DELETEMODE, false);
+    // A refused or failed dependent has rolled the transaction back; the
+    // record itself must stay.
+    if (r != SevBenign) break;
+  }
+  if (r == SevBenign) {
+    if (ME->RemoveRecord(false) != SevBenign) {
+      if (inTransaction) RollbackTransaction();
+      ME->ReportLastError();
+      r = SevNotify;
+    } else if (inTransaction) {
+      CommitTransaction();
+    }
+  }
+  CloseAll(false);
+  retryable_ = r != SevBenign;
+  return r;
 }
 
 Severity RelationLinks::DeleteDependents(int key, BufferedFieldPairList& pairs, uint8_t rule, bool ask) {

@@ -2,6 +2,8 @@
 // walks, transactions and the update and delete rules.
 #include "data/relation_links.h"
 
+#include "data/busy_cursor.h"
+
 #include <functional>
 
 #include "data_fixture.h"
@@ -255,7 +257,11 @@ TEST_F(Relations, AFailedDeleteAnsweredYesRepeatsTheWholeAttempt) {
   Injector inj(*parent->FILE);
   inj.Fail(rt::OpDelete, rt::ErrAccessDenied);
   answers = {ButtonOk, ButtonYes};
+  std::vector<bool> cursor;
+  SetBusyCursorHandler([&](bool busy) { cursor.push_back(busy); });
   EXPECT_EQ(parentLinks.DeleteWithChildren(false), SevBenign);
+  SetBusyCursorHandler(nullptr);
+  EXPECT_EQ(cursor, (std::vector<bool>{true, false, true, false}));  // busy during each attempt
   EXPECT_EQ(TakeReported(), (Ids{13, 36}));
   EXPECT_EQ(inj.Count(rt::OpLogout), 2);
   EXPECT_EQ(inj.Count(rt::OpRollback), 1);
