@@ -1,0 +1,152 @@
+// The kit's file access layer against the runtime underneath it:
+//   ReadNext/FileAccess vs ReadNext/Raw    reading PIDetail in sort order
+//                                          through PIDetailAccess, and with
+//                                          rt::File::Next on the same instance
+//   UpdateWithChildren vs RawPutInLogout   one record rewritten through the
+//                                          relation object with its
+//                                          transaction, and a bare PUT inside
+//                                          LOGOUT/COMMIT
+//   Import                                 100k CSV rows through ImportCsv
+// The 1M-record file is built once in /tmp/rud-data-bench and reused.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "app/tools/count_data.h"
+#include "data/file_access.h"
+#include "data/transaction.h"
+#include "dictionary/pidetail.h"
+#include "dictionary/pidetail_access.h"
+#include "runtime/core/data_folder.h"
+#include "runtime/storage/file.h"
+
+namespace {
+
+constexpr const char* kFolder = "/tmp/rud-data-bench";
+constexpr int kRecords = 1000000;
+
+// The thread's dictionary on the big file, made on first use.
+app::PIDetailFileAccess& Access() {
+  static bool ready = [] {
+    std::filesystem::create_directories(kFolder);
+    rt::SetDataFolder(kFolder);
+    rt::File& f = app::PIDetail().Instance();
+    bool full = f.Open(0x42) == 0;
+    if (full) {
+      f.Set();
+      full = f.Previous() == 0 && f.Field(PID::SORTNUMBER).Number().ToInt() == kRecords;
+      f.Close();
+    }
+    if (!full) {
+      f.Create();
+      f.Open(0x42);
+      for (int i = 1; i <= kRecords; ++i) {
+        if (i % 20000 == 1) rt::Logout(10, {&f});
+        f.Clear();
+        f.Field(PID::SORTNUMBER).SetNumber(rt::Decimal::FromInt(i));
+        f.Field(PID::SKU).SetText("SKU-" + std::to_string(i * 7919 % kRecords));
+        f.Field(PID::DESCRIPTION).SetText("Line " + std::to_string(i));
+        f.Field(PID::NEWONHAND).SetText("12.50");
+        f.Add();
+        if (i % 20000 == 0) rt::Commit();
+      }
+      f.Close();
+    }
+    app::OpenDictionary();
+    app::PIDetailAccess()->OpenFile();
+    return true;
+  }();
+  (void)ready;
+  return *app::PIDetailAccess();
+}
+
+void BM_ReadNext_FileAccess(benchmark::State& state) {
+  app::PIDetailFileAccess& a = Access();
+  a.ClaimFile(kit::UseBorrow);
+  a.FILE->Set(PID::PISORTKEY);
+  for (auto _ : state) {
+    if (a.ReadNext() != kit::SevBenign) a.FILE->Set(PID::PISORTKEY);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ReadNext_FileAccess);
+
+void BM_ReadNext_Raw(benchmark::State& state) {
+  app::PIDetailFileAccess& a = Access();
+  a.ClaimFile(kit::UseBorrow);
+  rt::File& f = *a.FILE;
+  f.Set(PID::PISORTKEY);
+  for (auto _ : state) {
+    if (f.Next() != 0) f.Set(PID::PISORTKEY);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ReadNext_Raw);
+
+void Position(app::PIDetailFileAccess& a, int sort) {
+  a.BufferField(PID::SORTNUMBER).SetNumber(rt::Decimal::FromInt(sort));
+  a.GetByKey(PID::PISORTKEY);
+}
+
+void BM_UpdateWithChildren(benchmark::State& state) {
+  app::PIDetailFileAccess& a = Access();
+  Position(a, kRecords / 2);
+  app::PIDetailRelations()->RememberLinks();
+  int64_t n = 0;
+  for (auto _ : state) {
+    a.BufferField(PID::NEWONHAND).SetNumber(rt::Decimal::FromInt(++n % 1000));
+    if (app::PIDetailRelations()->UpdateWithChildren(false) != kit::SevBenign) state.SkipWithError("update failed");
+  }
+}
+BENCHMARK(BM_UpdateWithChildren);
+
+void BM_RawPutInLogout(benchmark::State& state) {
+  app::PIDetailFileAccess& a = Access();
+  Position(a, kRecords / 2);
+  rt::File& f = *a.FILE;
+  int64_t n = 0;
+  for (auto _ : state) {
+    f.Field(PID::NEWONHAND).SetNumber(rt::Decimal::FromInt(++n % 1000));
+    rt::Logout(2, {&f});
+    if (f.Put() != 0) state.SkipWithError("put failed");
+    rt::Commit();
+  }
+}
+BENCHMARK(BM_RawPutInLogout);
+
+void BM_Import(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  std::ostringstream csv;
+  csv << "SortNumber,SKU,Description,Vendor,Department,NewOnHand,Cost,Price\r\n";
+  for (int i = 1; i <= rows; ++i) {
+    csv << i << ",SKU-" << i << ",\"Item " << i << ", boxed\",ACME," << i % 40 << ",12.50,1.125,2.25\r\n";
+  }
+  const std::string text = csv.str();
+  Access();  // the big file stays where it is; the import goes to a folder of its own
+  app::CloseDictionary();
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string folder = std::string(kFolder) + "/import";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    rt::EndThreadFiles();
+    rt::SetDataFolder(folder);
+    app::OpenDictionary();
+    std::istringstream in(text);
+    state.ResumeTiming();
+    app::tools::ImportSummary s = app::tools::ImportCsv(in, *app::PIDetailAccess());
+    state.PauseTiming();
+    if (s.imported != rows) state.SkipWithError("rows were skipped");
+    app::CloseDictionary();
+    rt::EndThreadFiles();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * rows);
+  rt::SetDataFolder(kFolder);
+  app::OpenDictionary();
+  app::PIDetailAccess()->OpenFile();
+}
+BENCHMARK(BM_Import)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
