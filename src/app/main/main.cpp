@@ -6,13 +6,16 @@
 
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <mutex>
 #include <sstream>
 
 #include "app/main/command_line.h"
 #include "app/main_frame.h"
 #include "app/startup.h"
+#include "app/tools/count_data.h"
 #include "data/file_access_module.h"
 #include "errors/dialog/message_dialog.h"
 #include "dictionary/pidetail_access.h"
@@ -93,6 +96,28 @@ int RunHeadless(const std::string& scriptFile) {
   return status != 0 ? status : result.ExitStatus();
 }
 
+// The count data tools run as the program's main procedure, so they have
+// the same services and per-thread objects as a window would; what the
+// error reporter would show goes to standard error instead.
+int RunTool(app::CommandLine::Mode mode, const std::string& file) {
+  int status = 1;
+  app::ProgramParts parts = Parts();
+  parts.errorHooks.message = [](std::string_view text, std::string_view caption,
+                                std::string_view, int, int defaultButton, int) {
+    std::cerr << "rud-erez: " << caption << ": " << text << "\n";
+    return defaultButton;
+  };
+  parts.errorHooks.historyDialog = nullptr;
+  parts.mainProcedure = [&] {
+    using Mode = app::CommandLine::Mode;
+    if (mode == Mode::Import) status = app::tools::RunImport(file, std::cout);
+    if (mode == Mode::Export) status = app::tools::RunExport(file, std::cout);
+    if (mode == Mode::Demo) status = app::tools::RunDemo(file, std::cout);
+  };
+  int runtime = app::RunProgram(std::move(parts));
+  return runtime != 0 ? runtime : status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,15 +137,24 @@ int main(int argc, char** argv) {
     default:
       break;
   }
-  if (!cl.dataFolder.empty()) rt::SetDataFolder(cl.dataFolder);
+  if (!cl.dataFolder.empty()) {
+    // A new data folder is made on first use, as the files in it are.
+    std::error_code ec;
+    std::filesystem::create_directories(cl.dataFolder, ec);
+    if (ec || !std::filesystem::is_directory(cl.dataFolder)) {
+      std::fprintf(stderr, "rud-erez: cannot use %s as the data folder: %s\n", cl.dataFolder.c_str(),
+                   ec ? ec.message().c_str() : "not a folder");
+      return 1;
+    }
+    rt::SetDataFolder(cl.dataFolder);
+  }
   switch (cl.mode) {
     case Mode::Headless:
       return RunHeadless(cl.script);
     case Mode::Import:
     case Mode::Export:
     case Mode::Demo:
-      std::fprintf(stderr, "rud-erez: this build has no count data tools yet\n");
-      return 2;
+      return RunTool(cl.mode, cl.file);
     default:
       return RunDesktop(argc, argv);
   }
