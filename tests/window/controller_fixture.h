@@ -86,6 +86,7 @@ class TestController : public kit::WindowController {
   std::function<void(TestController&)> configure;  // after the base Setup, before the open
   std::map<int, kit::Severity> acceptedResult;       // HandleAccepted's answer by control
   bool failSetup = false;
+  bool prepareUpdate = false;  // an update window: PrepareUpdate before the open
   kit::Severity closeRequestResult = kit::SevBenign;
   std::atomic<bool> overrideCloseRequest{false};  // may be switched off while running
 
@@ -99,6 +100,10 @@ class TestController : public kit::WindowController {
     if (failSetup) return kit::SevProgram;
     for (kit::WINDOWCOMPONENT* c : components) AddComponent(*c);
     if (configure) configure(*this);
+    if (prepareUpdate) {
+      r = PrepareUpdate();
+      if (r != kit::SevBenign) return r;
+    }
     OpenWindow(def_, 0);
     RegisterKeys();
     return kit::SevBenign;
@@ -158,7 +163,7 @@ class ControllerTest : public rt_ui_test::UiTest {
   // window once it shows (0 when none did).
   int Start(TestController& c) {
     response_ = -1;
-    rt::Start([this, &c] {
+    thread_ = rt::Start([this, &c] {
       bindingsBefore_ = rt::ThreadBindings().Depth();
       response_ = c.Execute();
       bindingsAfter_ = rt::ThreadBindings().Depth();
@@ -198,6 +203,7 @@ class ControllerTest : public rt_ui_test::UiTest {
 
   Log log_;
   rt_ui_test::Vars vars_;
+  int thread_ = 0;  // the controller's thread
   std::atomic<int> response_{-1};
   std::atomic<int> bindingsBefore_{-1};
   std::atomic<int> bindingsAfter_{-1};
