@@ -32,7 +32,15 @@ QtFrameWindow::QtFrameWindow(QWidget* parent) : QMainWindow(parent) {
   statusBar()->show();
 }
 
-void QtFrameWindow::SetStatusText(const QString& text) { status_->setText(text); }
+void QtFrameWindow::SetStatusText(const QString& text) {
+  ownStatus_ = text;
+  status_->setText(childStatus_.isEmpty() ? ownStatus_ : childStatus_);
+}
+
+void QtFrameWindow::SetChildStatusText(const QString& text) {
+  childStatus_ = text;
+  status_->setText(childStatus_.isEmpty() ? ownStatus_ : childStatus_);
+}
 
 QString QtFrameWindow::StatusText() const {
   const QString current = statusBar()->currentMessage();
@@ -43,8 +51,48 @@ QtFrameWindow::~QtFrameWindow() {
   if (help_) delete help_;
 }
 
+namespace {
+
+// Same items in the same places: only texts, messages and enabled states
+// may differ.
+bool SameShape(const std::vector<MenuState>& a, const std::vector<MenuState>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].number != b[i].number || a[i].isMenu != b[i].isMenu ||
+        a[i].separator != b[i].separator || a[i].action != b[i].action ||
+        !SameShape(a[i].items, b[i].items)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void QtFrameWindow::UpdateInPlace(const std::vector<MenuState>& menus) {
+  for (const MenuState& entry : menus) {
+    if (QAction* action = entry.number != 0 ? ActionOf(entry.number) : nullptr) {
+      action->setText(QString::fromStdString(entry.text));
+      action->setStatusTip(QString::fromStdString(entry.msg));
+      action->setEnabled(!entry.disabled);
+    }
+    UpdateInPlace(entry.items);
+  }
+}
+
 void QtFrameWindow::SetMenus(const std::vector<MenuState>& menus) {
+  if (menusSet_ && menus == menus_) return;
+  if (menusSet_ && SameShape(menus, menus_)) {
+    // Rebuilding would close a menu the user has open.
+    UpdateInPlace(menus);
+    menus_ = menus;
+    return;
+  }
+  menusSet_ = true;
+  menus_ = menus;
+  const QList<QMenu*> old = menuBar()->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly);
   menuBar()->clear();
+  for (QMenu* menu : old) menu->deleteLater();
   actions_.clear();
   for (const MenuState& entry : menus) {
     if (!entry.isMenu && entry.items.empty()) {

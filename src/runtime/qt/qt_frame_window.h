@@ -43,6 +43,9 @@ class QtFrameWindow : public QMainWindow {
 
   // The text of the status bar while no menu item explains itself.
   void SetStatusText(const QString& text);
+  // The active child window's own status text, shown instead while it is
+  // not empty ("Browsing Records" while the list has the focus).
+  void SetChildStatusText(const QString& text);
   QString StatusText() const;
 
   // Lines the minimised child windows up along the bottom of the area.
@@ -61,12 +64,17 @@ class QtFrameWindow : public QMainWindow {
   void AddEntries(QMenu* menu, const std::vector<MenuState>& entries);
   void FillWindowList(QMenu* menu);
   void ExplainHovered(QMenu* menu);
+  void UpdateInPlace(const std::vector<MenuState>& menus);
   void ApplyToFocus(const char* slot);
   void PageSetup();
 
   QMdiArea* area_ = nullptr;
   QLabel* status_ = nullptr;
+  QString ownStatus_;
+  QString childStatus_;
   std::vector<std::pair<int, QAction*>> actions_;
+  std::vector<MenuState> menus_;
+  bool menusSet_ = false;
   QPointer<HelpBrowser> help_;
   std::unique_ptr<QPrinter> printer_;
   bool closing_ = false;

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMenu>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
@@ -65,17 +67,25 @@ class QtPresenter::Screen : public QObject {
     auto window = std::make_unique<QtWindow>(state, frame, [this](const RawInput& in) {
       if (sink) sink(in);
     });
-    if (state->kind == WindowKind::Frame) frameId_ = state->id;
+    if (state->kind == WindowKind::Frame) {
+      frameId_ = state->id;
+      QObject::connect(window->AsFrame()->Area(), &QMdiArea::subWindowActivated, this,
+                       [this](QMdiSubWindow*) { RefreshFrameStatus(); });
+    }
     order_.push_back(state->id);
     windows_[state->id] = std::move(window);
     RefreshBlocking();
+    RefreshFrameStatus();
   }
 
   void Change(const WindowUpdate& update) {
     if (!update.state) return;
     if (QtWindow* w = Find(update.state->id)) {
       w->Apply(update);
-      if (update.headerChanged) RefreshBlocking();
+      if (update.headerChanged) {
+        RefreshBlocking();
+        RefreshFrameStatus();
+      }
     }
   }
 
@@ -94,6 +104,7 @@ class QtPresenter::Screen : public QObject {
     }
     Erase(id);
     RefreshBlocking();
+    RefreshFrameStatus();
   }
 
   void CloseAll() {
@@ -229,6 +240,19 @@ class QtPresenter::Screen : public QObject {
     if (it == windows_.end()) return;
     windows_.erase(it);
     order_.erase(std::remove(order_.begin(), order_.end(), id), order_.end());
+  }
+
+  void RefreshFrameStatus() {
+    QtFrameWindow* frame = FrameWidget();
+    if (frame == nullptr) return;
+    QMdiSubWindow* active = frame->Area()->activeSubWindow();
+    QString text;
+    for (const auto& [id, w] : windows_) {
+      if (active != nullptr && w->SubWindow() == active) {
+        text = QString::fromStdString(w->State().statusText);
+      }
+    }
+    frame->SetChildStatusText(text);
   }
 
   // A thread whose message or popup is up takes no input at all; one with

@@ -169,22 +169,15 @@ void QtWindow::Build() {
 void QtWindow::Apply(const WindowUpdate& update) {
   if (!update.state) return;
   Applying guard(applying_);
-  const std::shared_ptr<const WindowState> before = state_;
   state_ = update.state;
   if (update.headerChanged || update.menuChanged) ApplyHeader();
   for (int number : update.removedControls) RemoveControl(number);
-  bool tabsTouched = false;
   for (int number : update.changedControls) {
-    if (const ControlState* c = state_->Control(number)) {
-      ApplyControl(*c);
-      tabsTouched |= c->type == ControlType::Tab || c->type == ControlType::Sheet;
-    }
+    if (const ControlState* c = state_->Control(number)) ApplyControl(*c);
   }
   if (!update.removedControls.empty() || !update.changedControls.empty()) FinishControls();
   if (update.headerChanged) ApplyOuterGeometry();
   ApplyFocus(false);
-  (void)before;
-  (void)tabsTouched;
 }
 
 void QtWindow::ApplyHeader() {

@@ -13,10 +13,12 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 
 #include "runtime/data/queue.h"
+#include "runtime/qt/help_browser.h"
 #include "runtime/qt/qt_frame_window.h"
 #include "runtime/qt/paged_list.h"
 #include "runtime/qt/popup_menu.h"
@@ -56,6 +58,13 @@ rt::WindowDef FrameDef() {
                          rt::MenuDef::Item(-12, "?ARRANGE", "&Arrange Icons",
                                            "Align all window icons", rt::StdArrangeIcons)},
                         "Create and Arrange windows", rt::StdWindowList),
+      rt::MenuDef::Menu(0, "", "&Help",
+                        {rt::MenuDef::Item(-13, "?HELPINDEX", "&Contents", "", rt::StdHelpIndex),
+                         rt::MenuDef::Item(-14, "?HELPSEARCH", "&Search for Help On...", "",
+                                           rt::StdHelpSearch),
+                         rt::MenuDef::Item(-15, "?HELPONHELP", "&How to Use Help", "",
+                                           rt::StdHelpOnHelp)},
+                        "Windows Help"),
   };
   return f;
 }
@@ -121,6 +130,54 @@ TEST_F(FrameTest, StandardActionsAreThePresentersAndOtherItemsThePrograms) {
   Settle();
   EXPECT_THAT(log.Take(), ElementsAre("CloseWindow"));
   EXPECT_EQ(presenter_->Frame(), nullptr);
+}
+
+TEST_F(FrameTest, PrintSetupAndHelpOpenTheirWindows) {
+  Log log;
+  auto closing = Closing();
+  ASSERT_NE(Run(FrameDef(), Logger(log)), 0);
+  rt::QtFrameWindow* frame = presenter_->Frame();
+  QString dialog;
+  QTimer::singleShot(0, [&] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      dialog = modal->metaObject()->className();
+      modal->close();
+    }
+  });
+  frame->ActionOf(-4)->trigger();  // runs the dialog until the timer closes it
+  EXPECT_TRUE(dialog.contains("PageSetupDialog")) << dialog.toStdString();
+
+  // By text: the runtime numbers menus without a number of their own.
+  auto item = [&](const QString& text) -> QAction* {
+    for (QAction* a : frame->menuBar()->findChildren<QAction*>()) {
+      if (a->text() == text && a->menu() == nullptr) return a;
+    }
+    return nullptr;
+  };
+  ASSERT_NE(item("&Contents"), nullptr);
+  item("&Contents")->trigger();
+  ASSERT_TRUE(frame->Help()->isVisible());
+  EXPECT_TRUE(frame->Help()->Browser()->toPlainText().contains("Physical Inventory Listing"));
+  item("&Search for Help On...")->trigger();
+  EXPECT_TRUE(frame->Help()->Browser()->toPlainText().contains("Search for Help On"));
+  item("&How to Use Help")->trigger();
+  EXPECT_TRUE(frame->Help()->Browser()->toPlainText().contains("How to use Help"));
+  frame->Help()->close();
+  Settle();
+  EXPECT_THAT(log.Take(), IsEmpty());
+}
+
+TEST_F(FrameTest, StatusBarShowsTheMessageOfTheActiveChildsFocusedControl) {
+  Log log;
+  auto closing = Closing();
+  ASSERT_NE(Run(FrameDef(), Logger(log)), 0);
+  rt::WindowDef def = ChildDef("Browse");
+  def.controls[0].msg = "Close this list";
+  const int w = Run(def, Logger(log), [] { rt::Select(1); });
+  Window(w)->SubWindow()->setFocus();
+  presenter_->Frame()->Area()->setActiveSubWindow(Window(w)->SubWindow());
+  Settle();
+  EXPECT_EQ(presenter_->Frame()->StatusText().toStdString(), "Close this list");
 }
 
 TEST_F(FrameTest, ClipboardActionsWorkOnTheFocusedEntry) {
@@ -230,6 +287,56 @@ TEST_F(ControlsTest, ControlsShowTheirDefinition) {
   Settle();
   EXPECT_THAT(log.Take(), ElementsAre("NewSelection 8"));
   EXPECT_TRUE(window->Control(11)->isVisible());
+}
+
+TEST_F(ControlsTest, TypedTextIsTheProgramsThroughThePicture) {
+  rt_ui_test::Vars vars;
+  const int qty = vars.Decimal("QTY", 7, 2);
+  rt::WindowDef def = rt::WindowDef::Window("Entry", {0, 0, 200, 100});
+  def.Add(rt::ControlDef::Entry(1, "?QTY", "@n-_9.2", {4, 4, 60, 10}, vars[qty]));
+  def.Add(rt::ControlDef::Button(2, "?OK", "&OK", {4, 80, 40, 14}));
+  Log log;
+  auto closing = Closing();
+  const int w = Run(def, [&] {
+    if (rt::CurrentEvent() == rt::EventAccepted && rt::Accepted() == 1) {
+      log.Add("value " + vars[qty].Text());
+    }
+    return 0;
+  }, [] { rt::Select(1); });
+  auto* entry = ControlOf<QLineEdit>(w, 1);
+  entry->clear();
+  QTest::keyClicks(entry, "12.5");
+  QTest::keyClick(entry, Qt::Key_Tab);
+  Settle();
+  EXPECT_THAT(log.Take(), ElementsAre("value 12.5"));
+  EXPECT_EQ(entry->text().trimmed().toStdString(), "12.50") << "shown through the picture";
+}
+
+TEST_F(ControlsTest, ModalWindowKeepsInputFromTheThreadsOtherWindows) {
+  rt::WindowDef def = rt::WindowDef::Window("Owner", {0, 0, 200, 100});
+  def.Add(rt::ControlDef::Button(1, "?OPEN", "&Open", {4, 80, 40, 14}));
+  rt::WindowDef dialog = rt::WindowDef::Window("Dialog", {20, 20, 120, 60});
+  dialog.modal = true;
+  dialog.Add(rt::ControlDef::Button(1, "?OK", "&OK", {4, 40, 40, 14}));
+  const int w = Run(def, [&] {
+    if (rt::Accepted() == 1 && rt::Target() != 0) {
+      const int d = rt::Open(dialog);
+      rt::AcceptLoop loop(d);
+      while (loop.Next()) loop.Done(rt::Accepted() == 1 ? -1 : 0);
+    }
+    return 0;
+  });
+  QTest::mouseClick(Window(w)->Control(1), Qt::LeftButton);
+  Settle();
+  ASSERT_EQ(presenter_->Windows().size(), 2u);
+  rt::QtWindow* modal = Window(presenter_->Windows().back());
+  EXPECT_EQ(modal->Outer()->windowTitle().toStdString(), "Dialog");
+  EXPECT_FALSE(Window(w)->Surface()->isEnabled());
+  EXPECT_TRUE(modal->Surface()->isEnabled());
+  QTest::mouseClick(modal->Control(1), Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(presenter_->Windows().size(), 1u);
+  EXPECT_TRUE(Window(w)->Surface()->isEnabled());
 }
 
 TEST_F(ControlsTest, ControlsMadeAndDestroyedAtRunTime) {
