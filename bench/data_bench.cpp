@@ -45,7 +45,7 @@ app::PIDetailFileAccess& Access() {
         if (i % 20000 == 1) rt::Logout(10, {&f});
         f.Clear();
         f.Field(PID::SORTNUMBER).SetNumber(rt::Decimal::FromInt(i));
-        f.Field(PID::SKU).SetText("SKU-" + std::to_string(i * 7919 % kRecords));
+        f.Field(PID::SKU).SetText("SKU-" + std::to_string(int64_t{i} * 7919 % kRecords));
         f.Field(PID::DESCRIPTION).SetText("Line " + std::to_string(i));
         f.Field(PID::NEWONHAND).SetText("12.50");
         f.Add();
