@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -439,6 +440,20 @@ QMenu* QtPresenter::PendingPopup() const { return screen_->CurrentPopup(); }
 bool QtPresenter::SaveScreenshot(int window, const QString& path) const {
   QtWindow* w = Window(window);
   return w != nullptr && SaveScreenshot(w->Outer(), path);
+}
+
+std::vector<QString> QtPresenter::SaveScreenshots(const QString& folder) const {
+  std::vector<QString> written;
+  QDir().mkpath(folder);
+  for (int id : Windows()) {
+    const QString path = QDir(folder).filePath(QString("window-%1.png").arg(id));
+    if (SaveScreenshot(id, path)) written.push_back(path);
+  }
+  if (QMessageBox* box = PendingMessage()) {
+    const QString path = QDir(folder).filePath("message.png");
+    if (SaveScreenshot(box, path)) written.push_back(path);
+  }
+  return written;
 }
 
 bool QtPresenter::SaveScreenshot(QWidget* widget, const QString& path) {

@@ -85,6 +85,10 @@ class QtPresenter : public Presenter {
   // be written.
   bool SaveScreenshot(int window, const QString& path) const;
   static bool SaveScreenshot(QWidget* widget, const QString& path);
+  // Every open window and the pending message box into folder, as
+  // window-<id>.png (the frame's children are in the frame's picture too)
+  // and message.png.  Answers the files written.
+  std::vector<QString> SaveScreenshots(const QString& folder) const;
 
  private:
   class Screen;

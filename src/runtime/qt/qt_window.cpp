@@ -646,16 +646,20 @@ bool QtWindow::eventFilter(QObject* watched, QEvent* event) {
         return true;
       }
       return false;
-    case QEvent::Resize:
-      if (watched == surface_ && applying_ == 0 && outer && !outer->isMaximized() &&
+    case QEvent::Resize: {
+      // A window's size is its surface's; the frame's is the whole of it,
+      // menu and status bar included, as it is applied.
+      QWidget* sized = frameWindow_ ? static_cast<QWidget*>(frameWindow_) : surface_;
+      if (watched == sized && applying_ == 0 && outer && !outer->isMaximized() &&
           !outer->isMinimized()) {
-        const QSize units = PixelSizeToDialog(surface_->size(), units_);
+        const QSize units = PixelSizeToDialog(sized->size(), units_);
         if (units.width() != state_->at.width || units.height() != state_->at.height) {
           Send(RawInput{.kind = InputKind::Resize, .width = units.width(),
                         .height = units.height()});
         }
       }
       return false;
+    }
     case QEvent::Move:
       if (watched == outer && applying_ == 0 && !outer->isMaximized() && !outer->isMinimized()) {
         const QPoint units = PixelPointToDialog(outer->pos(), units_);

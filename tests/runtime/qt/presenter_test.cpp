@@ -618,6 +618,19 @@ TEST_F(GeometryTest, PositionSizeAndStateReadAndWrittenInDialogUnits) {
   EXPECT_EQ(window->Surface()->width(), rt::DialogUnitsToPixelsX(100, units));
 }
 
+TEST_F(GeometryTest, TheFramesSizeFollowsTheUser) {
+  Log log;
+  auto closing = Closing();
+  const int frame = Run(FrameDef(), Logger(log));
+  rt::QtWindow* window = Window(frame);
+  const rt::FontMetrics units = window->Units();
+  EXPECT_EQ(window->Outer()->size(), rt::DialogSizeToPixels(381, 268, units));
+  window->Outer()->resize(rt::DialogSizeToPixels(400, 300, units));
+  Settle();
+  EXPECT_EQ(rt::GetPropOf(frame, 0, rt::PropWidth), "400");
+  EXPECT_EQ(rt::GetPropOf(frame, 0, rt::PropHeight), "300");
+}
+
 TEST_F(GeometryTest, MetricsAreTheFontsAndMatchTheList) {
   const rt::ScreenMetrics m = presenter_->Metrics({"Arial", 9, 700});
   const QFont font = rt::WindowFont("Arial", 9, 700);
