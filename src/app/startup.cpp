@@ -46,13 +46,20 @@ void ProcessStop() {
 }
 
 void ThreadStart() {
-  app::PIDetail().Instance();           // this thread's file instance
-  threadErrorStatus.Current() = {};     // this thread's error status
+  // 1. The file registry first: preparing the dictionary registers there.
+  if (parts->fileModule.threadStart) parts->fileModule.threadStart();
+  // 2.-4. This thread's file instance, error status and hand-over values.
+  // Thread end undoes them in reverse through end hooks, which run newest
+  // first and before the modules' stop handlers dispose the registry.
+  app::PIDetail().Instance();
+  rt::OnThreadEnd([] { app::PIDetail().DropInstance(); });
+  threadErrorStatus.Current() = {};
+  rt::OnThreadEnd([] { threadErrorStatus.Current() = {}; });
   ThreadRequest() = 0;
   ThreadResponse() = 0;
   ToolbarRequest() = 0;
-  // The first thread opens its dictionary in the main routine, once the
-  // services it reports through are set up.
+  // 5. The dictionary; the first thread opens its own in the main routine,
+  // once the services it reports through are set up.
   bool first = !firstThreadStarted;
   firstThreadStarted = true;
   if (!first && parts->openDictionary) parts->openDictionary();
@@ -103,6 +110,7 @@ int RunProgram(ProgramParts programParts) {
   modules.push_back({"program", ProcessStart, ProcessStop, ThreadStart, nullptr});
   rt::Module file = programParts.fileModule;
   if (file.name.empty()) file.name = "file access";
+  file.threadStart = nullptr;  // run by the program's thread start, first
   modules.push_back(file);
   if (!rt::Initialise(std::move(modules))) {
     // Not starting must not look like success to whoever started us.

@@ -113,8 +113,4 @@ class FileDecl {
 // thread-stop handler of the window runtime may call it earlier.
 void EndThreadFiles();
 
-// Destroys the calling thread's instance of decl now (the next Instance()
-// makes a new one); nothing when it has none.
-void DropThreadInstance(const FileDecl& decl);
-
 }  // namespace rt
