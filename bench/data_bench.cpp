@@ -8,6 +8,9 @@
 //                                          LOGOUT/COMMIT
 //   Import                                 100k CSV rows through ImportCsv
 // The 1M-record file is built once in /tmp/rud-data-bench and reused.
+// Measured here (Release, 15 cores): ReadNext 2.19 us beside 2.14 us raw
+// (1.02x); UpdateWithChildren 152 us beside 219 us for the raw PUT (both
+// are the commit's sync; CPU 80 us each); import 100k rows 1.7 s.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -16,6 +19,7 @@
 #include "app/tools/count_data.h"
 #include "data/file_access.h"
 #include "data/transaction.h"
+#include "errors/error_reporter.h"
 #include "dictionary/pidetail.h"
 #include "dictionary/pidetail_access.h"
 #include "runtime/core/data_folder.h"
@@ -53,6 +57,13 @@ app::PIDetailFileAccess& Access() {
       }
       f.Close();
     }
+    // As in the program: the access object reports through a reporter that
+    // knows the current procedure, which every claim looks up.
+    static kit::ThreadErrorStatus status;
+    static kit::ErrorReporter reporter;
+    reporter.Setup(&status);
+    reporter.EnterProcedure("Bench");
+    app::SetDictionaryErrorReporter(&reporter);
     app::OpenDictionary();
     app::PIDetailAccess()->OpenFile();
     return true;
