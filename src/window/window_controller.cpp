@@ -249,7 +249,7 @@ Severity WindowController::HandleWindowEvent() {
   switch (rt::CurrentEvent()) {
     case rt::EventOpenWindow:
       if (!(INITED & 1)) FinishOpen();
-      if (FIRSTFIELD != 0) rt::Select(FIRSTFIELD);
+      SelectFirstField();
       return SevBenign;
     case rt::EventNotify: {
       int code = 0;
@@ -316,8 +316,10 @@ Severity WindowController::HandleAccepted() {
 Severity WindowController::HandleRejected() {
   const int control = rt::Field();
   rt::Beep(150, 16);
-  rt::Display(control);
-  rt::Select(control);
+  if (control != 0) {  // Select(0) would start an accept-all pass
+    rt::Display(control);
+    rt::Select(control);
+  }
   return SevBenign;
 }
 

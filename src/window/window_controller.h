@@ -186,6 +186,7 @@ class WindowController {
   Severity CloseUpdateWindow();
   void PostCloseWindow();
   void BackToFirstField();  // redisplay and select FIRSTFIELD
+  void SelectFirstField();
   void RenewSaved(FileAccess& file);
   void RenewSavedFiles();
   void PrimeNextRecord(FileAccess& file);

@@ -56,7 +56,13 @@ void WindowController::PostCloseWindow() { rt::Post(rt::EventCloseWindow, 0, 0, 
 
 void WindowController::BackToFirstField() {
   rt::Display();
-  rt::Select(FIRSTFIELD);
+  SelectFirstField();
+}
+
+// Selecting control 0 would start the runtime's accept-all pass and so
+// complete the form again: without a first field the focus stays put.
+void WindowController::SelectFirstField() {
+  if (FIRSTFIELD != 0) rt::Select(FIRSTFIELD);
 }
 
 void WindowController::RenewSaved(FileAccess& file) {
@@ -127,7 +133,7 @@ Severity WindowController::DoInsert() {
   FileAccess* file = PrimaryFile();
   if (!file) return SevProgram;
   if (file->AddRecord() != SevBenign) {
-    rt::Select(FIRSTFIELD);
+    SelectFirstField();
     return SevNotify;
   }
   if (INSERTACTION == 2) {
@@ -228,7 +234,7 @@ Severity WindowController::SaveInsertStayOpen() {
       return SevNotify;
     }
     REQUEST = ReqChange;
-    rt::Select(FIRSTFIELD);
+    SelectFirstField();
     RenewSaved(*file);
     DisableCancelButtons();
     return SevNotify;
@@ -279,20 +285,20 @@ Severity WindowController::CloseUpdateWindow() {
         return SevNotify;
       }
       if (c != ButtonNo) {  // cancel, or the box closed unanswered: keep the changes
-        rt::Select(FIRSTFIELD);
+        SelectFirstField();
         return SevNotify;
       }
     } else if (offerSave) {
       rt::Post(rt::EventAccepted, OKCONTROL, 0, MYWINDOW);
       return SevNotify;
     } else if (RaiseError(kErrChangesLost) == SevCancel) {
-      rt::Select(FIRSTFIELD);
+      SelectFirstField();
       return SevNotify;
     }
   }
   if (ORIGINALREQUEST == ReqInsert && RESPONSE == RespCancelled) {
     if (PRIMARY->UndoAutoNumber() != SevBenign) {
-      rt::Select(FIRSTFIELD);
+      SelectFirstField();
       return SevNotify;
     }
   }
