@@ -18,7 +18,8 @@ class WindowStateRoundTrip : public rt_ui_test::UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    dir = fs::temp_directory_path() / "rud-window-state";
+    dir = fs::temp_directory_path() /
+          ("rud-window-state-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     rt::SetDataFolder(dir.string());

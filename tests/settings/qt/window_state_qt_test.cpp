@@ -22,7 +22,8 @@ class WindowStateOnTheDesktop : public rt_qt_test::QtScreenTest {
  protected:
   void SetUp() override {
     QtScreenTest::SetUp();
-    dir = fs::temp_directory_path() / "rud-window-state-qt";
+    dir = fs::temp_directory_path() /
+          ("rud-window-state-qt-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     rt::SetDataFolder(dir.string());
