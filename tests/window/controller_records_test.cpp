@@ -41,42 +41,43 @@ class Answers {
 
 class FakeFile : public kit::FileAccess {
  public:
-  explicit FakeFile(Log& log) : log_(log) {}
+  explicit FakeFile(Log& log, std::string name = "") : log_(log), name_(std::move(name)) {}
   Answers add, autoNumber;
   std::atomic<bool> changed{false};
   std::set<uint16_t> saved;  // ids handed out and not yet given back
 
   Severity AddRecord() override {
-    log_.Add("AddRecord");
+    log_.Add(name_ + "AddRecord");
     return add.Next();
   }
   Severity AssignAutoNumber() override {
-    log_.Add("AssignAutoNumber");
+    log_.Add(name_ + "AssignAutoNumber");
     return autoNumber.Next();
   }
   bool SameAsSavedBuffer(uint16_t id) override {
-    log_.Add("SameAsSaved " + std::to_string(id));
+    log_.Add(name_ + "SameAsSaved " + std::to_string(id));
     return !changed;
   }
   uint16_t SaveRecordBuffer() override {
     uint16_t id = ++next_;
     saved.insert(id);
-    log_.Add("Save " + std::to_string(id));
+    log_.Add(name_ + "Save " + std::to_string(id));
     return id;
   }
   void RestoreRecordBuffer(uint16_t& id, bool restore) override {
     if (id == 0) return;
-    log_.Add(std::string(restore ? "Restore " : "Release ") + std::to_string(id));
+    log_.Add(name_ + (restore ? "Restore " : "Release ") + std::to_string(id));
     saved.erase(id);
     id = 0;
   }
   Severity ClaimFile(int use) override {
-    log_.Add("Claim " + std::to_string(use));
+    log_.Add(name_ + "Claim " + std::to_string(use));
     return kit::SevBenign;
   }
 
  private:
   Log& log_;
+  std::string name_;  // prefixes its lines; the primary file has none
   uint16_t next_ = 0;
 };
 
@@ -388,25 +389,35 @@ TEST_F(RecordsTest, AnInsertClosesWhenDoneAndStaysOnTheFirstFieldWhenRefused) {
 }
 
 TEST_F(RecordsTest, InsertAgainLeavesAFreshNumberedRecordEachTime) {
-  configure_ = [](TestController& t) { t.INSERTACTION = 3; };
+  FakeFile further(log_, "X ");
+  configure_ = [&](TestController& t) {
+    t.INSERTACTION = 3;
+    t.FILES = std::make_unique<std::vector<kit::SavedFileEntry>>();
+    t.FILES->push_back(kit::SavedFileEntry{&further, 0});
+  };
   TestController ctl = Make();
   Form(ctl, kit::ReqInsert);
   auto closing = Closing();
   int w = Start(ctl);
-  log_.Take();
+  EXPECT_THAT(Lines({"X "}), ElementsAre("X Save 1"));
   PressOk(w);
   PressOk(w);
   EXPECT_TRUE(rt::IsOpen(w));
-  EXPECT_THAT(Lines({"AddRecord", "Restore", "Release", "Claim", "AssignAutoNumber", "Save"}),
-              ElementsAre("AddRecord", "Restore 1", "Claim 3", "AssignAutoNumber", "Save 2",  //
-                          "AddRecord", "Restore 2", "Claim 3", "AssignAutoNumber", "Save 3"));
+  // The primary's fresh record starts from the saved blank one; a further
+  // file keeps what it holds, saved again as the new "unchanged".
+  EXPECT_THAT(Lines({"AddRecord", "Restore", "Release", "Claim", "AssignAutoNumber", "Save", "X "}),
+              ElementsAre("AddRecord", "X Restore 1", "X Save 2", "Restore 1", "Claim 3", "AssignAutoNumber",
+                          "Save 2",  //
+                          "AddRecord", "X Restore 2", "X Save 3", "Restore 2", "Claim 3", "AssignAutoNumber",
+                          "Save 3"));
   EXPECT_EQ(ctl.RESPONSE, kit::RespCancelled);
   EXPECT_EQ(FocusOf(w), kEntry2);
   // Closing the unchanged form takes the unused number back.
   ASSERT_TRUE(screen_->CloseWindow(w));
   Finish();
-  EXPECT_THAT(Lines({"UndoAutoNumber"}), ElementsAre("UndoAutoNumber"));
+  EXPECT_THAT(Lines({"UndoAutoNumber", "X "}), ElementsAre("UndoAutoNumber", "X Release 3"));
   EXPECT_TRUE(file_.saved.empty());
+  EXPECT_TRUE(further.saved.empty()) << "Shutdown releases the further files' buffers too";
 }
 
 TEST_F(RecordsTest, AFailedNumberingOfTheNextRecordClosesTheForm) {
