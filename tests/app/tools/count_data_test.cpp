@@ -182,21 +182,24 @@ TEST_F(CountData, TheCommandsReportAndNeverLeaveHalfAFile) {
 }
 
 TEST_F(CountData, TheDemoFolderHoldsAFewHundredLinesAndIsNeverReused) {
-  CloseDictionary();
+  // As the program runs it: the thread's dictionary is open already.
   std::string demo = dir_ + "/demo";
   std::ostringstream log;
   ASSERT_EQ(RunDemo(demo, log), 0) << log.str();
-  OpenDictionary();
+  EXPECT_EQ(rt::DataFolder(), demo);
   EXPECT_EQ(Records(), 300);
   std::string e = Export();
   EXPECT_NE(e.find("SKU-"), std::string::npos);
-  CloseDictionary();
-  rt::EndThreadFiles();
   EXPECT_EQ(RunDemo(demo, log), 1);
   EXPECT_NE(log.str().find("already holds a PIDetail file"), std::string::npos);
-  rt::SetDataFolder(demo);
-  OpenDictionary();
   EXPECT_EQ(Records(), 300);  // untouched
+  // And on a thread whose dictionary is not open.
+  CloseDictionary();
+  rt::EndThreadFiles();
+  std::ostringstream log2;
+  EXPECT_EQ(RunDemo(dir_ + "/demo2", log2), 0) << log2.str();
+  OpenDictionary();
+  EXPECT_EQ(Records(), 300);
 }
 
 }  // namespace
