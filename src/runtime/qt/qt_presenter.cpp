@@ -302,6 +302,9 @@ QtPresenter::QtPresenter()
     : screen_(std::make_unique<Screen>()), inbox_(std::make_shared<Inbox>()) {
   waker_ = std::make_unique<GuiWaker>(
       [inbox = inbox_, screen = screen_.get()] { Drain(*inbox, *screen); });
+  // Most windows use the default font; its metrics are known before any
+  // runtime thread asks.
+  Metrics(FontSpec{});
 }
 
 QtPresenter::~QtPresenter() {

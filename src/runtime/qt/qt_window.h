@@ -73,6 +73,23 @@ class QtWindow : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Marks the runtime's state being applied, so that what Qt reports about
+  // our own changes (resizes, tab switches, focus) is not sent back as the
+  // user's input.
+  class ApplyScope {
+   public:
+    explicit ApplyScope(int& depth) : depth_(depth) { ++depth_; }
+    ~ApplyScope() { --depth_; }
+    ApplyScope(const ApplyScope&) = delete;
+    ApplyScope& operator=(const ApplyScope&) = delete;
+
+   private:
+    int& depth_;
+  };
+
+  // The dynamic property that names a widget's control number.
+  static constexpr const char* kControlProperty = "rudControl";
+
   void Build();
   void ApplyHeader();
   void ApplyControl(const ControlState& c);

@@ -1,0 +1,315 @@
+#include "runtime/qt/qt_window.h"
+
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <algorithm>
+
+#include "runtime/qt/paged_list.h"
+#include "runtime/qt/runtime_look.h"
+#include "runtime/ui/format/picture.h"
+
+// RawInput is filled with designated initializers; the fields left out keep
+// their defaults, which is what GCC's -Wextra would warn about.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+// The controls of a window: made from their state, brought up to date,
+// placed in dialog units, and wired to report what the user does.
+
+namespace rt {
+
+namespace {
+
+bool Defaulted(int v) { return v == kDefault; }
+
+QPixmap ImageOf(const std::string& reference, QSize size) {
+  const int side = std::max(16, std::min({size.width(), size.height(), 32}));
+  if (const int icon = RuntimeIconNumber(reference)) {
+    return StandardIconOf(icon).pixmap(side, side);
+  }
+  const QString path = QString::fromStdString(reference);
+  if (!path.isEmpty() && QFileInfo::exists(path)) {
+    return QPixmap(path).scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  }
+  return QPixmap();
+}
+
+}  // namespace
+
+QRect QtWindow::PixelRect(const Rect& at, QWidget* widget) const {
+  QSize hint = widget ? widget->sizeHint() : QSize(0, 0);
+  const int x = Defaulted(at.x) ? 0 : DialogUnitsToPixelsX(at.x, units_);
+  const int y = Defaulted(at.y) ? 0 : DialogUnitsToPixelsY(at.y, units_);
+  const int w = Defaulted(at.width) ? hint.width() : DialogUnitsToPixelsX(at.width, units_);
+  const int h = Defaulted(at.height) ? hint.height() : DialogUnitsToPixelsY(at.height, units_);
+  return QRect(x, y, std::max(0, w), std::max(0, h));
+}
+
+QWidget* QtWindow::CreateControl(const ControlState& c) {
+  QWidget* w = nullptr;
+  const int number = c.number;
+  switch (c.type) {
+    case ControlType::Prompt: {
+      auto* label = new QLabel(surface_);
+      label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+      w = label;
+      break;
+    }
+    case ControlType::Image: {
+      auto* label = new QLabel(surface_);
+      label->setAlignment(Qt::AlignCenter);
+      w = label;
+      break;
+    }
+    case ControlType::Entry: {
+      auto* edit = new QLineEdit(surface_);
+      connect(edit, &QLineEdit::textEdited, this, [this, number](const QString& text) {
+        const std::string now = text.toStdString();
+        typed_[number].push_back(now);
+        Send(RawInput{.kind = InputKind::Text, .control = number, .text = now});
+      });
+      w = edit;
+      break;
+    }
+    case ControlType::Button: {
+      auto* button = new QPushButton(surface_);
+      button->setAutoDefault(false);
+      connect(button, &QPushButton::clicked, this, [this, number] {
+        Send(RawInput{.kind = InputKind::Click, .control = number});
+      });
+      w = button;
+      break;
+    }
+    case ControlType::Group: {
+      w = new QGroupBox(surface_);
+      w->setFocusPolicy(Qt::NoFocus);
+      break;
+    }
+    case ControlType::Sheet: {
+      auto* tabs = new QTabWidget(surface_);
+      tabs->setFocusPolicy(Qt::TabFocus);
+      // Tabs as narrow as a desktop draws them: window definitions place
+      // prompts in the tab row right after the last tab.
+      tabs->tabBar()->setStyleSheet(QStringLiteral(
+          "QTabBar::tab { padding: 2px 6px; margin-right: 1px; border: 1px solid palette(mid);"
+          " border-bottom: none; border-top-left-radius: 3px; border-top-right-radius: 3px;"
+          " background: palette(button); }"
+          "QTabBar::tab:selected { background: palette(window); margin-top: -2px; }"));
+      connect(tabs, &QTabWidget::currentChanged, this, [this, tabs](int index) {
+        if (applying_ > 0 || index < 0) return;
+        const int tab = tabs->widget(index)->property(kControlProperty).toInt();
+        Send(RawInput{.kind = InputKind::ChooseTab, .control = tab});
+      });
+      w = tabs;
+      break;
+    }
+    case ControlType::List: {
+      auto* list = new PagedList(surface_);
+      connect(list, &PagedList::mousePressed, this,
+              [this, number](Qt::MouseButton button, bool doubleClick, long row, int column,
+                             int zone) {
+                InputKind kind = doubleClick ? InputKind::DoubleClick : InputKind::Click;
+                if (button == Qt::RightButton) kind = InputKind::RightClick;
+                else if (button != Qt::LeftButton) return;
+                Send(RawInput{.kind = kind, .control = number, .row = row, .column = column,
+                              .zone = zone});
+              });
+      connect(list, &PagedList::wheelTurned, this, [this, number](int notches) {
+        Send(RawInput{.kind = InputKind::Wheel, .control = number, .delta = notches});
+      });
+      connect(list, &PagedList::scrollPartPressed, this, [this, number](ScrollPart part) {
+        Send(RawInput{.kind = InputKind::ScrollBar, .control = number, .part = part});
+      });
+      connect(list, &PagedList::thumbReleased, this, [this, number](int position) {
+        Send(RawInput{.kind = InputKind::Thumb, .control = number, .position = position});
+      });
+      w = list;
+      break;
+    }
+    case ControlType::Tab:
+    case ControlType::Menu:
+    case ControlType::Item:
+      return nullptr;  // tabs live in their sheet, menus in the menu bar
+  }
+  w->setProperty(kControlProperty, number);
+  w->installEventFilter(this);
+  return w;
+}
+
+void QtWindow::RemoveControl(int number) {
+  auto it = controls_.find(number);
+  if (it == controls_.end()) {
+    // A tab: its sheet rebuilds without it.
+    return;
+  }
+  if (it->second) {
+    if (auto* list = qobject_cast<PagedList*>(it->second->parentWidget())) {
+      list->RemoveFromCell(it->second);
+    }
+    delete it->second.data();
+  }
+  controls_.erase(it);
+  typed_.erase(number);
+}
+
+void QtWindow::PlaceControl(const ControlState& c, QWidget* w) {
+  if (c.placement.list != 0) {
+    if (auto* list = qobject_cast<PagedList*>(Control(c.placement.list))) {
+      if (c.visible) {
+        list->PlaceOverCell(w, c.placement.row, c.placement.column);
+      } else {
+        list->RemoveFromCell(w);
+        w->hide();
+      }
+      return;
+    }
+  }
+  if (w->parentWidget() != surface_) {
+    if (auto* list = qobject_cast<PagedList*>(w->parentWidget())) list->RemoveFromCell(w);
+    w->setParent(surface_);
+  }
+  w->setGeometry(PixelRect(c.at, w));
+  w->setVisible(c.visible);
+}
+
+void QtWindow::ApplyControl(const ControlState& c) {
+  if (frameWindow_) return;  // the frame shows no controls of its own
+  if (c.type == ControlType::Tab) {
+    RebuildTabs(c.parent);
+    return;
+  }
+  QWidget* w = Control(c.number);
+  if (w == nullptr) {
+    w = CreateControl(c);
+    if (w == nullptr) return;
+    controls_[c.number] = w;
+  }
+  const QString text = QString::fromStdString(c.text);
+  switch (c.type) {
+    case ControlType::Prompt:
+      static_cast<QLabel*>(w)->setText(text);
+      break;
+    case ControlType::Image: {
+      auto* label = static_cast<QLabel*>(w);
+      label->setPixmap(ImageOf(c.text, PixelRect(c.at, w).size()));
+      break;
+    }
+    case ControlType::Entry: {
+      auto* edit = static_cast<QLineEdit*>(w);
+      const Picture picture = Picture::Parse(c.picture);
+      // A string shows without the blanks that pad it to its picture, or
+      // the padding would fill the entry and leave no room to type.
+      std::string shown = c.text;
+      if (picture.kind == PictureKind::String) {
+        while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+      }
+      const QString shownText = QString::fromStdString(shown);
+      std::deque<std::string>& sent = typed_[c.number];
+      auto echoed = std::find(sent.begin(), sent.end(), shown);
+      if (echoed != sent.end()) {
+        // The runtime caught up with what was typed; newer keystrokes may
+        // be on their way, so the widget keeps what it has.
+        sent.erase(sent.begin(), echoed + 1);
+        if (sent.empty() && edit->text() != shownText) edit->setText(shownText);
+      } else {
+        sent.clear();
+        if (edit->text() != shownText) edit->setText(shownText);
+      }
+      edit->setReadOnly(c.readOnly);
+      edit->setMaxLength(picture.kind == PictureKind::String && picture.width > 0
+                             ? picture.width
+                             : 32767);
+      break;
+    }
+    case ControlType::Button: {
+      auto* button = static_cast<QPushButton*>(w);
+      button->setText(text);
+      button->setDefault(c.isDefault);
+      if (!c.icon.empty()) {
+        if (const int icon = RuntimeIconNumber(c.icon)) button->setIcon(StandardIconOf(icon));
+      }
+      break;
+    }
+    case ControlType::Group:
+      static_cast<QGroupBox*>(w)->setTitle(text);
+      break;
+    case ControlType::Sheet:
+      RebuildTabs(c.number);
+      break;
+    case ControlType::List:
+      static_cast<PagedList*>(w)->SetState(c.list);
+      break;
+    default: break;
+  }
+  w->setEnabled(!c.disabled);
+  w->setToolTip(QString::fromStdString(c.tip));
+  PlaceControl(c, w);
+}
+
+void QtWindow::RebuildTabs(int sheet) {
+  auto* tabs = qobject_cast<QTabWidget*>(Control(sheet));
+  const ControlState* s = state_->Control(sheet);
+  if (tabs == nullptr || s == nullptr) return;
+  std::vector<const ControlState*> wanted;
+  for (const ControlState& c : state_->controls) {
+    if (c.type == ControlType::Tab && c.parent == sheet) wanted.push_back(&c);
+  }
+  ApplyScope guard(applying_);
+  while (tabs->count() > static_cast<int>(wanted.size())) {
+    QWidget* page = tabs->widget(tabs->count() - 1);
+    tabs->removeTab(tabs->count() - 1);
+    delete page;
+  }
+  for (size_t i = 0; i < wanted.size(); ++i) {
+    const int index = static_cast<int>(i);
+    if (index >= tabs->count()) {
+      auto* page = new QWidget;
+      page->setFocusPolicy(Qt::NoFocus);
+      tabs->addTab(page, QString());
+    }
+    tabs->widget(index)->setProperty(kControlProperty, wanted[i]->number);
+    tabs->setTabText(index, QString::fromStdString(wanted[i]->text));
+    tabs->setTabEnabled(index, !wanted[i]->disabled);
+    tabs->setTabVisible(index, !wanted[i]->hidden);
+    tabs->setTabToolTip(index, QString::fromStdString(wanted[i]->tip));
+  }
+  const int current = static_cast<int>(s->selected) - 1;
+  if (current >= 0 && current < tabs->count()) tabs->setCurrentIndex(current);
+}
+
+void QtWindow::FinishControls() {
+  // Sheets and groups lie under the controls drawn over them.
+  for (const ControlState& c : state_->controls) {
+    if (c.type == ControlType::Group) {
+      if (QWidget* w = Control(c.number)) w->lower();
+    }
+  }
+  for (const ControlState& c : state_->controls) {
+    if (c.type == ControlType::Sheet) {
+      if (QWidget* w = Control(c.number)) w->lower();
+    }
+  }
+  // A prompt's mnemonic moves the focus to the control after it.
+  for (size_t i = 0; i < state_->controls.size(); ++i) {
+    const ControlState& c = state_->controls[i];
+    if (c.type != ControlType::Prompt) continue;
+    auto* label = qobject_cast<QLabel*>(Control(c.number));
+    if (!label) continue;
+    QWidget* buddy = nullptr;
+    for (size_t j = i + 1; j < state_->controls.size() && !buddy; ++j) {
+      const ControlState& next = state_->controls[j];
+      if (next.type == ControlType::Entry || next.type == ControlType::List ||
+          next.type == ControlType::Button) {
+        buddy = Control(next.number);
+      }
+    }
+    label->setBuddy(buddy);
+  }
+}
+
+}  // namespace rt
