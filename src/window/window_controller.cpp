@@ -14,9 +14,9 @@ namespace kit {
 
 namespace {
 
-// The runtime's pending key code that a right click leaves behind; a new
-// window must not mistake it for its own first key.
-constexpr int kStaleRightButton = 0x02;
+// Mouse key codes still pending from the click that opened this window;
+// the new window must not take them for its own first key.
+constexpr int kStaleMouseKey = 0x02;
 
 bool Flag(const std::string& property) { return !property.empty() && property != "0"; }
 
@@ -32,7 +32,8 @@ uint8_t WindowController::Execute() {
   if (Setup() == SevBenign) RunEventLoop();
   Shutdown();
   // The loop left the window open so that Shutdown could still read it.
-  if (OPENED == 1 && MYWINDOW != 0 && rt::IsOpen(MYWINDOW)) rt::Close(MYWINDOW);
+  const int window = MYWINDOW != 0 ? MYWINDOW : loopWindow_;
+  if (OPENED == 1 && window != 0 && rt::IsOpen(window)) rt::Close(window);
   return RESPONSE != RespNone ? RESPONSE : static_cast<uint8_t>(RespCancelled);
 }
 
@@ -45,7 +46,7 @@ Severity WindowController::Setup() {
   BUTTONS = std::make_unique<std::vector<ResponseButton>>();
   rt::PUSHBIND();
   bindingPushed_ = true;
-  if (rt::KeyCode() == kStaleRightButton || rt::KeyCode() == rt::KeyMouseRight) rt::SetKeyCode(0);
+  if (rt::KeyCode() == kStaleMouseKey || rt::KeyCode() == rt::KeyMouseRight) rt::SetKeyCode(0);
   INSERTACTION = 2;
   DELETEACTION = 2;
   CHANGEACTION = 2;
@@ -100,6 +101,7 @@ void WindowController::RunEventLoop() {
   if (DEAD == 1 || openFailed_) return;
   LASTINSERTEDPOSITION.clear();
   rt::AcceptLoop loop(MYWINDOW);
+  loopWindow_ = loop.Window();
   while (loop.Next()) {
     Severity r = HandleEvent();
     if (r == SevNotify) {

@@ -22,8 +22,8 @@
 //
 // The window stays open until the life cycle is over: leaving the loop does
 // not close it, so a procedure's Shutdown can still read the window (to
-// save its position).  Execute closes a window that OpenWindow opened once
-// Shutdown has run.  A controller whose window someone else opened (an
+// save its position).  Once Shutdown has run, Execute closes the window if
+// OPENED is still 1 (a subclass that closes it itself sets OPENED to 0).  A controller whose window someone else opened (an
 // in-place edit over a list, a dialog that opens its own) runs its loop on
 // that window: MYWINDOW, or the thread's target window when MYWINDOW is 0.
 //
@@ -195,6 +195,7 @@ class WindowController {
 
   bool bindingPushed_ = false;
   bool openFailed_ = false;
+  int loopWindow_ = 0;  // the window the event loop ran on
 };
 
 }  // namespace kit
