@@ -171,6 +171,12 @@ class QtPresenter::Screen : public QObject {
     }
     QtWindow* w = Find(request.window);
     const MenuText parsed = request.menu ? *request.menu : ParseMenuText(request.menuText);
+    if (parsed.items.empty()) {
+      // Nothing to show, so nothing could be chosen: a menu without items
+      // would never open, and never close to answer.
+      answer->Answer(0);
+      return;
+    }
     // Without a parent for the reason message boxes have none.
     QMenu* menu = NewPopupMenu(parsed, nullptr);
     popup_ = PopupSlot{request.thread, menu, answer};

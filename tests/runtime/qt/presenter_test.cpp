@@ -578,6 +578,24 @@ TEST_F(ModalTest, PopupAnswersTheItemChosenOrNothing) {
   EXPECT_THAT(log.Take(), ElementsAre("chose 0"));
 }
 
+TEST_F(ModalTest, PopupOfNoItemsAnswersNothingAtOnce) {
+  rt::WindowDef def = rt::WindowDef::Window("Menu", {0, 0, 200, 100});
+  def.Add(rt::ControlDef::Button(1, "?MENU", "&Menu", {4, 80, 40, 14}));
+  Log log;
+  auto closing = Closing();
+  const int w = Run(def, [&] {
+    if (rt::Accepted() == 1) {
+      log.Add("blank " + std::to_string(rt::Popup("  |  ")));
+      log.Add("unbalanced " + std::to_string(rt::Popup("}}")));
+    }
+    return 0;
+  });
+  QTest::mouseClick(Window(w)->Control(1), Qt::LeftButton);
+  Settle();
+  EXPECT_THAT(log.Take(), ElementsAre("blank 0", "unbalanced 0"));
+  EXPECT_EQ(presenter_->PendingPopup(), nullptr);
+}
+
 class GeometryTest : public QtScreenTest {};
 
 TEST_F(GeometryTest, PositionSizeAndStateReadAndWrittenInDialogUnits) {
