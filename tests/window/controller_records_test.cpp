@@ -470,6 +470,27 @@ TEST_F(RecordsTest, SavingWithoutClosingKeepsTheFormAndDisablesCancelUntilTheNex
   CloseAndFinish(w);
 }
 
+TEST_F(RecordsTest, SavingAnInsertFormAddsOnceAndThenUpdates) {
+  file_.add.Push(kit::SevNotify);  // the first save is refused
+  configure_ = [](TestController& t) { t.SAVECONTROL = kOther; };
+  TestController ctl = Make();
+  Form(ctl, kit::ReqInsert);
+  auto closing = Closing();
+  int w = Start(ctl);
+  log_.Take();
+  Post(w, rt::EventAccepted, kOther);
+  EXPECT_EQ(ctl.REQUEST, kit::ReqInsert) << "a refused add leaves the form inserting";
+  Post(w, rt::EventAccepted, kOther);
+  EXPECT_EQ(ctl.REQUEST, kit::ReqChange);
+  Post(w, rt::EventAccepted, kOther);  // unchanged since: nothing written
+  file_.changed = true;
+  Post(w, rt::EventAccepted, kOther);
+  EXPECT_THAT(Lines({"AddRecord", "Update"}), ElementsAre("AddRecord", "AddRecord", "Update 0"));
+  EXPECT_TRUE(rt::IsOpen(w));
+  file_.changed = false;
+  CloseAndFinish(w);
+}
+
 TEST_F(RecordsTest, RecordActionsWithoutAPrimaryFileAreProgramErrors) {
   kit::WindowController c;
   EXPECT_EQ(c.PrepareUpdate(), kit::SevProgram);
