@@ -23,9 +23,10 @@
 // The window stays open until the life cycle is over: leaving the loop does
 // not close it, so a procedure's Shutdown can still read the window (to
 // save its position).  Once Shutdown has run, Execute closes the window if
-// OPENED is still 1 (a subclass that closes it itself sets OPENED to 0).  A controller whose window someone else opened (an
-// in-place edit over a list, a dialog that opens its own) runs its loop on
-// that window: MYWINDOW, or the thread's target window when MYWINDOW is 0.
+// OPENED is still 1 (a subclass that closes it itself sets OPENED to 0).
+// A controller whose window it did not open with OpenWindow (an in-place
+// edit over a list, a dialog that opens its own) runs its loop on
+// MYWINDOW, or on the thread's target window when MYWINDOW is 0.
 //
 // A controller belongs to the thread that created it and takes no locks.
 // The record actions of update windows (PRIMARY set) are in
