@@ -4,13 +4,6 @@ namespace app {
 
 using rt::MenuDef;
 
-namespace {
-// The Window and Help menus have no number of their own; they take the
-// first numbers after the items', so every item keeps its number.
-constexpr int kWindowMenu = -16;
-constexpr int kHelpMenu = -17;
-}  // namespace
-
 rt::WindowDef AppFrameDefinition() {
   rt::WindowDef frame = rt::WindowDef::Frame("RUD Erez", {rt::kDefault, rt::kDefault, 381, 268});
   frame.statusBar = true;
@@ -38,7 +31,7 @@ rt::WindowDef AppFrameDefinition() {
                         MenuDef::Item(-9, "?PASTE", "&Paste",
                                       "Paste contents of Windows Clipboard", rt::StdPaste),
                     }),
-      MenuDef::Menu(kWindowMenu, "", "&Window",
+      MenuDef::Menu(0, "", "&Window",
                     {
                         MenuDef::Item(-10, "?TILE", "T&ile", "Make all open windows visible",
                                       rt::StdTileWindow),
@@ -48,7 +41,7 @@ rt::WindowDef AppFrameDefinition() {
                                       "Align all window icons", rt::StdArrangeIcons),
                     },
                     "Create and Arrange windows", rt::StdWindowList),
-      MenuDef::Menu(kHelpMenu, "", "&Help",
+      MenuDef::Menu(0, "", "&Help",
                     {
                         MenuDef::Item(-13, "?HELPINDEX", "&Contents",
                                       "View the contents of the help file", rt::StdHelpIndex),

@@ -4,6 +4,9 @@
 #include <memory>
 
 #include "app/thread_state.h"
+#include "data/busy_cursor.h"
+#include "kit/severity.h"
+#include "runtime/ui/windows.h"
 #include "dictionary/pidetail.h"
 #include "dictionary/pidetail_access.h"
 #include "runtime/core/error_state.h"
@@ -35,9 +38,12 @@ void ProcessStart() {
   services->errors = std::make_unique<kit::ErrorReporter>();
   services->settings = std::make_unique<kit::SettingsStore>();
   SetDictionaryErrorReporter(services->errors.get());
+  // Long record operations show the wait cursor over the thread's windows.
+  kit::SetBusyCursorHandler([](bool busy) { rt::SetCursor(busy ? kit::CursorBusy : ""); });
 }
 
 void ProcessStop() {
+  kit::SetBusyCursorHandler(nullptr);
   SetDictionaryErrorReporter(nullptr);
   services->settings.reset();
   services->errors.reset();

@@ -37,8 +37,11 @@ void WakeOwner(const WindowModel& w) {
   if (w.thread != Thread()) Wake(w.thread);
 }
 
+// Numbers the definition gives stay with their entries: an entry without
+// one takes the next number that is neither given to another entry
+// (reserved) nor taken already (used).
 void AddMenu(std::vector<MenuModel>& out, const std::vector<MenuDef>& defs, int& next,
-             std::set<int>& used) {
+             std::set<int>& used, const std::set<int>& reserved) {
   for (const MenuDef& d : defs) {
     MenuModel m;
     m.use = d.use;
@@ -52,12 +55,12 @@ void AddMenu(std::vector<MenuModel>& out, const std::vector<MenuDef>& defs, int&
       if (d.number < 0 && !used.count(d.number)) {
         m.number = d.number;
       } else {
-        while (used.count(next)) --next;
+        while (used.count(next) || reserved.count(next)) --next;
         m.number = next--;
       }
       used.insert(m.number);
     }
-    AddMenu(m.items, d.items, next, used);
+    AddMenu(m.items, d.items, next, used, reserved);
     out.push_back(std::move(m));
   }
 }
@@ -171,7 +174,7 @@ int Open(const WindowDef& def, int owner) {
   CollectMenuNumbers(def.menu, menuUsed);
   int nextMenu = -1;
   std::set<int> menuAssigned;
-  AddMenu(w->menu, def.menu, nextMenu, menuAssigned);
+  AddMenu(w->menu, def.menu, nextMenu, menuAssigned, menuUsed);
 
   int frame = 0;
   if (w->mdiChild) frame = ui_detail::CurrentFrame();

@@ -389,3 +389,29 @@ TEST_F(WindowTest, FaultyFormatOpensWithTheErrorSet) {
 
 }  // namespace
 }  // namespace rt_ui_test
+
+namespace rt_ui_test {
+namespace {
+
+// A menu without a number of its own never takes a number that a later
+// entry declares.
+TEST_F(UiTest, UnnumberedMenusKeepClearOfDeclaredNumbers) {
+  rt::WindowDef frame = rt::WindowDef::Frame("Numbers", {0, 0, 200, 100});
+  frame.menu = {
+      rt::MenuDef::Menu(-1, "", "&File", {rt::MenuDef::Item(-2, "", "&Open")}),
+      rt::MenuDef::Menu(0, "", "&Window", {rt::MenuDef::Item(-3, "", "&Tile")}),
+      rt::MenuDef::Menu(0, "", "&Help", {rt::MenuDef::Item(-4, "", "&Contents")}),
+  };
+  auto closing = Closing();
+  int w = Run(frame, [] { return 0; });
+  ASSERT_NE(w, 0);
+  const auto& menu = screen_->Window(w)->menu;
+  ASSERT_EQ(menu.size(), 3u);
+  EXPECT_EQ(menu[1].items[0].number, -3);
+  EXPECT_EQ(menu[2].items[0].number, -4);
+  EXPECT_EQ(menu[1].number, -5);
+  EXPECT_EQ(menu[2].number, -6);
+}
+
+}  // namespace
+}  // namespace rt_ui_test

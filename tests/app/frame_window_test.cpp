@@ -1,0 +1,77 @@
+// The frame's menu as the runtime reports it: texts, use names, control
+// numbers, message texts and standard actions.
+#include "app/frame_window.h"
+
+#include <gtest/gtest.h>
+
+#include "runtime/ui/ui_test_support.h"
+
+namespace app {
+namespace {
+
+struct Expected {
+  const char* menu;
+  const char* text;
+  const char* use;
+  int number;
+  const char* msg;
+  int action;
+};
+
+const Expected kItems[] = {
+    {"&File", "Standard EIP Browse", "?FILESTANDARDEIPBROWSE", -2, "", 0},
+    {"&File", "Saving the User From Himself", "?FILESAVINGTHEUSERFROMHIMSELF", -3, "", 0},
+    {"&File", "P&rint Setup...", "?PRINTSETUP", -4, "Setup Printer", rt::StdPrintSetup},
+    {"&File", "E&xit", "?EXIT", -5, "Exit this application", rt::StdClose},
+    {"&Edit", "Cu&t", "?CUT", -7, "Remove item to Windows Clipboard", rt::StdCut},
+    {"&Edit", "&Copy", "?COPY", -8, "Copy item to Windows Clipboard", rt::StdCopy},
+    {"&Edit", "&Paste", "?PASTE", -9, "Paste contents of Windows Clipboard", rt::StdPaste},
+    {"&Window", "T&ile", "?TILE", -10, "Make all open windows visible", rt::StdTileWindow},
+    {"&Window", "&Cascade", "?CASCADE", -11, "Stack all open windows", rt::StdCascadeWindow},
+    {"&Window", "&Arrange Icons", "?ARRANGE", -12, "Align all window icons", rt::StdArrangeIcons},
+    {"&Help", "&Contents", "?HELPINDEX", -13, "View the contents of the help file", rt::StdHelpIndex},
+    {"&Help", "&Search for Help On...", "?HELPSEARCH", -14, "Search for help on a subject",
+     rt::StdHelpSearch},
+    {"&Help", "&How to Use Help", "?HELPONHELP", -15, "How to use Windows Help", rt::StdHelpOnHelp},
+};
+
+class FrameWindowTest : public rt_ui_test::UiTest {};
+
+TEST_F(FrameWindowTest, TheMenuIsExactlyTheFramesTable) {
+  auto closing = Closing();
+  int w = Run(AppFrameDefinition(), [] { return 0; });
+  ASSERT_NE(w, 0);
+  auto state = screen_->Window(w);
+  EXPECT_EQ(state->caption, "RUD Erez");
+  EXPECT_EQ(state->at.width, 381);
+  EXPECT_EQ(state->at.height, 268);
+  EXPECT_TRUE(state->statusBar);
+  ASSERT_EQ(state->menu.size(), 4u);
+  EXPECT_EQ(state->menu[0].number, -1);
+  EXPECT_EQ(state->menu[0].use, "?FILEMENU");
+  EXPECT_EQ(state->menu[1].number, -6);
+  EXPECT_EQ(state->menu[1].use, "?EDITMENU");
+  EXPECT_EQ(state->menu[2].msg, "Create and Arrange windows");
+  EXPECT_EQ(state->menu[2].action, rt::StdWindowList);
+  EXPECT_EQ(state->menu[3].msg, "Windows Help");
+  EXPECT_TRUE(state->menu[0].items[3].separator);
+
+  size_t found = 0;
+  for (const Expected& e : kItems) {
+    for (const auto& menu : state->menu) {
+      if (menu.text != e.menu) continue;
+      for (const auto& item : menu.items) {
+        if (item.text != e.text) continue;
+        ++found;
+        EXPECT_EQ(item.use, e.use) << e.text;
+        EXPECT_EQ(item.number, e.number) << e.text;
+        EXPECT_EQ(item.msg, e.msg) << e.text;
+        EXPECT_EQ(item.action, e.action) << e.text;
+      }
+    }
+  }
+  EXPECT_EQ(found, std::size(kItems));
+}
+
+}  // namespace
+}  // namespace app
