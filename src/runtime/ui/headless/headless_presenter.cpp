@@ -436,98 +436,55 @@ bool CellInput(const ControlState* c, int row, int column, RawInput& in, std::st
 
 }  // namespace
 
-bool HeadlessPresenter::ClickCell(int window, int list, int row, int column) {
-  RawInput in;
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    const ControlState* c = Usable(Find(window), list);
-    if (c == nullptr) return false;
-    std::string why;
-    if (!CellInput(c, row, column, in, why)) return Refuse(why);
-  }
-  in.kind = InputKind::Click;
-  in.window = window;
-  in.control = list;
-  return Send(in);
-}
-
-bool HeadlessPresenter::DoubleClickCell(int window, int list, int row, int column) {
-  if (!ClickCell(window, list, row, column)) return false;
-  RawInput in;
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    std::string why;
-    const ControlState* c = Usable(Find(window), list);
-    if (c == nullptr || !CellInput(c, row, column, in, why)) return false;
-  }
-  in.kind = InputKind::DoubleClick;
-  in.window = window;
-  in.control = list;
-  return Send(in);
-}
-
-bool HeadlessPresenter::RightClickCell(int window, int list, int row, int column) {
-  RawInput in;
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    const ControlState* c = Usable(Find(window), list);
-    if (c == nullptr) return false;
-    std::string why;
-    if (!CellInput(c, row, column, in, why)) return Refuse(why);
-  }
-  in.kind = InputKind::RightClick;
-  in.window = window;
-  in.control = list;
-  return Send(in);
-}
-
-bool HeadlessPresenter::Wheel(int window, int list, int notches) {
+bool HeadlessPresenter::ListInput(int window, int list, InputKind kind, ListTarget target,
+                                  RawInput in) {
   {
     std::lock_guard<std::mutex> lock(mu_);
     const ControlState* c = Usable(Find(window), list);
     if (c == nullptr) return false;
     if (c->type != ControlType::List) return Refuse("control " + std::to_string(list) + " is no list");
+    if (target.needsScrollBar && (!c->list || !c->list->vscroll)) {
+      return Refuse("control " + std::to_string(list) + " shows no scroll bar");
+    }
+    std::string why;
+    if (target.row >= 0 && !CellInput(c, target.row, target.column, in, why)) return Refuse(why);
   }
-  RawInput in;
-  in.kind = InputKind::Wheel;
+  in.kind = kind;
   in.window = window;
   in.control = list;
-  in.delta = notches;
   return Send(in);
+}
+
+bool HeadlessPresenter::ClickCell(int window, int list, int row, int column) {
+  return ListInput(window, list, InputKind::Click, {row, column, false}, {});
+}
+
+bool HeadlessPresenter::DoubleClickCell(int window, int list, int row, int column) {
+  // A double click is a click and then the second press, as a mouse gives it.
+  return ClickCell(window, list, row, column) &&
+         ListInput(window, list, InputKind::DoubleClick, {row, column, false}, {});
+}
+
+bool HeadlessPresenter::RightClickCell(int window, int list, int row, int column) {
+  return ListInput(window, list, InputKind::RightClick, {row, column, false}, {});
+}
+
+bool HeadlessPresenter::Wheel(int window, int list, int notches) {
+  RawInput in;
+  in.delta = notches;
+  return ListInput(window, list, InputKind::Wheel, {-1, 0, false}, in);
 }
 
 bool HeadlessPresenter::PressScrollBar(int window, int list, ScrollPart part) {
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    const ControlState* c = Usable(Find(window), list);
-    if (c == nullptr) return false;
-    if (c->type != ControlType::List || !c->list || !c->list->vscroll) {
-      return Refuse("control " + std::to_string(list) + " shows no scroll bar");
-    }
-  }
   RawInput in;
-  in.kind = InputKind::ScrollBar;
-  in.window = window;
-  in.control = list;
   in.part = part;
-  return Send(in);
+  return ListInput(window, list, InputKind::ScrollBar, {-1, 0, true}, in);
 }
 
 bool HeadlessPresenter::DragThumb(int window, int list, int position) {
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    const ControlState* c = Usable(Find(window), list);
-    if (c == nullptr) return false;
-    if (c->type != ControlType::List || !c->list || !c->list->vscroll) {
-      return Refuse("control " + std::to_string(list) + " shows no scroll bar");
-    }
-  }
   RawInput in;
-  in.kind = InputKind::Thumb;
-  in.window = window;
-  in.control = list;
   in.position = std::clamp(position, 0, 100);
-  return Send(in);
+  return ListInput(window, list, InputKind::Thumb, {-1, 0, true}, in);
 }
 
 bool HeadlessPresenter::ChooseTab(int window, int tab) {

@@ -155,6 +155,14 @@ class HeadlessPresenter : public Presenter {
 
   bool Refuse(const std::string& why) const;
   bool Send(RawInput input);
+  // Input on a list: on a cell (row >= 0, checked against the rows shown)
+  // or on the list as a whole; the scroll bar's parts need one shown.
+  struct ListTarget {
+    int row = -1;
+    int column = 1;
+    bool needsScrollBar = false;
+  };
+  bool ListInput(int window, int list, InputKind kind, ListTarget target, RawInput in);
   // Finds a visible, enabled control; refuses otherwise.  With mu_ held.
   const ControlState* Usable(const WindowState* w, int control) const;
   const WindowState* Find(int window) const;
