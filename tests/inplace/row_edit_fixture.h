@@ -62,13 +62,15 @@ class RowEditTest : public StockListTest {
     StockListTest::TearDown();
   }
 
-  // Opens the list on `row`; the outer loop logs accepted and selected
-  // events of the controls beside the list.
+  // Opens the list on `row`; the outer loop logs the events of the
+  // controls beside the list, and resizes.
   int Open(long row = 1) {
     window_ = Run(
         Def(),
         [this] {
-          if (rt::Field() == kOther || rt::Field() == kFind) outer_.Add(Describe());
+          if (rt::Field() == kOther || rt::Field() == kFind || rt::CurrentEvent() == rt::EventSized) {
+            outer_.Add(Describe());
+          }
           return 0;
         },
         [row] { rt::Select(kList, row); });

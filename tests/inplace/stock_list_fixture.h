@@ -62,6 +62,7 @@ class StockListTest : public rt_ui_test::UiTest {
 
   rt::WindowDef Def(const std::string& format = kFormat) {
     rt::WindowDef w = rt::WindowDef::Window(kCaption, {0, 0, 260, 140});
+    w.resizable = true;
     w.Add(rt::ControlDef::List(kList, "?LIST", {4, 4, 240, 80}, format)).Rows(&rows_);
     w.Add(rt::ControlDef::Entry(kFind, "?FIND", "@s10", {4, 90, 60, 10}, find_[1]));
     w.Add(rt::ControlDef::Button(kOther, "?OTHER", "O&ther", {80, 90, 40, 14}));
