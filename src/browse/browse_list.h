@@ -1,0 +1,224 @@
+// BrowseList: one page of a view's records in a list control.
+//
+// The rows live in the display queue, which never holds more rows than
+// the control shows.  Each row keeps the record position of the view row
+// it came from, so the list can restart reading next to any row it shows,
+// re-read the highlighted record, and find it again after a reload.
+//
+//   BrowseList b;
+//   b.Setup(listControl, positionField, &window, relations, &queue, &view);
+//   b.DefineSortOrder(nullptr, PID::PISKUKEY);
+//   b.AttachLocator(&skuLocator);  skuLocator.Setup(entry, skuField, 1, &b);
+//   b.BindColumn(skuField, queueSkuField);
+//   ... the window opens, calls RegisterKeys and Refresh: the first page loads.
+//
+// The window drives the list through its WINDOWCOMPONENT member, which
+// forwards to the list's own operations.  The virtual operations continue
+// the view cursor's table; configuring procedures replace single ones.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "browse/browse_interfaces.h"
+#include "browse/column_editor_entry.h"
+#include "browse/view_cursor.h"
+#include "data/field_pair_list.h"
+#include "window/window_component.h"
+
+namespace rt {
+class Queue;
+}
+
+namespace kit {
+
+class BrowseThumb;
+class ListLocator;
+class ListQueueAdapter;
+class PopupMenu;
+class ToolbarRouter;
+class WindowController;
+
+// The query-by-example object a list may use; no list of this program
+// has one.
+class QueryByExample {
+ public:
+  virtual ~QueryByExample() = default;
+  virtual void Shutdown() = 0;
+};
+
+struct BrowseSortOrder : SortOrder {
+  ListLocator* LOCATOR = nullptr;
+  std::unique_ptr<FieldPairList> RESETS;  // left: watched field, right: its saved copy
+  BrowseThumb* THUMB = nullptr;
+};
+
+class BrowseSortOrderList : public SortOrderList {
+ public:
+  std::unique_ptr<SortOrder> NewEntry() override { return std::make_unique<BrowseSortOrder>(); }
+};
+
+// LoadPage modes.
+enum LoadMode : uint8_t {
+  LoadAroundFirstRow = 1,  // rebuild from the first row shown, keep the highlighted record
+  LoadFromPosition = 2,    // from where the caller put the view; highlight the first read
+};
+
+// FillRows directions.
+enum FillDirection : uint8_t { FillUp = 1, FillDown = 2 };
+
+class BrowseList : public ViewCursor {
+ public:
+  BrowseList();
+  ~BrowseList() override;
+
+  // Replaced view cursor operations.
+  bool ApplyLimits() override;        // 4
+  void Shutdown() override;           // 11
+  Severity ReadNext() override;       // 12
+  Severity ReadPrevious() override;   // 14
+  using ViewCursor::ResetView;
+
+  virtual uint8_t RunRecordAction(uint8_t request);          // 32 -> response
+  virtual uint8_t EditInPlace(uint8_t request);              // 33 -> response
+  virtual void FillRows(uint8_t direction);                  // 34
+  virtual uint8_t ChangeSortOrder(uint8_t n);                // 35
+  virtual uint8_t ReportStaleRow();                          // 36
+  virtual void ResyncAfterAction(uint8_t& request, uint8_t& response);  // 37
+  virtual void ResyncFromRecord();                           // 38
+  virtual void ResyncFromFile();                             // 39
+  virtual void RefreshThumbLimits();                         // 40
+  virtual void LoadPage(uint8_t mode);                       // 41
+  virtual void ReapplySort(uint8_t force);                   // 42
+  virtual void ScrollToEnd(int event);                       // 43
+  virtual void ScrollByRow(int event);                       // 44
+  virtual void ScrollByPage(int event);                      // 45
+  virtual void RegisterKeys();                               // 46
+  virtual void CopyRecordToRow();                            // 47
+  virtual uint8_t SelectSort(uint8_t n, uint8_t force);      // 48
+  virtual void EnablePopup(uint8_t flag);                    // 49
+  virtual void ApplyLocatorEntry();                          // 50
+  virtual void HandleEvent();                                // 51
+  virtual uint8_t HandleKey();                               // 52
+  virtual void RunQuery();                                   // 53
+  virtual void HandleNewSelection();                         // 54
+  virtual void HandleScroll(int event);                      // 55: 0 the current event
+  virtual void HandleNavigationRequest(int32_t request);     // 56
+  virtual void CopyRowToRecord();                            // 57
+  virtual void RereadCurrentRow();                           // 58
+  virtual void RefreshDisplay();                             // 59
+
+  // Over a runtime queue and a list control of the window: the list makes
+  // (and owns) the adapter.
+  void Setup(long listControl, rt::AnyRef rowPositionField, WindowController* window,
+             RelationLinks* primary, rt::Queue* displayQueue, rt::View* view);
+  void Setup(ILISTCONTROL* list, BROWSEQUEUE* queue, rt::View* view, RelationLinks* primary,
+             WindowController* window);
+
+  uint8_t DefineSortOrder(BrowseThumb* thumb, int key);
+  void AttachLocator(ListLocator* locator);  // to the order defined last
+  void BindColumn(uint32_t recordSize, void* recordField, uint32_t queueSize, void* queueField);
+  void BindColumn(int32_t* recordField, int32_t* queueField);
+  void BindColumn(const rt::AnyRef& recordValue, const rt::AnyRef& queueValue);
+
+  long RowCount();
+  void SaveResetFields();
+  void RestoreResetFields();
+  BrowseSortOrder* ActiveSort() const;
+
+  // Scrolling helpers.
+  void FinishScroll();
+  void PostSelectionChange();
+  void RefreshThumb();
+  void SetFixedThumb();
+  // EventScrollDrag on the list control: the thumb was dragged.
+  void HandleThumbDrag();
+
+  // The window's face: forwards to the list.
+  class Component : public kit::WINDOWCOMPONENT {
+   public:
+    explicit Component(BrowseList& list) : list_(list) {}
+    void Shutdown() override { list_.Shutdown(); }
+    void Refresh(uint8_t force) override { list_.ReapplySort(force); }
+    uint8_t NeedsRefresh() override { return list_.ApplyLimits() ? 1 : 0; }
+    void RegisterKeys() override { list_.RegisterKeys(); }
+    Severity HandleEvent() override {
+      list_.HandleEvent();
+      return SevBenign;
+    }
+    void UpdateRecord() override { list_.RereadCurrentRow(); }
+    void RefreshDisplay() override { list_.RefreshDisplay(); }
+
+   private:
+    BrowseList& list_;
+  };
+
+  // Fields, in declaration order, after the view cursor's.
+  Component WINDOWCOMPONENT;
+  uint8_t ACTIVEINVISIBLE = 0;
+  uint8_t ALLOWUNFILLED = 0;
+  uint8_t ARROWACTION = 0;
+  uint8_t DELETEACTION = 0;
+  int32_t ASKPROCEDURE = 0;
+  std::unique_ptr<ListQueueAdapter> BEHAVIOR;
+  uint16_t BUFFER = 0;
+  int32_t CHANGECONTROL = 0;
+  int32_t CURRENTCHOICE = 0;
+  int32_t CURRENTEVENT = 0;
+  int32_t DELETECONTROL = 0;
+  BrowseInPlaceEditor* EIP = nullptr;
+  std::unique_ptr<ColumnEditorQueue> EDITLIST;
+  uint8_t ENTERACTION = 0;
+  std::unique_ptr<FieldPairList> FIELDS;
+  uint8_t FILELOADED = 0;
+  uint8_t FOCUSLOSSACTION = 0;
+  uint8_t FREEEIP = 0;
+  uint8_t HASTHUMB = 0;
+  uint8_t HIDESELECT = 0;
+  ILISTCONTROL* ILC = nullptr;
+  int32_t INSERTCONTROL = 0;
+  int32_t ITEMSTOFILL = 0;
+  int32_t LASTITEMS = 0;
+  BROWSEQUEUE* LISTQUEUE = nullptr;
+  uint8_t LOADPENDING = 0;
+  uint8_t LOADED = 0;
+  uint8_t NEEDREFRESH = 0;
+  std::unique_ptr<PopupMenu> POPUP;
+  uint8_t USEPOPUP = 0;
+  uint8_t EDITVIAPOPUP = 0;
+  int32_t PREVCHOICE = 0;
+  int32_t PRINTCONTROL = 0;
+  uint16_t PRINTPROCEDURE = 0;
+  QueryByExample* QUERY = nullptr;
+  int32_t QUERYCONTROL = 0;
+  int32_t QUERYRESULT = 0;
+  uint8_t QUERYSHARED = 0;
+  uint8_t QUICKSCAN = 0;
+  uint8_t RETAINROW = 0;
+  int32_t SELECTCONTROL = 0;
+  uint8_t SELECTWHOLERECORD = 0;
+  uint8_t SELECTING = 0;
+  std::unique_ptr<BrowseSortOrderList> SORT;
+  uint8_t STARTATCURRENT = 0;
+  uint8_t TABACTION = 0;
+  int32_t TOOLCONTROL = 0;
+  ToolbarRouter* TOOLBAR = nullptr;
+  int32_t VIEWCONTROL = 0;
+  WindowController* WINDOW = nullptr;
+
+  // Filled in by whoever gives the list an editor it is to free.
+  EditorFreeing EDITORFREEING;
+
+ private:
+  // Sets CURRENTCHOICE to the row at position h (1 when h is blank) and,
+  // when rows are retained, b to the rows missing above it.
+  void FindHighlight(const std::string& h, int32_t r, int32_t& b);
+  bool IsBlank(const std::string& s) const;
+  // Whole-file mode: puts the selection on CURRENTCHOICE so that the
+  // highlighted row keeps its screen row s.
+  void Reselect(long s);
+  bool shutDown_ = false;
+};
+
+}  // namespace kit

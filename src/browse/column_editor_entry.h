@@ -1,0 +1,30 @@
+// The column editors a browse list hands to its in-place editor: one entry
+// per list column that has one.  The editor classes live in the in-place
+// editing layer above this one; the list only keeps and frees them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace kit {
+
+class BrowseInPlaceEditor;
+class CellEditor;
+
+struct ColumnEditorEntry {
+  int32_t FIELD = 0;            // the display queue field the column shows
+  uint8_t FREEUP = 0;           // the editor is freed with the list
+  CellEditor* CONTROL = nullptr;  // none: the column is not editable
+  int32_t COLUMN = 0;
+};
+
+using ColumnEditorQueue = std::vector<ColumnEditorEntry>;
+
+// How a browse list frees the editors it owns: the layer that defines the
+// editor classes fills this in when it gives the list an editor it made.
+struct EditorFreeing {
+  void (*inPlaceEditor)(BrowseInPlaceEditor*) = nullptr;
+  void (*cellEditor)(CellEditor*) = nullptr;
+};
+
+}  // namespace kit
