@@ -147,6 +147,10 @@ TEST_F(RowEditTest, AClickOnAnotherControlFinishesTheRowAndThenReachesThatContro
   EXPECT_EQ(response_, kit::RespCompleted);
   EXPECT_EQ(Row(1, ColSku), "A-102");
   EXPECT_THAT(outer_.Take(), ElementsAre("Accepted 3")) << "tabbing onto the button stayed inside the edit";
+  std::atomic<int> again{-1};
+  Call(window_, [&] { again = editor_.Shutdown(); });
+  EXPECT_EQ(again, kit::SevNotify);
+  EXPECT_THAT(outer_.Take(), IsEmpty()) << "a second Shutdown posts nothing again";
 
   StartEdit();
   outer_.Take();
