@@ -30,6 +30,7 @@ bool FlagSet(const uint8_t* flags, uint8_t bit) { return flags != nullptr && (*f
 }  // namespace
 
 uint8_t InPlaceEditor::EditRow(uint8_t request) {
+  if (CL) return RespCancelled;  // a row of this editor is in edit already
   // The list must not take the clicks that move the editor between columns.
   MOUSELEFTINDEX = 0;
   for (int slot = kFirstAlertSlot; LISTCONTROL != 0 && slot <= kLastSearchedAlertSlot; ++slot) {

@@ -41,7 +41,8 @@ class FieldPairList;
 class InPlaceEditor : public WindowController {
  public:
   // Edits the highlighted row for ReqInsert, ReqChange or ReqDelete and
-  // answers the response.  Every call is a new life of the controller.
+  // answers the response.  Every call is a new life of the controller;
+  // a call while a row is in edit answers RespCancelled at once.
   uint8_t EditRow(uint8_t request);
 
   // Registers the editor (none: the column must not be edited) of the
@@ -66,7 +67,8 @@ class InPlaceEditor : public WindowController {
   virtual void AttachColumnEditor();           // 33
   // 1 when every column passed; otherwise 0 with the editor on the first
   // column that failed (a required column left blank, or an editor that
-  // refused its value) and the row kept in edit.
+  // refused its value) and the row kept in edit.  Hidden (zero-width)
+  // columns are not taken back: the user never saw them.
   virtual uint8_t AcceptAllColumns();          // 34
   virtual void ApplyAction(uint8_t action);    // 35
   virtual void FinishEdit(uint8_t how);        // 36: a FinishMode

@@ -135,6 +135,9 @@ uint8_t InPlaceEditor::AcceptAllColumns() {
   for (int32_t a = 1; ListColumnExists(a); ++a) {
     ColumnEditorEntry* e = EntryOfColumn(a);
     if (e == nullptr || e->CONTROL == nullptr || e->CONTROL->FEQ == 0) continue;
+    // A hidden column's editor shows only what its picture makes of the
+    // value; taking that back could only cut the value short.
+    if (ToLong(rt::GetProp(LISTCONTROL, rt::PropColumnWidth, a)) == 0) continue;
     CellEditor& editor = *e->CONTROL;
     rt::Update(editor.FEQ);
     bool failed = editor.REQ == 1 && IsBlank(RowField(FIELDS, static_cast<size_t>(a)));

@@ -30,6 +30,21 @@ TEST_F(RowEditTest, ASavedRowCarriesWhatWasTypedIntoTheRecordAndTheList) {
   EXPECT_EQ(Row(1, ColDesc), "Hammer");
 }
 
+TEST_F(RowEditTest, AHiddenColumnKeepsAValueLongerThanItsPicture) {
+  auto closing = Closing();
+  rows_.Get(1);
+  rows_.What(ColCode).SetText("HX1");
+  rows_.Put();
+  Open(1, "40L~SKU~@s8@60L~Description~@s20@0L~Code~@s2@30R~Qty~@n5@");
+  StartEdit();
+  PressHere(rt::KeyTab);
+  TypeHere("Mallet");
+  PressHere(rt::KeyEnter);
+  EXPECT_EQ(response_, kit::RespCompleted);
+  EXPECT_EQ(Row(1, ColDesc), "Mallet");
+  EXPECT_EQ(Row(1, ColCode), "HX1");
+}
+
 TEST_F(RowEditTest, EscapeLeavesRecordAndStoredRowAsTheyWereEvenAfterColumnsWereLeft) {
   auto closing = Closing();
   Open();

@@ -64,9 +64,9 @@ class RowEditTest : public StockListTest {
 
   // Opens the list on `row`; the outer loop logs the events of the
   // controls beside the list, and resizes.
-  int Open(long row = 1) {
+  int Open(long row = 1, const std::string& format = kFormat) {
     window_ = Run(
-        Def(),
+        Def(format),
         [this] {
           if (rt::Field() == kOther || rt::Field() == kFind || rt::CurrentEvent() == rt::EventSized) {
             outer_.Add(Describe());
