@@ -2,9 +2,11 @@
 
 namespace kit {
 
+void DeleteCellEditor(CellEditor* editor) { delete editor; }
+
 void FreeColumnEditors(ColumnEditorQueue& queue) {
   for (ColumnEditorEntry& e : queue) {
-    if (e.FREEUP == 1) delete e.CONTROL;
+    if (e.FREEUP == 1) DeleteCellEditor(e.CONTROL);
     e.CONTROL = nullptr;
   }
   queue.clear();

@@ -1,26 +1,20 @@
-// The column editor queue: which cell editor edits which column of a list.
-// Its owner (the list) keeps it between edits; the in-place editor orders
-// it by FIELD while editors are added and by COLUMN during an edit.
+// The column editor queue (ColumnEditorEntry, in the browse layer below,
+// which keeps it for its list): which cell editor edits which column.  The
+// in-place editor orders it by FIELD while editors are added and by COLUMN
+// during an edit.  What the list may not do itself, for want of the editor
+// classes, is free the editors it owns; these do it.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
+#include "browse/column_editor_entry.h"
 #include "inplace/cell_editor.h"
 
 namespace kit {
 
-struct ColumnEditorEntry {
-  int32_t FIELD = 0;              // the queue field the column shows
-  uint8_t FREEUP = 0;             // 1: the queue's owner frees CONTROL
-  CellEditor* CONTROL = nullptr;  // none: the column is not editable
-  int32_t COLUMN = 0;             // the list column
-};
+// Frees one cell editor; for the list's EditorFreeing.
+void DeleteCellEditor(CellEditor* editor);
 
-using ColumnEditorQueue = std::vector<ColumnEditorEntry>;
-
-// Frees the editors whose entries own them and empties the queue; for the
-// owner's Shutdown.
+// Frees the editors whose entries own them (FREEUP) and empties the queue;
+// for an owner that keeps a queue of its own.
 void FreeColumnEditors(ColumnEditorQueue& queue);
 
 }  // namespace kit
