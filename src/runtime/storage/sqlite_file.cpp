@@ -103,8 +103,13 @@ class SqliteCursor final : public DriverCursor {
         return FailWith(ErrNoMoreRecords, "", "The record at this position is no longer in " + file_->label());
       }
     }
-    next_ = Bound{true, vals, true, d->id - 1};
-    prev_ = Bound{true, vals, true, d->id + 1};
+    if (uniqueOrder_) {
+      // Equal values name the row itself, which both ways read first.
+      next_ = prev_ = Bound{true, vals, false, 0};
+    } else {
+      next_ = Bound{true, vals, true, d->id - 1};
+      prev_ = Bound{true, vals, true, d->id + 1};
+    }
     fromLast_ = false;
     ClearError();
     return ErrNone;
