@@ -223,4 +223,13 @@ void InPlaceEditor::FinishEdit(uint8_t how) {
   if (AGAIN == 1) AttachColumnEditor();
 }
 
+void InPlaceEditor::Refresh(uint8_t force) {
+  // The base redisplays every control from its variable.  What the user has
+  // typed into the cell editor and not yet left goes into the row first, or
+  // a window that regains the focus in mid-edit would drop it.
+  ColumnEditorEntry* e = EntryOfColumn(LASTCOLUMN);
+  if (e != nullptr && e->CONTROL != nullptr && e->CONTROL->FEQ != 0) rt::Update(e->CONTROL->FEQ);
+  WindowController::Refresh(force);
+}
+
 }  // namespace kit

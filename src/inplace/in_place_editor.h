@@ -56,6 +56,7 @@ class InPlaceEditor : public WindowController {
   // SevProgram when EQ, FIELDS or LISTCONTROL is not bound.
   Severity Setup() override;             // 1
   Severity Shutdown() override;          // 2
+  void Refresh(uint8_t force) override;  // 7: keeps what is typed into the cell
   Severity HandleEvent() override;       // 16
   Severity HandleFieldEvent() override;  // 17
   Severity HandleNewSelection() override;  // 18: a click into another column

@@ -30,6 +30,21 @@ TEST_F(RowEditTest, ASavedRowCarriesWhatWasTypedIntoTheRecordAndTheList) {
   EXPECT_EQ(Row(1, ColDesc), "Hammer");
 }
 
+TEST_F(RowEditTest, WhatWasTypedSurvivesTheWindowRegainingTheFocus) {
+  auto closing = Closing();
+  Open(2);
+  StartEdit();
+  PressHere(rt::KeyTab);
+  TypeHere("Hand saw");
+  // A message box closing, or the user coming back from another window,
+  // gives the window the focus again and the controller refreshes it.
+  ASSERT_TRUE(rt::Post(rt::EventGainFocus, 0, screen_->Window(window_)->thread, window_));
+  Settle();
+  PressHere(rt::KeyEnter);
+  EXPECT_EQ(response_, kit::RespCompleted);
+  EXPECT_EQ(Trimmed(Record(ColDesc)), "Hand saw");
+}
+
 TEST_F(RowEditTest, AHiddenColumnKeepsAValueLongerThanItsPicture) {
   auto closing = Closing();
   rows_.Get(1);
