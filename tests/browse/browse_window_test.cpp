@@ -1,0 +1,322 @@
+// A browse list in a real window of the headless presenter, on its own
+// runtime thread: the scroll bar and its thumb, the posted new selection,
+// the dragged thumb, and the locator's entry and keystrokes.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+
+#include "browse/browse_list.h"
+#include "browse/list_locator.h"
+#include "browse_page_fixture.h"
+#include "data/file_access.h"
+#include "data/relation_links.h"
+#include "errors/error_reporter.h"
+#include "runtime/core/data_folder.h"
+#include "runtime/data/queue.h"
+#include "runtime/storage/view.h"
+#include "runtime/ui/ui_test_support.h"
+#include "window/window_controller.h"
+
+namespace kit::test {
+namespace {
+
+using rt_ui_test::UiTest;
+
+constexpr int kList = 1;
+constexpr int kNameEntry = 2;
+constexpr int kOk = 3;
+constexpr int kBackEntry = 4;
+
+// Everything a list window owns, made and shut down on the window's thread.
+struct Rig {
+  Rig(const rt::FileDecl& decl, ErrorReporter* reporter)
+      : file(decl.Instance()), view(file), queue(PartRowLayout()) {
+    access.FILE = &file;
+    access.ERRORS = reporter;
+    access.Prepare();
+    access.Setup(&file, reporter);
+    for (int k = 1; k <= decl.KeyCount(); ++k) access.DeclareKey(k, decl.Key(k)->label);
+    links.Setup(&access, false);
+    window.Setup();
+    window.MYWINDOW = rt::Target();
+    rt::SetFrom(kList, &queue);
+    browse.Setup(kList, queue.What(4), &window, &links, &queue, &view);
+    browse.DefineSortOrder(nullptr, kPartNameKey);
+    browse.AttachLocator(&nameLocator);
+    nameLocator.Setup(kNameEntry, file.Field(kPartName), 1, &browse);
+    browse.DefineSortOrder(nullptr, kPartNameKey);  // the names backwards
+    browse.DefineOrder("-UPPER(PRT:NAME)");
+    browse.AttachLocator(&backLocator);
+    backLocator.Setup(kBackEntry, file.Field(kPartName), 1, &browse);
+    browse.SelectSortOrder(1);
+    browse.BindColumn(file.Field(kPartId), queue.What(1));
+    browse.BindColumn(file.Field(kPartName), queue.What(2));
+    browse.RegisterKeys();
+    window.Refresh(0);
+  }
+  ~Rig() {
+    rt::SetFrom(kList, nullptr);  // the list must not show a queue that is gone
+    browse.Shutdown();
+    window.Shutdown();
+    links.Shutdown();
+    access.Shutdown();
+  }
+  // What the window controller does with each event.
+  void Dispatch() {
+    browse.WINDOWCOMPONENT.HandleEvent();
+    if (browse.WINDOWCOMPONENT.NeedsRefresh()) window.Refresh(0);
+  }
+
+  rt::File& file;
+  FileAccess access;
+  RelationLinks links;
+  rt::View view;
+  rt::Queue queue;
+  WindowController window;
+  BrowseList browse;
+  IncrementalListLocator nameLocator;
+  IncrementalListLocator backLocator;
+};
+
+class BrowseWindowTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    char tmpl[] = "/tmp/rud-browse-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    rt::SetDataFolder(dir_);
+    ErrorReporterHooks hooks;
+    hooks.message = [this](std::string_view, std::string_view, std::string_view, int, int def, int) {
+      std::lock_guard<std::mutex> g(mu_);
+      reported_.push_back(reporter_.CurrentErrorId());
+      return def;
+    };
+    hooks.halt = [](int, std::string_view) {};
+    reporter_.SetHooks(hooks);
+    reporter_.Setup(&status_);
+    decl_ = PartDecl();
+  }
+  void TearDown() override {
+    if (rig_ && window_ && screen_->Window(window_)) Call(window_, [this] { rig_.reset(); });
+    ASSERT_EQ(rig_, nullptr) << "the window's objects must end on its thread";
+    UiTest::TearDown();
+    rt::EndThreadFiles();
+    rt::SetDataFolder("");
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  void AddParts(int n) {
+    rt::File& f = decl_->Instance();
+    ASSERT_EQ(f.Create(), 0);
+    ASSERT_EQ(f.Open(), 0);
+    for (int i = 1; i <= n; ++i) {
+      char name[8];
+      std::snprintf(name, sizeof name, "N%03d", i);
+      f.Clear();
+      f.Field(kPartId).SetText(std::to_string(i));
+      f.Field(kPartName).SetText(name);
+      ASSERT_EQ(f.Add(), 0);
+    }
+    f.Close();
+  }
+
+  // Opens the list window over n parts.
+  void Open(int n) {
+    AddParts(n);
+    rt::WindowDef def = rt::WindowDef::Window("Parts", {0, 0, 220, 160});
+    def.Add(rt::ControlDef::List(kList, "?LIST", {4, 4, 200, 100}, "30R~Id~@n5@80L~Name~@s20@"))
+        .Immediate()
+        .VScroll();
+    def.Add(rt::ControlDef::Entry(kNameEntry, "?NAME", "@s20", {4, 110, 80, 12}));
+    def.Add(rt::ControlDef::Button(kOk, "?OK", "&OK", {100, 110, 40, 14}));
+    def.Add(rt::ControlDef::Entry(kBackEntry, "?BACK", "@s20", {4, 126, 80, 12}));
+    window_ = Run(
+        def,
+        [this] {
+          if (rt::CurrentEvent() == rt::EventNewSelection) ++selections_;
+          if (rig_) rig_->Dispatch();
+          // The window's objects end with it, on its thread.
+          if (rig_ && (rt::CurrentEvent() == rt::EventCloseWindow || rt::CurrentEvent() == rt::EventCloseDown)) {
+            rig_.reset();
+          }
+          return 0;
+        },
+        [this] { rig_ = std::make_unique<Rig>(*decl_, &reporter_); });
+    ASSERT_NE(window_, 0);
+  }
+
+  // Reads something of the list on its thread.
+  template <class F>
+  auto On(F f) {
+    decltype(f()) out{};
+    Call(window_, [&] { out = f(); });
+    return out;
+  }
+  std::string Prop(int control, int prop) {
+    return On([&] { return rt::GetProp(control, prop); });
+  }
+  std::string FirstCell() { return Cell(1); }
+  std::string Cell(int row) {
+    auto cells = screen_->ListCells(window_, kList);
+    return row <= static_cast<int>(cells.size()) ? cells[row - 1][1] : "";
+  }
+  std::string HighlightedName() {
+    return Cell(screen_->ListHighlightedRow(window_, kList));
+  }
+  long Items() { return On([&] { return static_cast<long>(rig_->browse.LASTITEMS); }); }
+
+  std::string dir_;
+  std::unique_ptr<rt::FileDecl> decl_;
+  ThreadErrorStatus status_;
+  ErrorReporter reporter_;
+  std::mutex mu_;
+  std::vector<int32_t> reported_;
+  std::unique_ptr<Rig> rig_;
+  int window_ = 0;
+  std::atomic<int> selections_{0};
+};
+
+TEST_F(BrowseWindowTest, TheThumbSitsAtTheEndsAfterScrollsThatReachThem) {
+  Open(40);
+  const long items = Items();
+  ASSERT_GT(items, 3);
+  ASSERT_LT(items, 40);
+  EXPECT_EQ(screen_->ListCells(window_, kList).size(), static_cast<size_t>(items));
+  EXPECT_EQ(Prop(kList, rt::PropVScroll), "1");
+  EXPECT_EQ(Prop(kList, rt::PropVScrollPos), "50");  // the page is somewhere in the view
+  EXPECT_EQ(FirstCell(), "N001");
+
+  ASSERT_TRUE(screen_->PressKey(window_, rt::KeyPgUp, kList));
+  Settle();
+  EXPECT_EQ(Prop(kList, rt::PropVScrollPos), "0");
+  EXPECT_EQ(HighlightedName(), "N001");
+
+  ASSERT_TRUE(screen_->PressKey(window_, rt::KeyCtrlEnd, kList));
+  Settle();
+  char last[8];
+  std::snprintf(last, sizeof last, "N%03ld", 41 - items);
+  EXPECT_EQ(FirstCell(), last);
+  EXPECT_EQ(HighlightedName(), "N040");
+  ASSERT_TRUE(screen_->PressKey(window_, rt::KeyDown, kList));
+  Settle();
+  EXPECT_EQ(HighlightedName(), "N040");
+  EXPECT_EQ(Prop(kList, rt::PropVScrollPos), "100");
+
+  // Every scroll ends with a new-selection event; the record buffer
+  // follows the highlight.
+  int before = selections_;
+  ASSERT_TRUE(screen_->PressKey(window_, rt::KeyUp, kList));
+  Settle();
+  EXPECT_GT(selections_, before);
+  EXPECT_EQ(On([&] { return Clip(rig_->file.Field(kPartName).Text()); }), "N039");
+  EXPECT_EQ(Prop(kList, rt::PropVScrollPos), "50");
+  EXPECT_TRUE(reported_.empty());
+}
+
+TEST_F(BrowseWindowTest, RowsThatAllFitShowNoScrollBar) {
+  Open(3);
+  EXPECT_EQ(screen_->ListCells(window_, kList).size(), 3u);
+  EXPECT_EQ(Prop(kList, rt::PropVScroll), "");
+  EXPECT_FALSE(screen_->PressScrollBar(window_, kList, rt::ScrollPart::LineDown));
+}
+
+TEST_F(BrowseWindowTest, ADraggedThumbPagesTowardsItsSide) {
+  Open(40);
+  const long items = Items();
+  ASSERT_TRUE(screen_->DragThumb(window_, kList, 70));
+  Settle();
+  char name[8];
+  std::snprintf(name, sizeof name, "N%03ld", items + 1);
+  EXPECT_EQ(FirstCell(), name);
+  ASSERT_TRUE(screen_->DragThumb(window_, kList, 30));
+  Settle();
+  EXPECT_EQ(FirstCell(), "N001");
+  ASSERT_TRUE(screen_->DragThumb(window_, kList, 100));
+  Settle();
+  EXPECT_EQ(HighlightedName(), "N040");
+}
+
+TEST_F(BrowseWindowTest, AnAcceptedLocatorEntryPositionsTheListInEitherDirection) {
+  Open(40);
+  ASSERT_TRUE(screen_->TypeText(window_, kNameEntry, "n012"));
+  ASSERT_TRUE(screen_->PressKey(window_, rt::KeyTab, kNameEntry));
+  Settle();
+  EXPECT_EQ(HighlightedName(), "N012");
+  EXPECT_EQ(On([] { return rt::Focus(); }), kList);  // focus moved to the list
+  EXPECT_EQ(On([&] { return Clip(rig_->file.Field(kPartName).Text()); }), "N012");
+
+  // A blank entry does not move the list.
+  ASSERT_TRUE(screen_->PressKey(window_, rt::KeyDown, kList));
+  Settle();
+  std::string first = FirstCell();
+  ASSERT_TRUE(screen_->TypeText(window_, kNameEntry, ""));
+  ASSERT_TRUE(screen_->PressKey(window_, rt::KeyTab, kNameEntry));
+  Settle();
+  EXPECT_EQ(FirstCell(), first);
+  EXPECT_EQ(HighlightedName(), "N013");
+
+  // In the descending order the search value ends with character 254, so
+  // the list lands on the name itself rather than the one below it.
+  std::string search;
+  Call(window_, [&] {
+    rig_->browse.SelectSort(2, 0);
+    rig_->backLocator.SetTypedText("n020");
+    rig_->backLocator.UpdateSearchValue();
+    search = rig_->file.Field(kPartName).Text().substr(0, 5);
+  });
+  EXPECT_EQ(search, "N020\xFE");  // upper-cased: the locator ignores case
+  ASSERT_TRUE(screen_->TypeText(window_, kBackEntry, "N020"));
+  ASSERT_TRUE(screen_->PressKey(window_, rt::KeyTab, kBackEntry));
+  Settle();
+  EXPECT_EQ(HighlightedName(), "N020");
+  EXPECT_EQ(Cell(screen_->ListHighlightedRow(window_, kList) + 1), "N019");
+
+}
+
+TEST_F(BrowseWindowTest, KeysTypedOnTheListSearchIncrementally) {
+  Open(40);
+  Call(window_, [] { rt::Select(kList); });
+  for (char c : std::string("n03")) {
+    ASSERT_TRUE(screen_->PressKey(window_, c >= 'a' ? c - 32 : c, kList)) << screen_->LastRefusal();
+    Settle();
+  }
+  EXPECT_EQ(On([&] { return rig_->nameLocator.GetTypedText(); }).size(), 3u);
+  EXPECT_EQ(HighlightedName(), "N030");
+  ASSERT_TRUE(screen_->PressKey(window_, rt::KeyBackspace, kList));
+  Settle();
+  EXPECT_EQ(HighlightedName(), "N001");  // "N0": the first name from it
+  // A function key has no character: left to other handlers.
+  EXPECT_EQ(On([&] {
+              return rig_->nameLocator.GetTypedText();
+            }).size(),
+            2u);
+  ASSERT_TRUE(screen_->PressKey(window_, rt::KeyDown, kList));
+  Settle();
+  EXPECT_EQ(On([&] { return rig_->nameLocator.GetTypedText(); }), "");  // a scroll clears it
+  EXPECT_EQ(Clip(screen_->Control(window_, kNameEntry)->text), "");
+}
+
+TEST_F(BrowseWindowTest, AnEmptyListDisablesTheLocatorEntry) {
+  Open(0);
+  EXPECT_EQ(Prop(kNameEntry, rt::PropDisable), "1");
+  EXPECT_TRUE(screen_->ListCells(window_, kList).empty());
+  Call(window_, [&] {
+    rt::File& f = rig_->file;
+    f.Clear();
+    f.Field(kPartId).SetText("1");
+    f.Field(kPartName).SetText("N001");
+    f.Add();
+    rig_->window.Refresh(1);
+  });
+  EXPECT_EQ(Prop(kNameEntry, rt::PropDisable), "");
+  EXPECT_EQ(FirstCell(), "N001");
+}
+
+}  // namespace
+}  // namespace kit::test
