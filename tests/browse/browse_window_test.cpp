@@ -19,6 +19,8 @@
 #include "runtime/data/queue.h"
 #include "runtime/storage/view.h"
 #include "runtime/ui/ui_test_support.h"
+#include "popup/popup_menu.h"
+#include "window/requests.h"
 #include "window/window_controller.h"
 
 namespace kit::test {
@@ -30,10 +32,22 @@ constexpr int kList = 1;
 constexpr int kNameEntry = 2;
 constexpr int kOk = 3;
 constexpr int kBackEntry = 4;
+constexpr int kInsert = 5;
+constexpr int kChange = 6;
+constexpr int kDelete = 7;
+constexpr int kSelect = 8;
+
+// What a test switches on before the list is set up.
+struct RigOptions {
+  bool selecting = false;
+  bool editViaPopup = false;
+  bool buttons = false;
+  bool usePopup = false;
+};
 
 // Everything a list window owns, made and shut down on the window's thread.
 struct Rig {
-  Rig(const rt::FileDecl& decl, ErrorReporter* reporter)
+  Rig(const rt::FileDecl& decl, ErrorReporter* reporter, RigOptions options = {})
       : file(decl.Instance()), view(file), queue(PartRowLayout()) {
     access.FILE = &file;
     access.ERRORS = reporter;
@@ -41,8 +55,10 @@ struct Rig {
     access.Setup(&file, reporter);
     for (int k = 1; k <= decl.KeyCount(); ++k) access.DeclareKey(k, decl.Key(k)->label);
     links.Setup(&access, false);
+    window.REQUEST = options.selecting ? ReqSelect : ReqNone;
     window.Setup();
     window.MYWINDOW = rt::Target();
+    file.Field(kPartId).SetText("77");  // the caller's record
     rt::SetFrom(kList, &queue);
     browse.Setup(kList, queue.What(4), &window, &links, &queue, &view);
     browse.DefineSortOrder(nullptr, kPartNameKey);
@@ -55,6 +71,14 @@ struct Rig {
     browse.SelectSortOrder(1);
     browse.BindColumn(file.Field(kPartId), queue.What(1));
     browse.BindColumn(file.Field(kPartName), queue.What(2));
+    if (options.buttons) {
+      browse.INSERTCONTROL = kInsert;
+      browse.CHANGECONTROL = kChange;
+      browse.DELETECONTROL = kDelete;
+      browse.SELECTCONTROL = kSelect;
+    }
+    browse.EDITVIAPOPUP = options.editViaPopup ? 1 : 0;
+    browse.EnablePopup(options.usePopup ? 1 : 0);
     browse.RegisterKeys();
     window.Refresh(0);
   }
@@ -127,7 +151,7 @@ class BrowseWindowTest : public UiTest {
   }
 
   // Opens the list window over n parts.
-  void Open(int n) {
+  void Open(int n, RigOptions options = {}) {
     AddParts(n);
     rt::WindowDef def = rt::WindowDef::Window("Parts", {0, 0, 220, 160});
     def.Add(rt::ControlDef::List(kList, "?LIST", {4, 4, 200, 100}, "30R~Id~@n5@80L~Name~@s20@"))
@@ -136,18 +160,27 @@ class BrowseWindowTest : public UiTest {
     def.Add(rt::ControlDef::Entry(kNameEntry, "?NAME", "@s20", {4, 110, 80, 12}));
     def.Add(rt::ControlDef::Button(kOk, "?OK", "&OK", {100, 110, 40, 14}));
     def.Add(rt::ControlDef::Entry(kBackEntry, "?BACK", "@s20", {4, 126, 80, 12}));
+    def.Add(rt::ControlDef::Button(kInsert, "?INSERT", "&Insert", {100, 126, 30, 14}));
+    def.Add(rt::ControlDef::Button(kChange, "?CHANGE", "&Change", {132, 126, 30, 14}));
+    def.Add(rt::ControlDef::Button(kDelete, "?DELETE", "&Delete", {164, 126, 30, 14}));
+    def.Add(rt::ControlDef::Button(kSelect, "?SELECT", "&Select", {100, 142, 30, 14}));
     window_ = Run(
         def,
         [this] {
           if (rt::CurrentEvent() == rt::EventNewSelection) ++selections_;
+          if (rt::CurrentEvent() == rt::EventAccepted) accepted_.push_back(rt::Accepted());
           if (rig_) rig_->Dispatch();
+          if (rig_ && rt::CurrentEvent() == rt::EventCloseWindow) {
+            response_ = rig_->window.RESPONSE;
+            idAtClose_ = rig_->file.Field(kPartId).Number().ToInt();
+          }
           // The window's objects end with it, on its thread.
           if (rig_ && (rt::CurrentEvent() == rt::EventCloseWindow || rt::CurrentEvent() == rt::EventCloseDown)) {
             rig_.reset();
           }
           return 0;
         },
-        [this] { rig_ = std::make_unique<Rig>(*decl_, &reporter_); });
+        [this, options] { rig_ = std::make_unique<Rig>(*decl_, &reporter_, options); });
     ASSERT_NE(window_, 0);
   }
 
@@ -180,6 +213,9 @@ class BrowseWindowTest : public UiTest {
   std::unique_ptr<Rig> rig_;
   int window_ = 0;
   std::atomic<int> selections_{0};
+  std::vector<int> accepted_;  // written on the window's thread, read after Settle
+  int response_ = -1;
+  long idAtClose_ = -1;
 };
 
 TEST_F(BrowseWindowTest, TheThumbSitsAtTheEndsAfterScrollsThatReachThem) {
@@ -316,6 +352,73 @@ TEST_F(BrowseWindowTest, AnEmptyListDisablesTheLocatorEntry) {
   });
   EXPECT_EQ(Prop(kNameEntry, rt::PropDisable), "");
   EXPECT_EQ(FirstCell(), "N001");
+}
+
+TEST_F(BrowseWindowTest, KeysAndPopupItemsFollowTheButtonsOnlyWhenEditingViaThePopup) {
+  Open(5, {.buttons = true});
+  EXPECT_EQ(Prop(kList, rt::PropAlert), "");
+  EXPECT_EQ(On([] { return rt::GetProp(kList, rt::PropAlert, 252); }), "5");    // double click
+  EXPECT_EQ(On([] { return rt::GetProp(kList, rt::PropAlert, 249); }), "130");  // right button
+  EXPECT_EQ(On([] { return rt::GetProp(kList, rt::PropAlert, 250); }), "8");    // the locators'
+  EXPECT_EQ(On([] { return rt::GetProp(kList, rt::PropAlert, 253); }), "");
+  EXPECT_EQ(On([&] { return static_cast<int>(rig_->browse.POPUP->ItemCount(false)); }), 0);
+}
+
+TEST_F(BrowseWindowTest, EditingViaThePopupAddsItsItemsAndKeys) {
+  Open(5, {.editViaPopup = true, .buttons = true, .usePopup = true});
+  EXPECT_EQ(On([] { return rt::GetProp(kList, rt::PropAlert, 253); }), std::to_string(rt::KeyCtrlEnter));
+  EXPECT_EQ(On([] { return rt::GetProp(kList, rt::PropAlert, 254); }), std::to_string(rt::KeyDelete));
+  EXPECT_EQ(On([] { return rt::GetProp(kList, rt::PropAlert, 255); }), std::to_string(rt::KeyInsert));
+  // A right click highlights its row and opens the popup menu.
+  ASSERT_TRUE(screen_->RightClickCell(window_, kList, 3, 1));
+  Settle();
+  ASSERT_TRUE(screen_->Popup().has_value());
+  EXPECT_EQ(screen_->Popup()->items, (std::vector<std::string>{"Insert", "Change", "Delete"}));
+  ASSERT_TRUE(screen_->ChoosePopup("Delete"));
+  Settle();
+  EXPECT_EQ(HighlightedName(), "N003");
+  EXPECT_EQ(accepted_, (std::vector<int>{kDelete}));  // choosing the item presses the button
+  // Keys on the list press the buttons they stand for.
+  ASSERT_TRUE(screen_->PressKey(window_, rt::KeyInsert, kList));
+  Settle();
+  EXPECT_EQ(accepted_.back(), kInsert);
+}
+
+TEST_F(BrowseWindowTest, TheButtonsThatActOnARowFollowTheRows) {
+  Open(0, {.buttons = true});
+  EXPECT_FALSE(screen_->Control(window_, kChange)->enabled);
+  EXPECT_FALSE(screen_->Control(window_, kDelete)->enabled);
+  EXPECT_TRUE(screen_->Control(window_, kInsert)->enabled);  // left alone
+  Call(window_, [&] {
+    rig_->file.Clear();
+    rig_->file.Field(kPartId).SetText("1");
+    rig_->file.Add();
+    rig_->window.Refresh(1);
+  });
+  EXPECT_TRUE(screen_->Control(window_, kChange)->enabled);
+  EXPECT_TRUE(screen_->Control(window_, kDelete)->enabled);
+}
+
+TEST_F(BrowseWindowTest, ADoubleClickSelectsTheRowForTheCaller) {
+  Open(5, {.selecting = true, .buttons = true});
+  EXPECT_EQ(On([&] { return static_cast<int>(rig_->browse.SELECTING); }), 1);
+  EXPECT_EQ(FirstCell(), "N001");
+  EXPECT_TRUE(screen_->Control(window_, kSelect)->enabled);
+  ASSERT_TRUE(screen_->DoubleClickCell(window_, kList, 3, 2));
+  Settle();
+  EXPECT_EQ(screen_->Window(window_), nullptr);  // closed
+  EXPECT_EQ(response_, RespCompleted);
+  EXPECT_EQ(idAtClose_, 3);
+}
+
+TEST_F(BrowseWindowTest, ClosingASelectionWindowPutsTheCallersRecordBack) {
+  Open(5, {.selecting = true, .buttons = true});
+  ASSERT_TRUE(screen_->ClickCell(window_, kList, 4, 1));
+  Settle();
+  ASSERT_TRUE(screen_->CloseWindow(window_));
+  Settle();
+  EXPECT_NE(response_, RespCompleted);
+  EXPECT_EQ(idAtClose_, 77);
 }
 
 }  // namespace
