@@ -243,6 +243,15 @@ TEST_F(LoadTest, ResyncFromFileRebuildsThePageAroundTheFilesRecord) {
   EXPECT_EQ(Highlighted(), 7);
 }
 
+TEST_F(LoadTest, StartAtCurrentOpensAtTheCallersRecord) {
+  Open(25);
+  browse_.STARTATCURRENT = 1;
+  file_->Field(kPartId).SetText("14");
+  browse_.WINDOWCOMPONENT.Refresh(0);
+  EXPECT_EQ(Page(), Range(14, 23));
+  EXPECT_EQ(Highlighted(), 14);
+}
+
 TEST_F(LoadTest, ShutdownLeavesTheWindowAndCanRunTwice) {
   Open(3);
   browse_.WINDOWCOMPONENT.Refresh(0);
