@@ -3,6 +3,7 @@
 // rows and the errors of a fill.
 #include <gtest/gtest.h>
 
+#include "browse/browse_thumb.h"
 #include "browse_page_fixture.h"
 #include "runtime/storage/file_callback.h"
 #include "runtime/ui/equates.h"
@@ -250,6 +251,38 @@ TEST_F(LoadTest, StartAtCurrentOpensAtTheCallersRecord) {
   browse_.WINDOWCOMPONENT.Refresh(0);
   EXPECT_EQ(Page(), Range(14, 23));
   EXPECT_EQ(Highlighted(), 14);
+}
+
+// A thumb over the ids 1..25.
+class IdThumb : public BrowseThumb {
+ public:
+  uint8_t Percentage(const rt::AnyRef& v) override { return static_cast<uint8_t>(v.Number().ToInt() * 4); }
+  int16_t ValueFor(int p) override { return static_cast<int16_t>(p / 4); }
+  void Shutdown() override { ++shutdowns; }
+  void SetLimits(const rt::Value& lo, const rt::Value& hi) override {
+    low = lo.Number().ToInt();
+    high = hi.Number().ToInt();
+  }
+  bool NeedsLimits() override { return low == 0; }
+  long low = 0, high = 0;
+  int shutdowns = 0;
+};
+
+TEST_F(LoadTest, AThumbGetsTheFirstAndLastValuesOfTheOrder) {
+  IdThumb thumb;
+  AddParts(25);
+  rows_.Setup(&queue_, queue_.What(4), 0);
+  browse_.Setup(&list_, &rows_, view_.get(), links_.get(), &window_);
+  browse_.DefineSortOrder(&thumb, kPartIdKey);
+  browse_.BindColumn(file_->Field(kPartId), queue_.What(1));
+  browse_.CURRENTCHOICE = 0;
+  browse_.WINDOWCOMPONENT.Refresh(0);
+  EXPECT_EQ(thumb.low, 1);
+  EXPECT_EQ(thumb.high, 25);
+  EXPECT_EQ(Page(), Range(1, 10));
+  EXPECT_EQ(Id(), 1);  // the limit reads leave the highlighted row in the buffer
+  browse_.Shutdown();
+  EXPECT_EQ(thumb.shutdowns, 1);
 }
 
 TEST_F(LoadTest, ShutdownLeavesTheWindowAndCanRunTwice) {
