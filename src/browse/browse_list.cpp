@@ -400,6 +400,9 @@ void BrowseList::RereadCurrentRow() {
     VIEW->Reset(pos);
     VIEW->Watch();
     code = VIEW->Next();
+    // A row that has gone lets NEXT read its successor: that is no re-read,
+    // and acting on it would act on another record.
+    if (code == rt::ErrNone && Trimmed(VIEW->Position()) != pos) code = rt::ErrNoMoreRecords;
     VIEW->Reset(saved);
   }
   if (code != rt::ErrNone) NEEDREFRESH = ReportStaleRow();

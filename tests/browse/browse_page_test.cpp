@@ -228,6 +228,30 @@ TEST_F(LoadTest, AStaleHighlightedRowIsReportedAndAsksForAReload) {
   EXPECT_EQ(TakeReported(), (Ids{9}));
 }
 
+TEST_F(LoadTest, WithoutRereadByPositionTheRowIsReadAgainByPositioning) {
+  Open(25);
+  browse_.WINDOWCOMPONENT.Refresh(0);
+  ASSERT_EQ(view_->Reset(view_->Position()), 0);  // somewhere to come back to
+  std::string before = view_->Position();
+  Injector inject(*file_);
+  inject.Fail(rt::OpReget, rt::ErrNotSupported);
+  list_.selected = 6;
+  browse_.RereadCurrentRow();
+  EXPECT_EQ(browse_.NEEDREFRESH, 0);
+  EXPECT_EQ(Id(), 6);
+  EXPECT_EQ(inject.Count(rt::OpReset), 2);  // to the row and back
+  EXPECT_EQ(view_->Next(), 0);
+  EXPECT_EQ(view_->Position(), before);  // the view reads on where it was
+  EXPECT_TRUE(TakeReported().empty());
+
+  inject.Fail(rt::OpReget, rt::ErrNotSupported);
+  Delete(7);
+  list_.selected = 7;
+  browse_.RereadCurrentRow();
+  EXPECT_EQ(browse_.NEEDREFRESH, 1);
+  EXPECT_EQ(TakeReported(), (Ids{9}));
+}
+
 TEST_F(LoadTest, ResyncFromFileRebuildsThePageAroundTheFilesRecord) {
   Open(25);
   browse_.WINDOWCOMPONENT.Refresh(0);
