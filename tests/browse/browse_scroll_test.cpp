@@ -4,6 +4,7 @@
 
 #include "browse/list_locator.h"
 #include "browse_page_fixture.h"
+#include "runtime/storage/file_callback.h"
 #include "runtime/ui/equates.h"
 #include "window/requests.h"
 
@@ -108,6 +109,17 @@ TEST_F(ScrollTest, NavigationRequestsBecomeScrolls) {
     EXPECT_EQ(Page(), c.page);
     EXPECT_EQ(Highlighted(), c.highlighted);
   }
+}
+
+TEST_F(ScrollTest, QuickScanRunsForFillsOfMoreThanOneRow) {
+  browse_.QUICKSCAN = 1;
+  PageAt(6, 5);
+  Injector inject(*file_);
+  browse_.HandleScroll(rt::EventPageDown);
+  EXPECT_EQ(inject.Count(rt::OpSend), 2);  // on, then off
+  browse_.CURRENTCHOICE = 10;
+  browse_.HandleScroll(rt::EventScrollDown);
+  EXPECT_EQ(inject.Count(rt::OpSend), 3);  // one row: only the closing off
 }
 
 TEST_F(ScrollTest, AnEmptyListDoesNotScroll) {
