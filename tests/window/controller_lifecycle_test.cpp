@@ -131,6 +131,8 @@ struct ButtonCase {
   uint8_t response;
   int32_t toolbarRequestAfter;
 };
+// gtest prints a case by its name, not as raw bytes.
+void PrintTo(const ButtonCase& c, std::ostream* os) { *os << c.name; }
 
 class ResponseButtonTest : public ControllerTest, public ::testing::WithParamInterface<ButtonCase> {};
 
@@ -172,6 +174,8 @@ struct CompletionCase {
   int entriesAccepted;
   int completed;
 };
+// gtest prints a case by its name, not as raw bytes.
+void PrintTo(const CompletionCase& c, std::ostream* os) { *os << c.name; }
 
 class CompletionTest : public ControllerTest, public ::testing::WithParamInterface<CompletionCase> {};
 

@@ -177,6 +177,8 @@ struct ChangeCase {
   int32_t toolbarRequest;
   uint8_t response;
 };
+// gtest prints a case by its name, not as raw bytes.
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
 
 class ChangeTest : public RecordsTest, public ::testing::WithParamInterface<ChangeCase> {};
 
@@ -219,6 +221,8 @@ struct RetryCase {
   bool closes;
   uint8_t response;
 };
+// gtest prints a case by its name, not as raw bytes.
+void PrintTo(const RetryCase& c, std::ostream* os) { *os << c.name; }
 
 class UpdateRetryTest : public RecordsTest, public ::testing::WithParamInterface<RetryCase> {};
 
@@ -278,6 +282,8 @@ struct DeleteCase {
   bool closes;
   uint8_t response;
 };
+// gtest prints a case by its name, not as raw bytes.
+void PrintTo(const DeleteCase& c, std::ostream* os) { *os << c.name; }
 
 class DeleteTest : public RecordsTest, public ::testing::WithParamInterface<DeleteCase> {};
 
@@ -318,6 +324,8 @@ struct CancelCase {
   int updates;
   uint8_t response;
 };
+// gtest prints a case by its name, not as raw bytes.
+void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.name; }
 
 class CancelActionTest : public RecordsTest, public ::testing::WithParamInterface<CancelCase> {};
 
