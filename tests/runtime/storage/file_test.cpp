@@ -228,6 +228,24 @@ TEST_F(FileTest, ResetThenNextOrPreviousReadsThatRecordAgain) {
   EXPECT_EQ(f.Position(kSkuKey), positions[4]);
 }
 
+TEST_F(FileTest, ResetInAUniqueOrderReadsThatRecordFirstBothWays) {
+  auto d = InventoryDecl();
+  File& f = Ready(*d);
+  for (int i = 1; i <= 5; ++i) AddItem(f, i * 10, "X");
+  f.Set(kSortKey);
+  std::vector<std::string> positions;
+  while (f.Next() == 0) positions.push_back(f.Position(kSortKey));
+  ASSERT_EQ(positions.size(), 5u);
+  for (const std::string& pos : positions) {
+    ASSERT_EQ(f.Reset(kSortKey, pos), 0);
+    ASSERT_EQ(f.Next(), 0);
+    EXPECT_EQ(f.Position(kSortKey), pos);
+    ASSERT_EQ(f.Reset(kSortKey, pos), 0);
+    ASSERT_EQ(f.Previous(), 0);
+    EXPECT_EQ(f.Position(kSortKey), pos);
+  }
+}
+
 TEST_F(FileTest, LongKeyValuesStillGiveShortPositions) {
   RecordLayout l;
   l.AddString("L:NAME", 900);
