@@ -1,5 +1,7 @@
 #include "app/procedures.h"
 
+#include "app/inventory_procedures.h"
+
 #include <map>
 #include <mutex>
 #include <string>
@@ -10,8 +12,8 @@ namespace {
 struct Table {
   std::mutex mu;
   std::map<std::string, Procedure, std::less<>> procedures = {
-      {"STDBrowse", nullptr},
-      {"BrowseForTheStupidUser", nullptr},
+      {"STDBrowse", STDBrowse},
+      {"BrowseForTheStupidUser", BrowseForTheStupidUser},
   };
 };
 

@@ -1,0 +1,186 @@
+#include "app/inventory_list.h"
+
+#include <map>
+#include <string>
+
+#include "app/list_window.h"
+#include "app/startup.h"
+#include "app/thread_state.h"
+#include "browse/browse_list.h"
+#include "browse/list_locator.h"
+#include "dictionary/pidetail.h"
+#include "dictionary/pidetail_access.h"
+#include "inplace/cell_editor.h"
+#include "runtime/core/per_thread.h"
+#include "runtime/data/queue.h"
+#include "runtime/storage/file.h"
+#include "runtime/storage/view.h"
+#include "runtime/ui/equates.h"
+#include "runtime/ui/windows.h"
+#include "settings/runtime_window.h"
+#include "window/requests.h"
+#include "window/toolbar_router.h"
+#include "window/window_controller.h"
+
+namespace app {
+namespace {
+
+// Each list procedure prepares its view once per thread; the view closes
+// when the thread ends (before the thread's file instance goes).
+struct ThreadViews {
+  std::map<std::string, std::unique_ptr<rt::View>, std::less<>> byProcedure;
+};
+rt::PerThread<ThreadViews> threadViews;
+
+rt::View& PreparedView(const char* procedure) {
+  std::unique_ptr<rt::View>& view = threadViews->byProcedure[procedure];
+  if (!view) {
+    view = std::make_unique<rt::View>(PIDetail().Instance());
+    for (int field : {PID::SKU, PID::DESCRIPTION, PID::OLDONHAND, PID::NEWONHAND, PID::SCANNED,
+                      PID::PARTNUMBER, PID::VENDOR, PID::DEPARTMENT, PID::SORTNUMBER, PID::USERDEF}) {
+      view->Project(field);
+    }
+  }
+  return *view;
+}
+
+// The sort orders in the order they are defined; SelectSort numbers them
+// so.  The tab that chooses each is in ReapplySort.
+struct SortDef {
+  int key;
+  int entry;
+  int field;
+};
+constexpr SortDef kSorts[] = {
+    {PID::PIVENDNUMKEY, kVendorEntry, PID::VENDOR},
+    {PID::PIPARTKEY, kPartEntry, PID::PARTNUMBER},
+    {PID::PIUSERKEY, kUserEntry, PID::USERDEF},
+    {PID::PIDEPTKEY, kDepartmentEntry, PID::DEPARTMENT},
+    {PID::PISKUKEY, kSkuEntry, PID::SKU},
+};
+constexpr int kSortCount = static_cast<int>(std::size(kSorts));
+
+// Record field and row field of each column, in column order.
+constexpr struct {
+  int record;
+  int row;
+} kColumns[] = {
+    {PID::SKU, kRowSku},
+    {PID::DESCRIPTION, kRowDescription},
+    {PID::OLDONHAND, kRowOldOnHand},
+    {PID::NEWONHAND, kRowNewOnHand},
+    {PID::SCANNED, kRowScanned},
+    {PID::PARTNUMBER, kRowPartNumber},
+    {PID::VENDOR, kRowVendor},
+    {PID::DEPARTMENT, kRowDepartment},
+    {PID::SORTNUMBER, kRowSortNumber},
+    {PID::USERDEF, kRowUserDef},
+};
+
+class InventoryBrowse : public kit::BrowseList {
+ public:
+  // The popup menu offers moving around only: the list edits in place.
+  void RegisterKeys() override {
+    EDITVIAPOPUP = 0;
+    BrowseList::RegisterKeys();
+  }
+
+  // Tab 1 (SKU) is the last order defined; tabs 2 to 5 are orders 1 to 4.
+  void ReapplySort(uint8_t force) override {
+    int tab = std::atoi(rt::GetProp(kCurrentTab, rt::PropSelected).c_str());
+    uint8_t sort = tab >= 2 && tab <= 5 ? static_cast<uint8_t>(tab - 1) : uint8_t{5};
+    SelectSort(sort, force);
+  }
+
+  void FillRows(uint8_t direction) override { BrowseList::FillRows(direction); }
+
+  rt::Queue* Q = nullptr;
+};
+
+// Everything one run of a list owns; destroyed in reverse, so the
+// locators go before the list and the list before the window definition
+// and the queue it shows.
+struct ListRun {
+  explicit ListRun(const ListKind& k)
+      : kind(k), rows(ListRowLayout()), window(ListWindowDefinition(&rows)), view(PreparedView(k.name)) {}
+
+  const ListKind& kind;
+  rt::Queue rows;
+  rt::WindowDef window;
+  rt::View& view;
+  kit::ToolbarRouter toolbar;
+  InventoryBrowse list;
+  kit::IncrementalListLocator locators[kSortCount];
+  std::unique_ptr<kit::CellEditor> quantityEditor;
+};
+
+class ListController : public kit::WindowController {
+ public:
+  explicit ListController(ListRun& run) : run_(run) {}
+
+  kit::Severity Setup() override {
+    AppErrors().EnterProcedure(run_.kind.name);
+    REQUEST = ThreadRequest();
+    kit::Severity r = WindowController::Setup();
+    if (r != kit::SevBenign) return r;
+    FIRSTFIELD = kBrowseList;
+    VCRREQUEST = &ToolbarRequest();
+    ERRORS = &AppErrors();
+    AttachToolbar(run_.toolbar);
+    ThreadRequest() = 0;
+    ThreadResponse() = 0;
+    AddResponseButton(kCloseButton, kit::RespCancelled);
+    PIDetailRelations()->OpenAll(false);
+    FILESOPENED = 1;
+
+    InventoryBrowse& list = run_.list;
+    list.Setup(kBrowseList, run_.rows.What(kRowViewPosition), this, PIDetailRelations(), &run_.rows,
+               &run_.view);
+    list.ARROWACTION = 0x18;
+    list.DELETEACTION = 1;
+    if (REQUEST != kit::ReqView) list.CHANGECONTROL = kChangeButton;
+
+    OpenWindow(run_.window);
+    if (run_.kind.barOnlyWhenFocused) rt::SetProp(kBrowseList, rt::PropBarAlways, 0L);
+    list.Q = &run_.rows;
+    rt::File& pid = PIDetail().Instance();
+    for (int n = 0; n < kSortCount; ++n) {
+      list.DefineSortOrder(nullptr, kSorts[n].key);
+      list.AttachLocator(&run_.locators[n]);
+      run_.locators[n].Setup(kSorts[n].entry, pid.Field(kSorts[n].field), 1, &list);
+    }
+    for (const auto& c : kColumns) list.BindColumn(pid.Field(c.record), run_.rows.What(c.row));
+    kit::RuntimeWindow place(MYWINDOW);
+    AppSettings().RestoreWindow(run_.kind.name, place);
+    RegisterKeys();
+    return kit::SevBenign;
+  }
+
+  kit::Severity Shutdown() override {
+    kit::Severity r = WindowController::Shutdown();
+    if (r != kit::SevBenign) return r;
+    if (FILESOPENED == 1) PIDetailRelations()->CloseAll(false);
+    if (OPENED == 1) {
+      kit::RuntimeWindow place(MYWINDOW);
+      AppSettings().SaveWindow(run_.kind.name, place);
+    }
+    AppErrors().LeaveProcedure();
+    return kit::SevBenign;
+  }
+
+ private:
+  ListRun& run_;
+};
+
+}  // namespace
+
+void RunInventoryList(const ListKind& kind) {
+  auto run = std::make_unique<ListRun>(kind);
+  if (kind.quantityEditor) run->quantityEditor = kind.quantityEditor(run->rows);
+  auto controller = std::make_unique<ListController>(*run);
+  ThreadResponse() = controller->Execute();
+  controller.reset();
+  run.reset();
+}
+
+}  // namespace app
