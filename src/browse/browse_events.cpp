@@ -1,9 +1,7 @@
 // BrowseList in its window's event loop: keys it registers, events of the
 // list and its buttons, locator positioning, record actions and keeping
 // the page, buttons and display in step with the rows.
-//
-// Editing in place needs the in-place editor, which lives in the layer
-// above; a list without one answers a cancelled edit.
+// Editing in place is in browse_in_place.cpp.
 #include <cstdlib>
 
 #include "browse/browse_list.h"
@@ -279,8 +277,6 @@ uint8_t BrowseList::RunRecordAction(uint8_t request) {
   } while (WINDOW && WINDOW->VCRREQUEST && *WINDOW->VCRREQUEST != 0);
   return response;
 }
-
-uint8_t BrowseList::EditInPlace(uint8_t) { return RespCancelled; }
 
 void BrowseList::ResyncAfterAction(uint8_t& request, uint8_t& response) {
   if (response == RespCompleted) {

@@ -117,6 +117,14 @@ class BrowseList : public ViewCursor {
              WindowController* window);
 
   uint8_t DefineSortOrder(BrowseThumb* thumb, int key);
+  // Binds EIP to this list before an edit or a SetColumnEditor, making
+  // one first when none was given; false when the list has no in-place
+  // editing (EDITING unset).
+  bool PrepareInPlaceEditor();
+  // The cell editor (none: not editable) of the column that shows queue
+  // field `field`.  Without in-place editing SevProgram, and the caller
+  // keeps the editor.
+  Severity SetColumnEditor(CellEditor* editor, int32_t field, uint8_t freeOnShutdown);
   void AttachLocator(ListLocator* locator);  // to the order defined last
   void BindColumn(uint32_t recordSize, void* recordField, uint32_t queueSize, void* queueField);
   void BindColumn(int32_t* recordField, int32_t* queueField);
@@ -209,6 +217,8 @@ class BrowseList : public ViewCursor {
 
   // Filled in by whoever gives the list an editor it is to free.
   EditorFreeing EDITORFREEING;
+  // Filled in, with EIP, by whoever gives the list its in-place editor.
+  const InPlaceEditing* EDITING = nullptr;
 
  private:
   // Sets CURRENTCHOICE to the row at position h (1 when h is blank) and,

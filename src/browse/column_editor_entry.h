@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "kit/severity.h"
+
 namespace kit {
 
 class BrowseInPlaceEditor;
+class BrowseList;
 class CellEditor;
 
 struct ColumnEditorEntry {
@@ -25,6 +28,18 @@ using ColumnEditorQueue = std::vector<ColumnEditorEntry>;
 struct EditorFreeing {
   void (*inPlaceEditor)(BrowseInPlaceEditor*) = nullptr;
   void (*cellEditor)(CellEditor*) = nullptr;
+};
+
+// How a browse list reaches the in-place editor that edits its rows: the
+// layer that defines the editor class fills this in when the list is given
+// an editor (AttachInPlaceEditor there).  A list without it cannot edit in
+// place, and its edits answer cancelled.
+struct InPlaceEditing {
+  BrowseInPlaceEditor* (*make)() = nullptr;  // a new editor, for the list to free
+  void (*bind)(BrowseInPlaceEditor& editor, BrowseList& list) = nullptr;
+  uint8_t (*editRow)(BrowseInPlaceEditor& editor, uint8_t request) = nullptr;  // -> response
+  Severity (*addColumnEditor)(BrowseInPlaceEditor& editor, CellEditor* cell, int32_t field,
+                              uint8_t freeOnShutdown) = nullptr;
 };
 
 }  // namespace kit

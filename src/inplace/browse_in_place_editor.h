@@ -1,0 +1,59 @@
+// BrowseInPlaceEditor: the in-place editor of a browse list, which also
+// writes what was edited.
+//
+// For a change it edits the highlighted row; for an insert it opens a new
+// row in the page (after the highlighted row, before it with INSERT 9, at
+// the end of the view with INSERT 10); a delete it carries out at once,
+// confirmed as DELETEACTION says (4 asks, 2 deletes nothing, anything else
+// deletes without asking).  A finished row goes back into the record
+// buffers and is written through the list's primary access and relation
+// objects; a write that fails leaves the record buffers as they were and
+// the row in edit.  Whatever happened, the list then brings its page up to
+// date (ResyncAfterAction).
+//
+//   kit::BrowseInPlaceEditor eip;                 // or none: the list makes one
+//   kit::AttachInPlaceEditor(list, &eip);
+//   list.SetColumnEditor(&quantityEditor, 4, 0);
+//   list.SetColumnEditor(nullptr, 1, 0);          // column of field 1: not editable
+//   ... the list's change button now edits the highlighted row in place.
+//
+// The list binds the editor again before every edit (PrepareInPlaceEditor),
+// so its action flags, columns and window are always the list's own.
+#pragma once
+
+#include <cstdint>
+
+#include "inplace/in_place_editor.h"
+
+namespace kit {
+
+class BrowseList;
+
+class BrowseInPlaceEditor : public InPlaceEditor {
+ public:
+  // Extended slots of InPlaceEditor.
+  Severity Setup() override;               // 1: 3 (SevFatal) when no row is edited
+  Severity Shutdown() override;            // 2: the list resyncs first
+  Severity HandleNewSelection() override;  // 18: another row ends this one
+  void DetachColumnEditor() override;      // 30: what was typed goes into the row
+  void FinishEdit(uint8_t how) override;   // 36: confirms and writes
+
+  // Fields, in declaration order.
+  BrowseList* BC = nullptr;  // the list served
+
+ private:
+  // The parts of Setup per request; false: no row edit.
+  bool OpenNewRow();
+  void DeleteRecord();
+  void StartChange();
+  // FinishEdit's outcomes.
+  void DiscardRow();
+  void SaveRow();
+};
+
+// Gives `list` its in-place editor: `editor`, which the caller keeps and
+// frees, or, with none, one that the list makes on its first edit and
+// frees with itself.  Also lets the list free the cell editors it owns.
+void AttachInPlaceEditor(BrowseList& list, BrowseInPlaceEditor* editor = nullptr);
+
+}  // namespace kit

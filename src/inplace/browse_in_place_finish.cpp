@@ -1,0 +1,82 @@
+// Finishing a row of a browse list: confirming, discarding, writing.
+#include "browse/browse_list.h"
+#include "data/field_pair_list.h"
+#include "data/file_access.h"
+#include "data/relation_links.h"
+#include "errors/error_reporter.h"
+#include "inplace/browse_in_place_editor.h"
+#include "runtime/storage/view.h"
+
+namespace kit {
+
+namespace {
+
+constexpr uint16_t kSaveRecordError = 38;  // "Do you want to save the changes to this record?"
+constexpr uint8_t kInsertBefore = 9;
+
+}  // namespace
+
+void BrowseInPlaceEditor::FinishEdit(uint8_t how) {
+  if ((how == FinishAsk || how == FinishSave) && AcceptAllColumns() == 0) return;
+  AGAIN = 0;
+  DetachColumnEditor();
+  // The answers of the confirmation are the finishing modes: Yes saves,
+  // No discards, Cancel goes on editing.
+  int c = how == FinishAsk ? static_cast<int>(FinishSave) : how;
+  if (FIELDS != nullptr && FIELDS->LeftEqualsRight() && WASPRIMED == 0) {
+    c = FinishDiscard;  // nothing changed: nothing to write
+  } else if (how == FinishAsk) {
+    // With nobody to ask, the default answer holds.
+    c = ERRORS != nullptr ? ERRORS->Confirm(kSaveRecordError, ButtonYes + ButtonNo + ButtonCancel, ButtonYes)
+                          : static_cast<int>(ButtonYes);
+  }
+  RESPONSE = RespCancelled;
+  if (c == ButtonCancel) {
+    AGAIN = 1;
+  } else if (c == FinishDiscard) {
+    DiscardRow();
+  } else if (c == FinishSave) {
+    SaveRow();
+  }
+  InPlaceEditor::FinishEdit(FinishDiscard);
+}
+
+void BrowseInPlaceEditor::DiscardRow() {
+  // A discarded change keeps its typed values in the row until the list
+  // reloads the page after the edit.
+  if (REQ != ReqInsert || BC == nullptr) return;
+  BC->LISTQUEUE->ReadAt(BC->CURRENTCHOICE);
+  BC->LISTQUEUE->Remove();
+  if (BC->CURRENTCHOICE != 0 && INSERT != kInsertBefore) --BC->CURRENTCHOICE;
+  if (FileAccess* file = BC->PrimaryFile()) file->UndoAutoNumber(BC->PRIMARY);
+}
+
+void BrowseInPlaceEditor::SaveRow() {
+  FileAccess* file = BC != nullptr ? BC->PrimaryFile() : nullptr;
+  if (file == nullptr) {
+    AGAIN = 1;  // nowhere to write: the row must not look saved
+    return;
+  }
+  uint16_t id = file->SaveRecordBuffer();
+  BC->CopyRowToRecord();
+  Severity result;
+  if (REQ == ReqInsert) {
+    result = file->AddRecord();
+  } else if (BC->PRIMARY != nullptr) {
+    result = BC->PRIMARY->UpdateWithChildren(false);
+  } else {
+    result = file->ChangeRecord();
+  }
+  // The file objects have reported a failure already.
+  if (result != SevBenign) {
+    AGAIN = 1;
+  } else {
+    RESPONSE = RespCompleted;
+  }
+  // After a failure the record buffers get back what they held before the
+  // row went into them; after success the saved copy is dropped.
+  file->RestoreRecordBuffer(id, AGAIN == 1);
+  if (BC->VIEW != nullptr) BC->VIEW->Flush();
+}
+
+}  // namespace kit
