@@ -1,0 +1,164 @@
+// The two inventory lists in the running program: each keeps its window's
+// place in the section of its own name, runs on a thread of its own, and
+// ends with its window, also when the frame closes over it.
+#include "app/inventory_procedures.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "app/list_window.h"
+#include "app/main_frame.h"
+#include "app/procedures.h"
+#include "app/startup.h"
+#include "data/file_access_module.h"
+#include "dictionary/pidetail_access.h"
+#include "runtime/core/data_folder.h"
+#include "runtime/core/idle.h"
+#include "runtime/core/runtime_thread.h"
+#include "runtime/ui/headless/headless_presenter.h"
+#include "runtime/ui/windows.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class InventoryListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("rud-lists-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    rt::SetDataFolder(dir_.string());
+    RegisterProcedure("STDBrowse", STDBrowse);
+    RegisterProcedure("BrowseForTheStupidUser", BrowseForTheStupidUser);
+    screen_ = rt::HeadlessPresenter::Install();
+  }
+  void TearDown() override {
+    rt::SetPresenter(nullptr);
+    rt::SetDataFolder("");
+    fs::remove_all(dir_);
+  }
+
+  void WriteSettings(const std::string& text) { std::ofstream(dir_ / kSettingsFile) << text; }
+  std::string Settings() {
+    std::ifstream in(dir_ / kSettingsFile);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  // The lines of one section, as "Name=Value\n..." in file order.
+  std::string Section(const std::string& name) {
+    std::istringstream in(Settings());
+    std::string line, out;
+    bool inside = false;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line[0] == '[') inside = line == "[" + name + "]";
+      else if (inside && !line.empty()) out += line + "\n";
+    }
+    return out;
+  }
+
+  // Runs the program with the frame; drive gets the frame's window.
+  int RunWithFrame(const std::function<void(int frame)>& drive) {
+    ProgramParts parts;
+    parts.mainProcedure = Main;
+    parts.fileModule = kit::FileAccessModule();
+    parts.openDictionary = OpenDictionary;
+    parts.closeDictionary = CloseDictionary;
+    parts.errorHooks.message = [this](std::string_view text, std::string_view, std::string_view, int, int def,
+                                      int) {
+      errors_ += std::string(text) + "\n";
+      return def;
+    };
+    parts.host.run = [&] {
+      EXPECT_TRUE(rt::WaitUntilIdle(10s));
+      int frame = screen_->FindWindow("RUD Erez");
+      EXPECT_NE(frame, 0);
+      if (frame != 0) drive(frame);
+      if (int f = screen_->FindWindow("RUD Erez")) screen_->CloseWindow(f);
+    };
+    parts.host.quit = [] {};
+    return RunProgram(std::move(parts));
+  }
+  int Open(int frame, const char* item) {
+    int before = static_cast<int>(screen_->Windows().size());
+    EXPECT_TRUE(screen_->ChooseMenu(frame, {"File", item}));
+    EXPECT_TRUE(rt::WaitUntilIdle(10s)) << rt::BusyReport();
+    auto all = screen_->Windows();
+    return static_cast<int>(all.size()) > before ? all.back().id : 0;
+  }
+  rt::Rect At(int window) { return screen_->Window(window)->at; }
+
+  fs::path dir_;
+  std::shared_ptr<rt::HeadlessPresenter> screen_;
+  std::string errors_;
+};
+
+TEST_F(InventoryListTest, EachListTakesItsPlaceFromItsOwnSectionAndPutsItBackWhenTheFrameCloses) {
+  WriteSettings(
+      "[STDBrowse]\nMaximize=No\nMinimize=No\nXPos=40\nYPos=30\n\n"
+      "[BrowseForTheStupidUser]\nMaximize=No\nMinimize=No\nXPos=70\nYPos=50\n");
+  int status = RunWithFrame([&](int frame) {
+    int standard = Open(frame, "Standard EIP Browse");
+    int guarded = Open(frame, "Saving the User From Himself");
+    ASSERT_NE(standard, 0);
+    ASSERT_NE(guarded, 0);
+    EXPECT_EQ(At(standard).x, 40);
+    EXPECT_EQ(At(standard).y, 30);
+    EXPECT_EQ(At(guarded).x, 70);
+    EXPECT_EQ(At(guarded).y, 50);
+    EXPECT_EQ(At(standard).width, 349);
+    EXPECT_EQ(At(standard).height, 235);
+    EXPECT_EQ(rt::LiveThreadCount(), 3);
+    // The user moves one; closing the frame closes the lists it holds, and
+    // each saves where it is.
+    rt::SetPropOf(standard, 0, rt::PropXPos, "90");
+    rt::SetPropOf(standard, 0, rt::PropYPos, "80");
+    ASSERT_TRUE(rt::WaitUntilIdle(10s));
+    EXPECT_EQ(At(standard).x, 90);
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(rt::LiveThreadCount(), 0);
+  EXPECT_NE(Section("STDBrowse").find("XPos=90\nYPos=80\n"), std::string::npos) << Settings();
+  EXPECT_NE(Section("BrowseForTheStupidUser").find("XPos=70\nYPos=50\n"), std::string::npos) << Settings();
+  EXPECT_EQ(errors_, "");
+}
+
+TEST_F(InventoryListTest, ClosingOneOfTwoListsEndsItsThreadAndLeavesTheOtherAndTheFrame) {
+  int status = RunWithFrame([&](int frame) {
+    int first = Open(frame, "Standard EIP Browse");
+    int second = Open(frame, "Standard EIP Browse");
+    ASSERT_NE(first, 0);
+    ASSERT_NE(second, 0);
+    EXPECT_NE(screen_->Window(first)->thread, screen_->Window(second)->thread);
+    EXPECT_EQ(rt::LiveThreadCount(), 3);
+
+    ASSERT_TRUE(screen_->Click(first, kCloseButton)) << screen_->LastRefusal();
+    ASSERT_TRUE(rt::WaitUntilIdle(10s));
+    EXPECT_FALSE(screen_->Window(first));
+    EXPECT_TRUE(screen_->Window(second));
+    EXPECT_EQ(rt::LiveThreadCount(), 2);
+
+    // The list that is left still works: its tabs re-sort, its close box
+    // closes it.
+    ASSERT_TRUE(screen_->ChooseTab(second, kVendorTab));
+    ASSERT_TRUE(rt::WaitUntilIdle(10s));
+    EXPECT_TRUE(screen_->Control(second, kVendorEntry)->visible);
+    ASSERT_TRUE(screen_->CloseWindow(second));
+    ASSERT_TRUE(rt::WaitUntilIdle(10s));
+    EXPECT_EQ(rt::LiveThreadCount(), 1);
+    EXPECT_TRUE(screen_->Window(frame));
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(Section("STDBrowse"), "");
+  EXPECT_EQ(errors_, "");
+}
+
+}  // namespace
+}  // namespace app
