@@ -10,6 +10,7 @@
 #include "browse/list_locator.h"
 #include "dictionary/pidetail.h"
 #include "dictionary/pidetail_access.h"
+#include "inplace/browse_in_place_editor.h"
 #include "inplace/cell_editor.h"
 #include "runtime/core/per_thread.h"
 #include "runtime/data/queue.h"
@@ -109,10 +110,15 @@ struct ListRun {
   rt::WindowDef window;
   rt::View& view;
   kit::ToolbarRouter toolbar;
+  std::unique_ptr<kit::CellEditor> quantityEditor;
   InventoryBrowse list;
   kit::IncrementalListLocator locators[kSortCount];
-  std::unique_ptr<kit::CellEditor> quantityEditor;
+  kit::BrowseInPlaceEditor editor;
 };
+
+// Columns that are shown but never edited.  Part Number (6) is not among
+// them, so it gets the in-place editor's plain entry.
+constexpr int kReadOnlyColumns[] = {1, 9, 3, 2, 5, 7, 8, 10};
 
 class ListController : public kit::WindowController {
  public:
@@ -136,6 +142,9 @@ class ListController : public kit::WindowController {
     InventoryBrowse& list = run_.list;
     list.Setup(kBrowseList, run_.rows.What(kRowViewPosition), this, PIDetailRelations(), &run_.rows,
                &run_.view);
+    kit::AttachInPlaceEditor(list, &run_.editor);
+    list.SetColumnEditor(run_.quantityEditor.get(), kQuantityColumn, 0);
+    for (int column : kReadOnlyColumns) list.SetColumnEditor(nullptr, column, 0);
     list.ARROWACTION = 0x18;
     list.DELETEACTION = 1;
     if (REQUEST != kit::ReqView) list.CHANGECONTROL = kChangeButton;
