@@ -141,7 +141,13 @@ void BrowseInPlaceEditor::DetachColumnEditor() {
 
 Severity BrowseInPlaceEditor::HandleNewSelection() {
   if (rt::Field() != LISTCONTROL || BC == nullptr || BC->ILC == nullptr) return SevBenign;
-  const int32_t chosen = static_cast<int32_t>(BC->ILC->SelectedRow());
+  // The runtime keeps the edited row highlighted while an editor is placed
+  // over it, so a click tells its row by where the mouse went down.
+  int32_t chosen = static_cast<int32_t>(BC->ILC->SelectedRow());
+  if (rt::KeyCode() == rt::KeyMouseLeft) {
+    const long row = std::strtol(rt::GetProp(LISTCONTROL, rt::PropMouseDownRow).c_str(), nullptr, 10);
+    if (row >= 1 && row <= BC->LISTQUEUE->Count()) chosen = static_cast<int32_t>(row);
+  }
   if (chosen == BC->CURRENTCHOICE) return InPlaceEditor::HandleNewSelection();
   HandleFocusLoss();
   if (AGAIN == 1) {
