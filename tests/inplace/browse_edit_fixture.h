@@ -273,7 +273,7 @@ class LineListTest : public rt_ui_test::UiTest {
   }
   // The control placed over a column; 0 none.
   int PlacedOver(int column) {
-    return std::atoi(On([&] { return rt::GetProp(kLineList, rt::PropColumnEditControl, column); }).c_str());
+    return std::atoi(rt::GetPropOf(window_, kLineList, rt::PropColumnEditControl, column).c_str());
   }
   int EditorColumn() {
     for (int c = ColLineSku; c <= ColLineScan; ++c) {

@@ -1,0 +1,148 @@
+// New and deleted stock lines in place, and lists that edit with an
+// editor they made themselves or cannot edit at all.
+#include <gmock/gmock.h>
+
+#include "inplace/browse_edit_fixture.h"
+
+namespace inplace_test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+TEST_F(LineListTest, AnInsertedRowIsAddedAndTheListFollowsIt) {
+  auto closing = Closing();
+  Open(3, 1);
+  Click(kInsert);
+  ASSERT_EQ(EditorColumn(), ColLinePart);
+  EXPECT_EQ(Highlighted(), 2) << "the new row goes below the highlighted one";
+  EXPECT_EQ(Cell(2, ColLinePart), "");
+  EXPECT_EQ(Rows(), 4);
+  Type("P25");
+  Press(rt::KeyTab);
+  Type("5");
+  Press(rt::KeyEnter);
+  EXPECT_EQ(EditorColumn(), 0);
+  EXPECT_EQ(Stored(0), "P25 5 ");
+  EXPECT_EQ(Cell(Highlighted(), ColLinePart), "P25");
+  EXPECT_EQ(Rows(), 4);
+  EXPECT_THAT(Reported(), IsEmpty());
+}
+
+TEST_F(LineListTest, AnInsertLeftWithEscapeLeavesNoRowAndNoRecord) {
+  auto closing = Closing();
+  Open(3, 2);
+  Click(kInsert);
+  ASSERT_EQ(Rows(), 4);
+  Type("P25");
+  Press(rt::KeyEscape);
+  EXPECT_EQ(EditorColumn(), 0);
+  EXPECT_EQ(Rows(), 3);
+  EXPECT_EQ(Highlighted(), 2) << "back on the row it was inserted after";
+  EXPECT_EQ(Cell(3, ColLinePart), "P03");
+  EXPECT_EQ(Stored(0), "<none>");
+  EXPECT_THAT(Reported(), IsEmpty());
+}
+
+TEST_F(LineListTest, AnInsertIntoAnEmptyListBecomesTheFirstRow) {
+  auto closing = Closing();
+  Open(0);
+  ASSERT_EQ(Rows(), 0);
+  Click(kInsert);
+  EXPECT_EQ(Rows(), 1);
+  EXPECT_EQ(Highlighted(), 1);
+  Type("P01");
+  Press(rt::KeyEnter);
+  EXPECT_EQ(Stored(0), "P01 0 ");
+  EXPECT_EQ(Cell(1, ColLinePart), "P01");
+}
+
+TEST_F(LineListTest, AnInsertBelowTheLastRowOfAFullPagePushesTheFirstRowOut) {
+  auto closing = Closing();
+  Open(20, 1);
+  const long items = On([&] { return static_cast<long>(lines_->list.LASTITEMS); });
+  ASSERT_GT(items, 2);
+  ASSERT_LT(items, 20) << "the page must be full";
+  ASSERT_EQ(Rows(), items);
+  On([&] {
+    rt::Select(kLineList, items);
+    return 0;
+  });
+  const std::string second = Cell(2, ColLinePart);
+  const std::string last = Cell(items, ColLinePart);
+  Click(kInsert);
+  EXPECT_EQ(Rows(), items);
+  EXPECT_EQ(Cell(1, ColLinePart), second) << "the first row left the page";
+  EXPECT_EQ(Cell(items - 1, ColLinePart), last);
+  EXPECT_EQ(Highlighted(), items) << "the new row is the last and highlighted";
+  EXPECT_EQ(Cell(items, ColLinePart), "");
+  Press(rt::KeyEscape);
+  EXPECT_EQ(Stored(0), "<none>");
+}
+
+// How a delete is confirmed.
+struct DeleteCase {
+  const char* name;
+  uint8_t deleteAction;
+  int answer;  // to the delete question
+  bool asked;
+  bool deleted;
+};
+
+class DeleteInPlace : public LineListTest, public ::testing::WithParamInterface<DeleteCase> {};
+
+TEST_P(DeleteInPlace, DeletesAsTheListSays) {
+  auto closing = Closing();
+  const DeleteCase& c = GetParam();
+  LineListOptions o;
+  o.deleteAction = c.deleteAction;
+  Answer(11, c.answer);
+  Open(3, 2, o);
+  Click(kDelete);
+  EXPECT_EQ(EditorColumn(), 0) << "a delete opens no row";
+  EXPECT_EQ(Reported(), c.asked ? std::vector<int>{11} : std::vector<int>{});
+  EXPECT_EQ(Stored(2), c.deleted ? "<none>" : "P02 2 ");
+  EXPECT_EQ(Rows(), c.deleted ? 2 : 3);
+  EXPECT_EQ(Cell(2, ColLinePart), c.deleted ? "P03" : "P02");
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, DeleteInPlace,
+                         ::testing::Values(DeleteCase{"WithoutAsking", 1, kit::ButtonYes, false, true},
+                                           DeleteCase{"AskedYes", 4, kit::ButtonYes, true, true},
+                                           DeleteCase{"AskedNo", 4, kit::ButtonNo, true, false},
+                                           DeleteCase{"Never", 2, kit::ButtonYes, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LineListTest, AListGivenNoEditorMakesOneAndFreesItWithItself) {
+  auto closing = Closing();
+  LineListOptions o;
+  o.giveEditor = false;
+  Open(3, 1, o);
+  EXPECT_EQ(On([&] { return static_cast<int>(lines_->list.FREEEIP); }), 1);
+  EXPECT_EQ(On([&] { return lines_->list.EIP != &lines_->editor; }), true);
+  EXPECT_THAT(lines_->columnEditors, ElementsAre(kit::SevBenign, kit::SevBenign, kit::SevBenign));
+  Click(kChange);
+  ASSERT_EQ(EditorColumn(), ColLinePart);
+  Press(rt::KeyTab);
+  Type("4");
+  Press(rt::KeyEnter);
+  EXPECT_EQ(Stored(1), "P01 4 ");
+  EXPECT_TRUE(On([&] {
+    lines_->list.Shutdown();
+    const bool freed = lines_->list.EIP == nullptr && lines_->list.FREEEIP == 0;
+    lines_.reset();
+    return freed;
+  }));
+}
+
+TEST(BrowseListWithoutInPlaceEditing, RefusesColumnEditorsAndCancelsEdits) {
+  kit::BrowseList list;
+  kit::EntryCellEditor cell;
+  EXPECT_EQ(list.SetColumnEditor(&cell, 1, 0), kit::SevProgram);
+  EXPECT_FALSE(list.PrepareInPlaceEditor());
+  EXPECT_EQ(list.EditInPlace(kit::ReqChange), kit::RespCancelled);
+  EXPECT_EQ(list.EIP, nullptr);
+}
+
+}  // namespace
+}  // namespace inplace_test
