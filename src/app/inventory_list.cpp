@@ -80,6 +80,8 @@ constexpr struct {
 
 class InventoryBrowse : public kit::BrowseList {
  public:
+  InventoryBrowse() { USEPOPUP = 1; }
+
   // The popup menu offers moving around only: the list edits in place.
   void RegisterKeys() override {
     EDITVIAPOPUP = 0;
