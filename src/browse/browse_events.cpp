@@ -264,7 +264,11 @@ void BrowseList::RunQuery() {
 
 uint8_t BrowseList::RunRecordAction(uint8_t request) {
   uint8_t response = RespNone;
+  insertNext_ = false;
   do {
+    // An in-place edit resyncs from its own copy of the request.
+    if (insertNext_) request = ReqInsert;
+    insertNext_ = false;
     if (WINDOW && WINDOW->VCRREQUEST) *WINDOW->VCRREQUEST = 0;
     if (rt::KeyCode() == rt::KeyMouseRight) rt::SetKeyCode(0);
     if (ASKPROCEDURE != 0) {
@@ -302,6 +306,7 @@ void BrowseList::ResyncAfterAction(uint8_t& request, uint8_t& response) {
   int32_t next = WINDOW && WINDOW->VCRREQUEST ? *WINDOW->VCRREQUEST : 0;
   if (next == NavInsert || (next == NavNext && request == ReqInsert)) {
     request = ReqInsert;
+    insertNext_ = true;
     if (FileAccess* p = PrimaryFile(); p && p->FILE) {
       p->FILE->GetAt("0");
       p->FILE->Clear();

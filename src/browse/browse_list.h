@@ -229,6 +229,8 @@ class BrowseList : public ViewCursor {
   // highlighted row keeps its screen row s.
   void Reselect(long s);
   bool shutDown_ = false;
+  // ResyncAfterAction asked for the next pass of RunRecordAction to insert.
+  bool insertNext_ = false;
 };
 
 }  // namespace kit

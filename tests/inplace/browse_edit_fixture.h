@@ -109,6 +109,7 @@ struct LineListOptions {
   bool giveEditor = true;   // the procedure hands the list its editor
   uint8_t deleteAction = 1;
   uint8_t arrowAction = 0;
+  uint8_t enterAction = 0;
   int visible = 0;          // rows the list shows; 0: as many as fit
 };
 
@@ -138,6 +139,7 @@ struct LineList {
     for (int n : {ColLineSku, ColLineScan}) columnEditors.push_back(list.SetColumnEditor(nullptr, n, 0));
     list.DELETEACTION = o.deleteAction;
     list.ARROWACTION = o.arrowAction;
+    list.ENTERACTION = o.enterAction;
     list.CHANGECONTROL = kChange;
     list.INSERTCONTROL = kInsert;
     list.DELETECONTROL = kDelete;

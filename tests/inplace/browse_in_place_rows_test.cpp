@@ -29,6 +29,48 @@ TEST_F(LineListTest, AnInsertedRowIsAddedAndTheListFollowsIt) {
   EXPECT_THAT(Reported(), IsEmpty());
 }
 
+TEST_F(LineListTest, EnterThatAsksForTheNextRowAfterAnInsertOpensAnotherNewRow) {
+  auto closing = Closing();
+  LineListOptions o;
+  o.enterAction = kit::ActionFlagNextRow;
+  Open(3, 1, o);
+  Click(kInsert);
+  Type("P25");
+  Press(rt::KeyEnter);
+  EXPECT_EQ(Stored(0), "P25 0 ");
+  ASSERT_EQ(EditorColumn(), ColLinePart) << "a new row is in edit";
+  EXPECT_EQ(Cell(Highlighted(), ColLinePart), "");
+  EXPECT_EQ(Rows(), 5);
+  Press(rt::KeyEscape);
+  EXPECT_EQ(EditorColumn(), 0);
+  EXPECT_EQ(Rows(), 4);
+  EXPECT_EQ(Stored(1), "P01 1 ") << "no row was changed on the way";
+  EXPECT_THAT(Reported(), IsEmpty());
+}
+
+TEST_F(LineListTest, AnInsertAskedForDuringAChangeFollowsTheChangeWithANewRow) {
+  auto closing = Closing();
+  Open(3, 1);
+  Click(kChange);
+  Press(rt::KeyTab);
+  Type("7");
+  On([&] {
+    lines_->nav = kit::NavInsert;  // as the toolbar's insert button asks
+    return 0;
+  });
+  Press(rt::KeyEnter);
+  EXPECT_EQ(Stored(1), "P01 7 ");
+  ASSERT_EQ(EditorColumn(), ColLinePart) << "a new row is in edit";
+  EXPECT_EQ(Rows(), 4);
+  EXPECT_EQ(Cell(Highlighted(), ColLinePart), "");
+  Press(rt::KeyEscape);
+  EXPECT_EQ(Rows(), 3);
+  EXPECT_EQ(Cell(1, ColLinePart), "P01");
+  EXPECT_EQ(Stored(1), "P01 7 ");
+  EXPECT_EQ(Stored(0), "<none>");
+  EXPECT_THAT(Reported(), IsEmpty());
+}
+
 TEST_F(LineListTest, AnInsertLeftWithEscapeLeavesNoRowAndNoRecord) {
   auto closing = Closing();
   Open(3, 2);
