@@ -14,11 +14,13 @@
 #include "app/main_frame.h"
 #include "app/procedures.h"
 #include "app/startup.h"
+#include "app/tools/count_data.h"
 #include "data/file_access_module.h"
 #include "dictionary/pidetail_access.h"
 #include "runtime/core/data_folder.h"
 #include "runtime/core/idle.h"
 #include "runtime/core/runtime_thread.h"
+#include "runtime/ui/equates.h"
 #include "runtime/ui/headless/headless_presenter.h"
 #include "runtime/ui/windows.h"
 
@@ -64,10 +66,17 @@ class InventoryListTest : public ::testing::Test {
     return out;
   }
 
-  // Runs the program with the frame; drive gets the frame's window.
-  int RunWithFrame(const std::function<void(int frame)>& drive) {
+  // Runs the program with the frame over `lines` demonstration count
+  // lines; drive gets the frame's window.
+  int RunWithFrame(const std::function<void(int frame)>& drive, int lines = 0) {
     ProgramParts parts;
-    parts.mainProcedure = Main;
+    parts.mainProcedure = [lines] {
+      std::string error;
+      if (lines > 0) {
+        EXPECT_EQ(tools::WriteDemoData(*PIDetailAccess(), lines, 7, &error), lines) << error;
+      }
+      Main();
+    };
     parts.fileModule = kit::FileAccessModule();
     parts.openDictionary = OpenDictionary;
     parts.closeDictionary = CloseDictionary;
@@ -157,6 +166,34 @@ TEST_F(InventoryListTest, ClosingOneOfTwoListsEndsItsThreadAndLeavesTheOtherAndT
   });
   EXPECT_EQ(status, 0);
   EXPECT_NE(Section("STDBrowse"), "");
+  EXPECT_EQ(errors_, "");
+}
+
+TEST_F(InventoryListTest, DuringARowEditOnlyQuantityAndPartNumberHaveEditorsAndTheGuardedListHidesItsBar) {
+  int status = RunWithFrame([&](int frame) {
+    for (const char* item : {"Standard EIP Browse", "Saving the User From Himself"}) {
+      SCOPED_TRACE(item);
+      const bool guarded = std::string(item) != "Standard EIP Browse";
+      int list = Open(frame, item);
+      ASSERT_NE(list, 0);
+      EXPECT_EQ(rt::GetPropOf(list, kBrowseList, rt::PropBarAlways), guarded ? "0" : "1");
+      std::string normal = rt::GetPropOf(list, kBrowseList, rt::PropColumnTextColor, 1);
+      ASSERT_TRUE(screen_->Click(list, kChangeButton)) << screen_->LastRefusal();
+      ASSERT_TRUE(rt::WaitUntilIdle(10s));
+      EXPECT_EQ(screen_->Control(list, kChangeButton)->enabled, !guarded);
+      for (int column = 1; column <= 10; ++column) {
+        bool editable = column == kQuantityColumn || column == 6;
+        EXPECT_EQ(rt::GetPropOf(list, kBrowseList, rt::PropColumnTextColor, column) == normal, editable)
+            << "column " << column;
+      }
+      ASSERT_TRUE(screen_->PressKey(list, rt::KeyEscape, screen_->Window(list)->focus));
+      ASSERT_TRUE(rt::WaitUntilIdle(10s));
+      EXPECT_TRUE(screen_->Control(list, kChangeButton)->enabled);
+      ASSERT_TRUE(screen_->CloseWindow(list));
+      ASSERT_TRUE(rt::WaitUntilIdle(10s));
+    }
+  }, /*lines=*/3);
+  EXPECT_EQ(status, 0);
   EXPECT_EQ(errors_, "");
 }
 
