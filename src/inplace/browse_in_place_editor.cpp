@@ -151,7 +151,8 @@ Severity BrowseInPlaceEditor::HandleNewSelection() {
   if (chosen == BC->CURRENTCHOICE) return InPlaceEditor::HandleNewSelection();
   HandleFocusLoss();
   if (AGAIN == 1) {
-    rt::Select(LISTCONTROL, BC->CURRENTCHOICE);
+    // The highlight goes back; the focus stays with the cell editor.
+    BC->ILC->SelectRow(BC->CURRENTCHOICE);
     return SevBenign;
   }
   // The list reloads around the clicked row, not around the written record.

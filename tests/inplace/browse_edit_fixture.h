@@ -110,6 +110,7 @@ struct LineListOptions {
   uint8_t deleteAction = 1;
   uint8_t arrowAction = 0;
   uint8_t enterAction = 0;
+  uint8_t focusLossAction = 0;
   int visible = 0;          // rows the list shows; 0: as many as fit
 };
 
@@ -140,6 +141,7 @@ struct LineList {
     list.DELETEACTION = o.deleteAction;
     list.ARROWACTION = o.arrowAction;
     list.ENTERACTION = o.enterAction;
+    list.FOCUSLOSSACTION = o.focusLossAction;
     list.CHANGECONTROL = kChange;
     list.INSERTCONTROL = kInsert;
     list.DELETECONTROL = kDelete;
@@ -303,6 +305,12 @@ class LineListTest : public rt_ui_test::UiTest {
     std::string t = cells[row - 1][column - 1];
     const size_t b = t.find_first_not_of(' ');
     return b == std::string::npos ? "" : Clipped(t.substr(b));
+  }
+  int Focused() {
+    for (const auto& c : screen_->Controls(window_)) {
+      if (c.focused) return c.number;
+    }
+    return 0;
   }
   int Highlighted() { return screen_->ListHighlightedRow(window_, kLineList); }
   long Rows() { return static_cast<long>(screen_->ListCells(window_, kLineList).size()); }

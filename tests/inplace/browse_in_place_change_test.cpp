@@ -130,6 +130,25 @@ TEST_F(LineListTest, ClickingAnotherRowSavesThisOneAndHighlightsTheClickedRow) {
   EXPECT_THAT(Reported(), IsEmpty());
 }
 
+TEST_F(LineListTest, AClickOnAnotherRowThatIsRefusedKeepsTheRowAndItsHighlight) {
+  auto closing = Closing();
+  LineListOptions o;
+  o.focusLossAction = 3;  // focus loss asks
+  Open(4, 1, o);
+  Answer(38, kit::ButtonCancel);
+  Click(kChange);
+  Press(rt::KeyTab);
+  Type("31");
+  ClickCell(3, ColLineSku);
+  EXPECT_THAT(Reported(), ElementsAre(38));
+  ASSERT_EQ(EditorColumn(), ColLinePart) << "still in edit";
+  EXPECT_EQ(Highlighted(), 1);
+  EXPECT_EQ(Focused(), PlacedOver(ColLinePart)) << "typing goes on in the cell";
+  Press(rt::KeyTab);
+  Press(rt::KeyEnter);
+  EXPECT_EQ(Stored(1), "P01 31 ");
+}
+
 TEST_F(LineListTest, ADoubleClickStartsTheChangeInTheClickedColumn) {
   auto closing = Closing();
   Open(3, 1);
