@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Runs one scripted-user script against the real program in a fresh data
-# folder.  When NAME.csv exists next to the script, its count lines are
-# imported into the folder first.  When NAME.ini-expect exists, every line
-# of it must appear in the Zimbrot.INI the run left behind.
+# folder.  A script with a line "# data: FILE.csv" gets the count lines
+# of that file (next to the script) imported first.  When NAME.ini-expect
+# exists, every line of it must appear in the Zimbrot.INI the run left
+# behind.
 set -u
 program=$1 script=$2 data=$3
 rm -rf "$data" && mkdir -p "$data"
-lines="${script%.script}.csv"
-if [ -f "$lines" ]; then
+lines=$(sed -n 's/^# data: *//p' "$script" | head -n 1)
+if [ -n "$lines" ]; then
+  lines="$(dirname "$script")/$lines"
   "$program" --data "$data" import "$lines" >/dev/null || { echo "cannot import $lines" >&2; exit 1; }
 fi
 "$program" --data "$data" --headless --script "$script" || exit $?
