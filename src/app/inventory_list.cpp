@@ -1,5 +1,7 @@
 #include "app/inventory_list.h"
 
+#include <cstdlib>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -95,14 +97,13 @@ class InventoryBrowse : public kit::BrowseList {
     SelectSort(sort, force);
   }
 
-  void FillRows(uint8_t direction) override { BrowseList::FillRows(direction); }
-
-  rt::Queue* Q = nullptr;
+  rt::Queue* Q = nullptr;  // the display queue, once the window is open
 };
 
 // Everything one run of a list owns; destroyed in reverse, so the
-// locators go before the list and the list before the window definition
-// and the queue it shows.
+// in-place editor goes first, the locators before the list, and the list
+// before the quantity editor it lists, the window definition and the
+// queue it shows.
 struct ListRun {
   explicit ListRun(const ListKind& k)
       : kind(k), rows(ListRowLayout()), window(ListWindowDefinition(&rows)), view(PreparedView(k.name)) {}
