@@ -122,6 +122,48 @@ TEST_F(LineListTest, AnInsertBelowTheLastRowOfAFullPagePushesTheFirstRowOut) {
   EXPECT_EQ(Stored(0), "<none>");
 }
 
+// Where INSERT puts a new row; given up, the highlight goes back to the
+// row it was opened beside.
+struct InsertPlace {
+  const char* name;
+  uint8_t insert;
+  int lines;
+  int highlighted;
+  bool atEndOfView;  // the new row is the last of the page, the view scrolled to its end
+  int newRow;        // otherwise: the new row's place
+};
+
+class InsertWhere : public LineListTest, public ::testing::WithParamInterface<InsertPlace> {};
+
+TEST_P(InsertWhere, TheNewRowGoesWhereInsertSays) {
+  auto closing = Closing();
+  const InsertPlace& c = GetParam();
+  Open(c.lines, c.highlighted);
+  On([&] {
+    lines_->editor.INSERT = c.insert;
+    return 0;
+  });
+  const std::string highlightedPart = Cell(c.highlighted, ColLinePart);
+  Click(kInsert);
+  ASSERT_EQ(EditorColumn(), ColLinePart);
+  const int last = static_cast<int>(Rows());
+  const int at = c.atEndOfView ? last : c.newRow;
+  EXPECT_EQ(Highlighted(), at);
+  EXPECT_EQ(Cell(at, ColLinePart), "");
+  if (c.atEndOfView) {
+    EXPECT_EQ(Cell(last - 1, ColLinePart), "P09") << "the last line of the view is just above";
+  }
+  Press(rt::KeyEscape);
+  EXPECT_EQ(Cell(Highlighted(), ColLinePart), c.atEndOfView ? "P09" : highlightedPart);
+  EXPECT_EQ(Stored(0), "<none>");
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, InsertWhere,
+                         ::testing::Values(InsertPlace{"After", 0, 4, 2, false, 3},
+                                           InsertPlace{"Before", 9, 4, 2, false, 2},
+                                           InsertPlace{"AtTheEnd", 10, 20, 1, true, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // How a delete is confirmed.
 struct DeleteCase {
   const char* name;
