@@ -342,14 +342,14 @@ std::shared_ptr<QtPresenter> QtPresenter::Install() {
   return presenter;
 }
 
-ScreenMetrics QtPresenter::Metrics(const FontSpec& spec) const {
-  const auto key = std::make_tuple(spec.name, spec.size, spec.weight);
+ScreenMetrics QtPresenter::Metrics(const FontSpec& wanted) const {
+  const auto key = std::make_tuple(wanted.name, wanted.size, wanted.weight);
   std::lock_guard<std::mutex> lock(metricsMu_);
   auto it = metrics_.find(key);
   if (it != metrics_.end()) return it->second;
   // Fonts and their metrics are plain values that Qt allows on any thread;
   // the mutex keeps the font database to one of ours at a time.
-  const QFont font = WindowFont(spec.name, spec.size, spec.weight);
+  const QFont font = WindowFont(wanted.name, wanted.size, wanted.weight);
   ScreenMetrics m;
   m.font = DialogMetrics(font);
   m.listRowHeight = ListRowHeight(font);

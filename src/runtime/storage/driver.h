@@ -80,7 +80,7 @@ class DriverFile {
   virtual ~DriverFile() = default;
   virtual int Close() = 0;
   virtual bool ReadOnly() const = 0;
-  virtual std::unique_ptr<DriverCursor> OpenCursor(CursorSpec spec, int* code) = 0;
+  virtual std::unique_ptr<DriverCursor> OpenCursor(CursorSpec wanted, int* code) = 0;
   // The first row (in key order) whose key fields equal those in `image`.
   virtual int Get(int key, RecordImage& image) = 0;
   // By a position from any cursor, or from Position().

@@ -216,9 +216,9 @@ DriverCursor* File::CursorFor(int key, int* code) {
     return nullptr;
   }
   if (!cursor_ || cursorKey_ != key) {
-    CursorSpec spec;
-    if (key > 0) spec.order = KeyOrderOf(decl_, key);
-    cursor_ = driverFile_->OpenCursor(std::move(spec), code);
+    CursorSpec wanted;
+    if (key > 0) wanted.order = KeyOrderOf(decl_, key);
+    cursor_ = driverFile_->OpenCursor(std::move(wanted), code);
     cursorKey_ = cursor_ ? key : -1;
     if (!cursor_) return nullptr;
   }

@@ -32,7 +32,7 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 
 class SqliteCursor final : public DriverCursor {
  public:
-  SqliteCursor(SqliteFile* file, CursorSpec spec) : file_(file), spec_(std::move(spec)) {
+  SqliteCursor(SqliteFile* file, CursorSpec wanted) : file_(file), spec_(std::move(wanted)) {
     tag_ = OrderTag(spec_.order);
     key_ = KeyForOrder(file_->decl(), spec_.order);
     uniqueOrder_ = key_ != 0 && !file_->decl().Key(key_)->duplicates;
@@ -405,8 +405,8 @@ sqlite3_stmt* SqliteFile::Cached(const std::string& sql, int* rc) {
   return it->second.get();
 }
 
-std::unique_ptr<DriverCursor> SqliteFile::OpenCursor(CursorSpec spec, int* code) {
-  for (const auto& p : spec.order) {
+std::unique_ptr<DriverCursor> SqliteFile::OpenCursor(CursorSpec wanted, int* code) {
+  for (const auto& p : wanted.order) {
     if (!decl_.Layout().Field(p.field)) {
       *code = FailWith(ErrBadParameter, "", "An order names field " + std::to_string(p.field) +
                                                 ", which " + decl_.Name() + " does not have");
@@ -415,7 +415,7 @@ std::unique_ptr<DriverCursor> SqliteFile::OpenCursor(CursorSpec spec, int* code)
   }
   *code = ErrNone;
   ClearError();
-  return std::make_unique<SqliteCursor>(this, std::move(spec));
+  return std::make_unique<SqliteCursor>(this, std::move(wanted));
 }
 
 void SqliteFile::LoadRow(sqlite3_stmt* s, RecordImage& image) {

@@ -30,7 +30,7 @@ class SqliteFile final : public DriverFile {
 
   int Close() override;
   bool ReadOnly() const override { return readOnly_; }
-  std::unique_ptr<DriverCursor> OpenCursor(CursorSpec spec, int* code) override;
+  std::unique_ptr<DriverCursor> OpenCursor(CursorSpec wanted, int* code) override;
   int Get(int key, RecordImage& image) override;
   int GetAt(std::string_view position, RecordImage& image) override;
   std::string Position(int key) const override;

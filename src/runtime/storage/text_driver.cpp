@@ -64,8 +64,8 @@ class TextFile final : public DriverFile {
     return ErrNone;
   }
   bool ReadOnly() const override { return readOnly_; }
-  std::unique_ptr<DriverCursor> OpenCursor(CursorSpec spec, int* code) override {
-    if (!spec.order.empty() || !spec.condition.empty()) {
+  std::unique_ptr<DriverCursor> OpenCursor(CursorSpec wanted, int* code) override {
+    if (!wanted.order.empty() || !wanted.condition.empty()) {
       *code = NotSupported(decl_, "An ordered or filtered read");
       return nullptr;
     }

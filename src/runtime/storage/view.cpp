@@ -94,16 +94,16 @@ int View::SetProperty(int prop, std::string_view value) {
 }
 
 int View::Rebuild() {
-  CursorSpec spec;
-  spec.order = parts_;
-  spec.byView = true;
+  CursorSpec wanted;
+  wanted.order = parts_;
+  wanted.byView = true;
   needEval_ = false;
   filterComplete_ = true;
   if (filterTree_) {
     FilterSql sql;
     if (translate_) sql = TranslateFilter(filterTree_->root(), primary_.Decl());
-    spec.condition = sql.condition;
-    spec.conditionArgs = sql.args;
+    wanted.condition = sql.condition;
+    wanted.conditionArgs = sql.args;
     filterComplete_ = translate_ && sql.complete;
     if (!filterComplete_) {
       // Names other than the primary's fields mean what the thread has
@@ -123,12 +123,12 @@ int View::Rebuild() {
       EvalResult r = compiled_->Compile(filterTree_, filterTree_->root(), *bindings_);
       if (!r.ok()) return FailWith(ErrExpression, "", "View filter: " + r.message);
       needEval_ = true;
-      spec.accept = [this] { return compiled_->Test(); };
+      wanted.accept = [this] { return compiled_->Test(); };
     }
   }
   int code = ErrNone;
   cursor_.reset();
-  cursor_ = primary_.driverFile()->OpenCursor(std::move(spec), &code);
+  cursor_ = primary_.driverFile()->OpenCursor(std::move(wanted), &code);
   if (!cursor_) return code;
   if (readAhead_) cursor_->SetReadAhead(readAhead_);
   dirty_ = false;

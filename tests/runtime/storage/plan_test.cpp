@@ -28,16 +28,16 @@ void ExpectSeeks(const FileDecl& decl, const std::string& path, const std::vecto
                  const std::string& filter = "") {
   File& f = decl.Instance();
   int code = 0;
-  CursorSpec spec{order, "", {}, nullptr, false};
+  CursorSpec wanted{order, "", {}, nullptr, false};
   if (!filter.empty()) {
     auto parse = ParseExpression(filter);
     ASSERT_TRUE(parse.ok());
     FilterSql sql = TranslateFilter(parse.tree->root(), decl);
     ASSERT_TRUE(sql.complete);
-    spec.condition = sql.condition;
-    spec.conditionArgs = sql.args;
+    wanted.condition = sql.condition;
+    wanted.conditionArgs = sql.args;
   }
-  auto cursor = f.driverFile()->OpenCursor(spec, &code);
+  auto cursor = f.driverFile()->OpenCursor(wanted, &code);
   ASSERT_TRUE(cursor);
   auto statements = sql::CursorStatements(*cursor);
   ASSERT_FALSE(statements.empty());
