@@ -222,6 +222,10 @@ void QtWindow::ApplyFocus(bool force) {
     ApplyScope guard(applying_);
     if (sub_ && !IsActive()) return;  // never steal the active window
     w->setFocus(Qt::OtherFocusReason);
+    // An entry the program selects has its text selected, as when the
+    // keyboard brings the focus there: typing replaces the value (an
+    // in-place quantity) instead of running into the old one.
+    if (auto* line = qobject_cast<QLineEdit*>(w)) line->selectAll();
   }
 }
 

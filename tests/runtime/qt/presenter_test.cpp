@@ -312,6 +312,32 @@ TEST_F(ControlsTest, TypedTextIsTheProgramsThroughThePicture) {
   EXPECT_EQ(entry->text().trimmed().toStdString(), "12.50") << "shown through the picture";
 }
 
+TEST_F(ControlsTest, TypingIntoAnEntryTheProgramSelectedReplacesItsValue) {
+  rt_ui_test::Vars vars;
+  const int qty = vars.Decimal("QTY", 7, 2);
+  vars[qty].SetText("171");
+  rt::WindowDef def = rt::WindowDef::Window("Entry", {0, 0, 200, 100});
+  def.Add(rt::ControlDef::Entry(1, "?QTY", "@n-_9.2", {4, 4, 60, 10}, vars[qty]));
+  def.Add(rt::ControlDef::Button(2, "?OK", "&OK", {4, 80, 40, 14}));
+  Log log;
+  auto closing = Closing();
+  const int w = Run(def, [&] {
+    if (rt::CurrentEvent() == rt::EventAccepted && rt::Accepted() == 1) {
+      log.Add("value " + vars[qty].Text());
+    }
+    return 0;
+  }, [] {
+    rt::Display();
+    rt::Select(1);
+  });
+  auto* entry = ControlOf<QLineEdit>(w, 1);
+  ASSERT_EQ(entry->text().trimmed().toStdString(), "171.00");
+  QTest::keyClicks(entry, "180");
+  QTest::keyClick(entry, Qt::Key_Tab);
+  Settle();
+  EXPECT_THAT(log.Take(), ElementsAre("value 180"));
+}
+
 TEST_F(ControlsTest, ModalWindowKeepsInputFromTheThreadsOtherWindows) {
   rt::WindowDef def = rt::WindowDef::Window("Owner", {0, 0, 200, 100});
   def.Add(rt::ControlDef::Button(1, "?OPEN", "&Open", {4, 80, 40, 14}));
