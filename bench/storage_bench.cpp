@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "dictionary/pidetail.h"
 #include "runtime/core/error_state.h"
 #include "runtime/storage/file.h"
 #include "runtime/storage/view.h"
@@ -29,24 +30,8 @@ constexpr int kPage = 20;
 constexpr int kPositions = 64;  // spread over the file; the bench cycles through them
 const char* kFolder = "/tmp/rud-storage-bench";
 
-RecordLayout Layout() {
-  RecordLayout l;
-  l.AddLong("PID:SORTNUMBER");
-  l.AddDecimal("PID:OLDONHAND", 7, 2);
-  l.AddDecimal("PID:NEWONHAND", 7, 2);
-  l.AddLong("PID:OLDDATE");
-  l.AddLong("PID:NEWDATE");
-  l.AddString("PID:PARTNUMBER", 16);
-  l.AddString("PID:SKU", 16);
-  l.AddString("PID:DESCRIPTION", 30);
-  l.AddDecimal("PID:COST", 13, 3);
-  l.AddString("PID:VENDOR", 8);
-  l.AddShort("PID:DEPARTMENT");
-  l.AddString("PID:USERDEF", 3);
-  l.AddDecimal("PID:PRICE", 7, 2);
-  l.AddString("PID:SCANNED", 1);
-  return l;
-}
+// The program's own declaration of the record.
+const RecordLayout& Layout() { return app::PIDetail().Layout(); }
 
 struct Env {
   std::unique_ptr<FileDecl> decl;

@@ -14,27 +14,9 @@
 #include "runtime/core/error_state.h"
 #include "runtime/storage/file.h"
 #include "runtime/storage/file_decl.h"
+#include "runtime/inventory_layout.h"
 
 namespace rt::test {
-
-inline RecordLayout InventoryLayout() {
-  RecordLayout l;
-  l.AddLong("PID:SORTNUMBER");
-  l.AddDecimal("PID:OLDONHAND", 7, 2);
-  l.AddDecimal("PID:NEWONHAND", 7, 2);
-  l.AddLong("PID:OLDDATE");
-  l.AddLong("PID:NEWDATE");
-  l.AddString("PID:PARTNUMBER", 16);
-  l.AddString("PID:SKU", 16);
-  l.AddString("PID:DESCRIPTION", 30);
-  l.AddDecimal("PID:COST", 13, 3);
-  l.AddString("PID:VENDOR", 8);
-  l.AddShort("PID:DEPARTMENT");
-  l.AddString("PID:USERDEF", 3);
-  l.AddDecimal("PID:PRICE", 7, 2);
-  l.AddString("PID:SCANNED", 1);
-  return l;
-}
 
 enum InventoryField { kSort = 1, kOldOnHand, kNewOnHand, kOldDate, kNewDate, kPart, kSku, kDesc,
                       kCost, kVendor, kDept, kUserDef, kPrice, kScanned };
