@@ -7,6 +7,8 @@
 namespace window_test {
 namespace {
 
+using window_test::PrintTo;
+
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -117,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Steering{"AcceptedLeaves", false, kit::SevFatal, false},
                       Steering{"AcceptedConsumed", false, kit::SevNotify, true},
                       Steering{"AcceptedDefault", false, kit::SevBenign, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName<Steering>);
 
 // EventCloseDown (the frame closing) is a close request like any other.
 class CloseRequestTest : public ControllerTest, public ::testing::WithParamInterface<int> {};

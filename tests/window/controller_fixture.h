@@ -7,6 +7,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -19,6 +22,19 @@
 #include "window/window_controller.h"
 
 namespace window_test {
+
+// Parameterised cases carry a name: tests are named and printed by it
+// rather than by the case's raw bytes.  A test file's unnamed namespace
+// brings PrintTo in with `using window_test::PrintTo;`.
+template <class Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+  return info.param.name;
+}
+template <class Case>
+  requires requires(const Case& c) { std::string(c.name); }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 using rt_ui_test::Describe;
 using rt_ui_test::Log;

@@ -6,6 +6,8 @@
 namespace window_test {
 namespace {
 
+using window_test::PrintTo;
+
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -131,8 +133,6 @@ struct ButtonCase {
   uint8_t response;
   int32_t toolbarRequestAfter;
 };
-// gtest prints a case by its name, not as raw bytes.
-void PrintTo(const ButtonCase& c, std::ostream* os) { *os << c.name; }
 
 class ResponseButtonTest : public ControllerTest, public ::testing::WithParamInterface<ButtonCase> {};
 
@@ -163,7 +163,7 @@ TEST_P(ResponseButtonTest, AResponseButtonClosesWithItsResponse) {
 INSTANTIATE_TEST_SUITE_P(Buttons, ResponseButtonTest,
                          ::testing::Values(ButtonCase{"Completed", kOk, kit::RespCompleted, kit::NavNext},
                                            ButtonCase{"Cancelled", kCancel, kit::RespCancelled, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName<ButtonCase>);
 
 // OKCONTROL asks for completion; how depends on the request the window
 // was opened with.  Entries are checked by the runtime's accept-all pass.
@@ -174,8 +174,6 @@ struct CompletionCase {
   int entriesAccepted;
   int completed;
 };
-// gtest prints a case by its name, not as raw bytes.
-void PrintTo(const CompletionCase& c, std::ostream* os) { *os << c.name; }
 
 class CompletionTest : public ControllerTest, public ::testing::WithParamInterface<CompletionCase> {};
 
@@ -203,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(Requests, CompletionTest,
                                            CompletionCase{"ViewPostsAndChecks", kit::ReqView, 0, 2, 2},
                                            CompletionCase{"None", kit::ReqNone, 0, 0, 1},
                                            CompletionCase{"NoneInBatch", kit::ReqNone, 1, 2, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName<CompletionCase>);
 
 TEST_F(ControllerTest, SaveControlTurnsTheRequestIntoASaveExceptInAView) {
   for (uint8_t request : {kit::ReqChange, kit::ReqView}) {

@@ -15,6 +15,8 @@
 namespace window_test {
 namespace {
 
+using window_test::PrintTo;
+
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using kit::Severity;
@@ -177,8 +179,6 @@ struct ChangeCase {
   int32_t toolbarRequest;
   uint8_t response;
 };
-// gtest prints a case by its name, not as raw bytes.
-void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
 
 class ChangeTest : public RecordsTest, public ::testing::WithParamInterface<ChangeCase> {};
 
@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ChangeCase{"UnchangedWithIdleToolbar", false, true, 0, kit::RespCompleted},
                       ChangeCase{"UnchangedWithPendingNavigation", false, true, kit::NavNext,
                                  kit::RespCancelled}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName<ChangeCase>);
 
 // A refused update (answer 1) offers a retry with error 37.
 struct RetryCase {
@@ -221,8 +221,6 @@ struct RetryCase {
   bool closes;
   uint8_t response;
 };
-// gtest prints a case by its name, not as raw bytes.
-void PrintTo(const RetryCase& c, std::ostream* os) { *os << c.name; }
 
 class UpdateRetryTest : public RecordsTest, public ::testing::WithParamInterface<RetryCase> {};
 
@@ -256,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, UpdateRetryTest,
                          ::testing::Values(RetryCase{"YesRetries", kit::ButtonYes, 2, true, kit::RespCompleted},
                                            RetryCase{"NoCloses", kit::ButtonNo, 1, true, kit::RespCancelled},
                                            RetryCase{"CancelStays", kit::ButtonCancel, 1, false, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName<RetryCase>);
 
 // A delete window deletes before it runs when DELETEACTION says so.
 TEST_F(RecordsTest, ADeleteWindowDeletesAtOnceAndNeverRuns) {
@@ -282,8 +280,6 @@ struct DeleteCase {
   bool closes;
   uint8_t response;
 };
-// gtest prints a case by its name, not as raw bytes.
-void PrintTo(const DeleteCase& c, std::ostream* os) { *os << c.name; }
 
 class DeleteTest : public RecordsTest, public ::testing::WithParamInterface<DeleteCase> {};
 
@@ -314,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DeleteCase{"FailedYesRetries", kit::SevNotify, kit::ButtonYes, 2, true, kit::RespCompleted},
                       DeleteCase{"FailedNoCloses", kit::SevNotify, kit::ButtonNo, 1, true, kit::RespCancelled},
                       DeleteCase{"FailedCancelStays", kit::SevNotify, kit::ButtonCancel, 1, false, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName<DeleteCase>);
 
 // Closing a changed form with CANCELACTION 3 asks error 38 first.
 struct CancelCase {
@@ -324,8 +320,6 @@ struct CancelCase {
   int updates;
   uint8_t response;
 };
-// gtest prints a case by its name, not as raw bytes.
-void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.name; }
 
 class CancelActionTest : public RecordsTest, public ::testing::WithParamInterface<CancelCase> {};
 
@@ -359,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, CancelActionTest,
                                                       kit::RespCompleted},
                                            CancelCase{"NoClosesUnsaved", kit::ButtonNo, true, 0, kit::RespCancelled},
                                            CancelCase{"CancelKeepsEditing", kit::ButtonCancel, false, 0, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName<CancelCase>);
 
 TEST_F(RecordsTest, WithoutTheAskBitClosingAChangedFormWarnsThatChangesWillBeLost) {
   file_.changed = true;
