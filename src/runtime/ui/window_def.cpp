@@ -4,6 +4,22 @@
 
 namespace rt {
 
+const char* ControlTypeName(ControlType t) {
+  switch (t) {
+    case ControlType::Prompt: return "prompt";
+    case ControlType::Image: return "image";
+    case ControlType::Entry: return "entry";
+    case ControlType::Button: return "button";
+    case ControlType::Group: return "group";
+    case ControlType::List: return "list";
+    case ControlType::Sheet: return "sheet";
+    case ControlType::Tab: return "tab";
+    case ControlType::Menu: return "menu";
+    case ControlType::Item: return "item";
+  }
+  return "control";
+}
+
 namespace {
 
 ControlDef Make(int number, std::string use, ControlType type, std::string text, Rect at) {

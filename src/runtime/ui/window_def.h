@@ -56,6 +56,9 @@ enum class ControlType {
   Item = CreateItem,   // a menu item
 };
 
+// "prompt", "entry", "list", ...: how messages and dumps name a kind.
+const char* ControlTypeName(ControlType type);
+
 struct ControlDef {
   int number = 0;          // 0: the runtime picks one when the window opens
   std::string use;         // "?PID:SKU:5"

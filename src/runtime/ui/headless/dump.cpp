@@ -7,22 +7,6 @@ namespace rt {
 
 namespace {
 
-const char* KindName(ControlType t) {
-  switch (t) {
-    case ControlType::Prompt: return "prompt";
-    case ControlType::Image: return "image";
-    case ControlType::Entry: return "entry";
-    case ControlType::Button: return "button";
-    case ControlType::Group: return "group";
-    case ControlType::List: return "list";
-    case ControlType::Sheet: return "sheet";
-    case ControlType::Tab: return "tab";
-    case ControlType::Menu: return "menu";
-    case ControlType::Item: return "item";
-  }
-  return "?";
-}
-
 std::string Trim(const std::string& s) {
   std::size_t b = s.find_first_not_of(' ');
   if (b == std::string::npos) return {};
@@ -68,7 +52,7 @@ std::string HeadlessPresenter::Dump(int window) const {
   o << "\n";
   if (!w->menu.empty()) DumpMenu(o, w->menu, 1);
   for (const ControlState& c : w->controls) {
-    o << "  [" << c.number << "] " << KindName(c.type);
+    o << "  [" << c.number << "] " << ControlTypeName(c.type);
     if (!c.use.empty()) o << " " << c.use;
     o << " '" << Printable(c.text) << "'";
     if (!c.visible) o << " hidden";

@@ -58,22 +58,6 @@ std::string QuotedList(const std::vector<std::string>& v) {
 
 std::string Line(int line) { return "line " + std::to_string(line) + ": "; }
 
-const char* TypeName(ControlType t) {
-  switch (t) {
-    case ControlType::Prompt: return "prompt";
-    case ControlType::Image: return "image";
-    case ControlType::Entry: return "entry";
-    case ControlType::Button: return "button";
-    case ControlType::Group: return "group";
-    case ControlType::List: return "list";
-    case ControlType::Sheet: return "sheet";
-    case ControlType::Tab: return "tab";
-    case ControlType::Menu: return "menu";
-    case ControlType::Item: return "item";
-  }
-  return "control";
-}
-
 }  // namespace
 
 ScriptRunner::ScriptRunner(HeadlessPresenter& presenter, ScriptOptions options)
@@ -302,7 +286,7 @@ bool ScriptRunner::Step(const ScriptStep& step, ScriptResult& result) {
   std::vector<std::vector<std::string>> rows;
   auto listRow = [&](std::vector<std::string>& cells) {
     if (info->type != ControlType::List)
-      return fail("control " + name + " is a " + TypeName(info->type) + ", not a list");
+      return fail("control " + name + " is a " + ControlTypeName(info->type) + ", not a list");
     rows = presenter_.ListCells(window, control);
     if (step.row < 1 || static_cast<size_t>(step.row) > rows.size())
       return expected("row " + std::to_string(step.row) + " on list " + name,
@@ -350,7 +334,7 @@ bool ScriptRunner::Step(const ScriptStep& step, ScriptResult& result) {
       bool done;
       if (step.row >= 0) {
         if (info->type != ControlType::List)
-          return fail("control " + name + " is a " + TypeName(info->type) +
+          return fail("control " + name + " is a " + ControlTypeName(info->type) +
                       ", not a list with rows");
         done = step.action == Action::Click ? presenter_.ClickCell(window, control, step.row, step.column)
                : step.action == Action::DoubleClick
@@ -401,7 +385,7 @@ bool ScriptRunner::Step(const ScriptStep& step, ScriptResult& result) {
     }
     case Action::ExpectRows: {
       if (info->type != ControlType::List)
-        return fail("control " + name + " is a " + TypeName(info->type) + ", not a list");
+        return fail("control " + name + " is a " + ControlTypeName(info->type) + ", not a list");
       size_t n = presenter_.ListCells(window, control).size();
       if (n != static_cast<size_t>(step.count))
         return expected(std::to_string(step.count) + " rows shown on list " + name,
@@ -410,7 +394,7 @@ bool ScriptRunner::Step(const ScriptStep& step, ScriptResult& result) {
     }
     case Action::ExpectHighlighted: {
       if (info->type != ControlType::List)
-        return fail("control " + name + " is a " + TypeName(info->type) + ", not a list");
+        return fail("control " + name + " is a " + ControlTypeName(info->type) + ", not a list");
       int got = presenter_.ListHighlightedRow(window, control);
       if (got != step.row)
         return expected("row " + std::to_string(step.row) + " highlighted on list " + name,
