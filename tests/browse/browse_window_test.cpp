@@ -140,7 +140,7 @@ class BrowseWindowTest : public UiTest {
     ASSERT_EQ(f.Create(), 0);
     ASSERT_EQ(f.Open(), 0);
     for (int i = 1; i <= n; ++i) {
-      char name[8];
+      char name[32];
       std::snprintf(name, sizeof name, "N%03d", i);
       f.Clear();
       f.Field(kPartId).SetText(std::to_string(i));
@@ -235,7 +235,7 @@ TEST_F(BrowseWindowTest, TheThumbSitsAtTheEndsAfterScrollsThatReachThem) {
 
   ASSERT_TRUE(screen_->PressKey(window_, rt::KeyCtrlEnd, kList));
   Settle();
-  char last[8];
+  char last[32];
   std::snprintf(last, sizeof last, "N%03ld", 41 - items);
   EXPECT_EQ(FirstCell(), last);
   EXPECT_EQ(HighlightedName(), "N040");
@@ -267,7 +267,7 @@ TEST_F(BrowseWindowTest, ADraggedThumbPagesTowardsItsSide) {
   const long items = Items();
   ASSERT_TRUE(screen_->DragThumb(window_, kList, 70));
   Settle();
-  char name[8];
+  char name[32];
   std::snprintf(name, sizeof name, "N%03ld", items + 1);
   EXPECT_EQ(FirstCell(), name);
   ASSERT_TRUE(screen_->DragThumb(window_, kList, 30));

@@ -106,7 +106,7 @@ class PickyEditor : public kit::EntryCellEditor {
  public:
   uint8_t AcceptValue(uint8_t action) override {
     action = EntryCellEditor::AcceptValue(action);
-    return USEVAR.Text().find('?') != std::string::npos ? kit::ActionCancel : action;
+    return USEVAR.Text().find('?') != std::string::npos ? static_cast<uint8_t>(kit::ActionCancel) : action;
   }
 };
 
