@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "runtime/storage/sqlite_schema.h"
+#include "runtime/storage/sqlite/sqlite_schema.h"
 #include "runtime/storage/str_cat.h"
 
 namespace rt {

@@ -4,7 +4,7 @@
 
 #include "runtime/data/expr/parser.h"
 #include "runtime/storage/filter_sql.h"
-#include "runtime/storage/sqlite_file.h"
+#include "runtime/storage/sqlite/sqlite_file.h"
 #include "storage_fixture.h"
 
 namespace rt::test {

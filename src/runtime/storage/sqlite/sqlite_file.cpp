@@ -1,4 +1,4 @@
-#include "runtime/storage/sqlite_file.h"
+#include "runtime/storage/sqlite/sqlite_file.h"
 
 #include <sys/file.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 
 #include "runtime/core/error_state.h"
 #include "runtime/storage/position.h"
-#include "runtime/storage/sqlite_schema.h"
+#include "runtime/storage/sqlite/sqlite_schema.h"
 #include "runtime/storage/str_cat.h"
 
 namespace rt::sql {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "runtime/storage/driver.h"
-#include "runtime/storage/sqlite_db.h"
+#include "runtime/storage/sqlite/sqlite_db.h"
 
 namespace rt::sql {
 

@@ -10,8 +10,8 @@
 
 #include "runtime/core/data_folder.h"
 #include "runtime/core/error_state.h"
-#include "runtime/storage/sqlite_file.h"
-#include "runtime/storage/sqlite_schema.h"
+#include "runtime/storage/sqlite/sqlite_file.h"
+#include "runtime/storage/sqlite/sqlite_schema.h"
 
 namespace rt {
 namespace {

@@ -1,4 +1,4 @@
-#include "runtime/storage/sqlite_db.h"
+#include "runtime/storage/sqlite/sqlite_db.h"
 
 #include "runtime/core/error_state.h"
 

@@ -1,4 +1,4 @@
-#include "runtime/storage/sqlite_schema.h"
+#include "runtime/storage/sqlite/sqlite_schema.h"
 
 #include "runtime/storage/str_cat.h"
 
