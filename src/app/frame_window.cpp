@@ -22,6 +22,15 @@ rt::WindowDef AppFrameDefinition() {
                         MenuDef::Item(-5, "?EXIT", "E&xit", "Exit this application",
                                       rt::StdClose),
                     }),
+      MenuDef::Menu(-16, "?COUNTMENU", "&Count",
+                    {
+                        MenuDef::Item(kCountLines, "?COUNTLINES", "Count &Lines",
+                                      "Add, change or delete count lines"),
+                        MenuDef::Item(kCountScan, "?COUNTSCAN", "&Scan Count",
+                                      "Count by scanning bar codes"),
+                        MenuDef::Item(kCountReport, "?COUNTREPORT", "Count &Report",
+                                      "The count's differences and their value"),
+                    }),
       MenuDef::Menu(-6, "?EDITMENU", "&Edit",
                     {
                         MenuDef::Item(-7, "?CUT", "Cu&t", "Remove item to Windows Clipboard",

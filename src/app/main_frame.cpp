@@ -14,7 +14,8 @@ namespace app {
 namespace {
 
 // The frame's controller: its Setup and Shutdown restore and save the
-// frame's place, and the two list items start their procedures.
+// frame's place, and the list and count items start their procedures
+// (a procedure this program does not have opens nothing).
 class FrameController : public kit::WindowController {
  public:
   FrameController(const rt::WindowDef& frame, kit::ToolbarRouter& toolbar)
@@ -52,6 +53,9 @@ class FrameController : public kit::WindowController {
   kit::Severity HandleAccepted() override {
     if (rt::Accepted() == kFileStandardEipBrowse) StartProcedure("STDBrowse");
     if (rt::Accepted() == kFileSavingTheUserFromHimself) StartProcedure("BrowseForTheStupidUser");
+    if (rt::Accepted() == kCountLines) StartProcedure("CountLines");
+    if (rt::Accepted() == kCountScan) StartProcedure("ScanCount");
+    if (rt::Accepted() == kCountReport) StartProcedure("CountReport");
     return WindowController::HandleAccepted();
   }
 

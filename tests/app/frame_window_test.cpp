@@ -23,6 +23,9 @@ const Expected kItems[] = {
     {"&File", "Saving the User From Himself", "?FILESAVINGTHEUSERFROMHIMSELF", -3, "", 0},
     {"&File", "P&rint Setup...", "?PRINTSETUP", -4, "Setup Printer", rt::StdPrintSetup},
     {"&File", "E&xit", "?EXIT", -5, "Exit this application", rt::StdClose},
+    {"&Count", "Count &Lines", "?COUNTLINES", -17, "Add, change or delete count lines", 0},
+    {"&Count", "&Scan Count", "?COUNTSCAN", -18, "Count by scanning bar codes", 0},
+    {"&Count", "Count &Report", "?COUNTREPORT", -19, "The count's differences and their value", 0},
     {"&Edit", "Cu&t", "?CUT", -7, "Remove item to Windows Clipboard", rt::StdCut},
     {"&Edit", "&Copy", "?COPY", -8, "Copy item to Windows Clipboard", rt::StdCopy},
     {"&Edit", "&Paste", "?PASTE", -9, "Paste contents of Windows Clipboard", rt::StdPaste},
@@ -46,14 +49,16 @@ TEST_F(FrameWindowTest, TheMenuIsExactlyTheFramesTable) {
   EXPECT_EQ(state->at.width, 381);
   EXPECT_EQ(state->at.height, 268);
   EXPECT_TRUE(state->statusBar);
-  ASSERT_EQ(state->menu.size(), 4u);
+  ASSERT_EQ(state->menu.size(), 5u);
   EXPECT_EQ(state->menu[0].number, -1);
   EXPECT_EQ(state->menu[0].use, "?FILEMENU");
-  EXPECT_EQ(state->menu[1].number, -6);
-  EXPECT_EQ(state->menu[1].use, "?EDITMENU");
-  EXPECT_EQ(state->menu[2].msg, "Create and Arrange windows");
-  EXPECT_EQ(state->menu[2].action, rt::StdWindowList);
-  EXPECT_EQ(state->menu[3].msg, "Windows Help");
+  EXPECT_EQ(state->menu[1].number, -16);
+  EXPECT_EQ(state->menu[1].use, "?COUNTMENU");
+  EXPECT_EQ(state->menu[2].number, -6);
+  EXPECT_EQ(state->menu[2].use, "?EDITMENU");
+  EXPECT_EQ(state->menu[3].msg, "Create and Arrange windows");
+  EXPECT_EQ(state->menu[3].action, rt::StdWindowList);
+  EXPECT_EQ(state->menu[4].msg, "Windows Help");
   EXPECT_TRUE(state->menu[0].items[3].separator);
 
   size_t found = 0;
