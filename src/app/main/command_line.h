@@ -7,10 +7,10 @@
 namespace app {
 
 struct CommandLine {
-  enum class Mode { Desktop, Headless, Import, Export, Demo, Help, Version, Error };
+  enum class Mode { Desktop, DesktopScript, Headless, Import, Export, Demo, Help, Version, Error };
   Mode mode = Mode::Desktop;
   std::string dataFolder;   // --data DIR; empty: the current folder
-  std::string script;       // --script FILE (headless)
+  std::string script;       // --script FILE (on the desktop, or with --headless)
   std::string file;         // import/export FILE.csv, demo DIR
   std::string error;        // why the command line was refused
 };
