@@ -3,7 +3,7 @@
 namespace app {
 
 const char* UsageText() {
-  return "Usage: rud-erez [--data DIR]                      start the program on the desktop\n"
+  return "Usage: rud-erez [--data DIR | --user-data]        start the program on the desktop\n"
          "       rud-erez [--data DIR] --headless --script FILE\n"
          "                                                 run a scripted-user script without a screen\n"
          "       rud-erez [--data DIR] import FILE.csv     load count lines from CSV\n"
@@ -12,7 +12,8 @@ const char* UsageText() {
          "       rud-erez --help | --version\n"
          "\n"
          "DIR holds the data files, the settings file Zimbrot.INI and the error log\n"
-         "(default: the current folder).\n";
+         "(default: the current folder; --user-data: $XDG_DATA_HOME/rud-erez, by\n"
+         "default ~/.local/share/rud-erez, as the desktop menu's entry starts it).\n";
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -40,6 +41,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       const std::string* v = value("DIR");
       if (!v) return fail("--data needs a folder");
       cl.dataFolder = *v;
+      cl.userData = false;
+    } else if (a == "--user-data") {
+      cl.userData = true;
+      cl.dataFolder.clear();
     } else if (a == "--headless") {
       headless = true;
     } else if (a == "--script") {
@@ -65,6 +70,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     return fail("--script needs --headless");
   }
   return cl;
+}
+
+std::string UserDataFolder(const char* xdgDataHome, const char* home) {
+  if (xdgDataHome && xdgDataHome[0] == '/') return std::string(xdgDataHome) + "/rud-erez";
+  if (home && home[0] != '\0') return std::string(home) + "/.local/share/rud-erez";
+  return std::string();
 }
 
 }  // namespace app

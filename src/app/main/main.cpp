@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -136,6 +137,13 @@ int main(int argc, char** argv) {
       return 2;
     default:
       break;
+  }
+  if (cl.userData) {
+    cl.dataFolder = app::UserDataFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    if (cl.dataFolder.empty()) {
+      std::fprintf(stderr, "rud-erez: --user-data needs HOME or XDG_DATA_HOME\n");
+      return 1;
+    }
   }
   if (!cl.dataFolder.empty()) {
     // A new data folder is made on first use, as the files in it are.
