@@ -8,6 +8,7 @@ const char* UsageText() {
          "                                                 run a scripted-user script without a screen\n"
          "       rud-erez [--data DIR] import FILE.csv     load count lines from CSV\n"
          "       rud-erez [--data DIR] export FILE.csv     write every count line as CSV\n"
+         "       rud-erez [--data DIR] scan FILE           apply stored scans (code or code,quantity)\n"
          "       rud-erez demo DIR                         make a data folder with sample lines\n"
          "       rud-erez --help | --version\n"
          "\n"
@@ -51,6 +52,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       const std::string* v = value("FILE");
       if (!v) return fail("--script needs a file");
       cl.script = *v;
+    } else if (a == "scan") {
+      const std::string* v = value("FILE");
+      if (!v) return fail("scan needs a file of scans");
+      cl.file = *v;
+      cl.mode = CommandLine::Mode::Scan;
     } else if (a == "import" || a == "export" || a == "demo") {
       const std::string* v = value("FILE");
       if (!v) return fail(a + " needs " + (a == "demo" ? "a folder" : "a CSV file"));

@@ -17,6 +17,7 @@
 #include "app/main_frame.h"
 #include "app/startup.h"
 #include "app/tools/count_data.h"
+#include "app/tools/scan_file.h"
 #include "data/file_access_module.h"
 #include "errors/dialog/message_dialog.h"
 #include "dictionary/pidetail_access.h"
@@ -114,6 +115,7 @@ int RunTool(app::CommandLine::Mode mode, const std::string& file) {
     if (mode == Mode::Import) status = app::tools::RunImport(file, std::cout);
     if (mode == Mode::Export) status = app::tools::RunExport(file, std::cout);
     if (mode == Mode::Demo) status = app::tools::RunDemo(file, std::cout);
+    if (mode == Mode::Scan) status = app::tools::RunScan(file, std::cout);
   };
   int runtime = app::RunProgram(std::move(parts));
   return runtime != 0 ? runtime : status;
@@ -162,6 +164,7 @@ int main(int argc, char** argv) {
     case Mode::Import:
     case Mode::Export:
     case Mode::Demo:
+    case Mode::Scan:
       return RunTool(cl.mode, cl.file);
     default:
       return RunDesktop(argc, argv);
