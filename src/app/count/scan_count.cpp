@@ -68,7 +68,7 @@ rt::WindowDef ScanWindowDefinition(rt::Queue* rows, std::byte* entries) {
   const rt::RecordLayout layout = ScanEntryLayout();
   auto field = [&](int n) { return rt::AnyRef::InRecord(entries, *layout.Field(n)); };
 
-  rt::WindowDef w = rt::WindowDef::Window(kScanCaption, {kDefault, kDefault, 300, 196});
+  rt::WindowDef w = rt::WindowDef::Window(kScanCaption, {kDefault, kDefault, 340, 196});
   w.mdiChild = true;
   w.Add(ControlDef::Prompt(kScanCodePrompt, "?CODE:PROMPT", "&Code:", {8, 9, 36, 10}));
   w.Add(ControlDef::Entry(kScanCode, "?CODE", "@s24", {48, 8, 104, 11}, field(kEntryCode)))
@@ -79,20 +79,20 @@ rt::WindowDef ScanWindowDefinition(rt::Queue* rows, std::byte* entries) {
       .Msg("What the next scan counts");
   w.Add(ControlDef::Check(kScanAdd, "?ADD", "&Add to count", {104, 25, 70, 10}, field(kEntryAdd)))
       .Msg("Checked: a scan adds Quantity to New On Hand; unchecked: it sets New On Hand");
-  w.Add(ControlDef::List(kScanList, "?SCANS", {8, 42, 284, 114},
-                         "36L(2)~Time~@t4@64L(2)~SKU~@s24@86L(2)~Description~@s30@"
-                         "40R(2)~Quantity~L(2)@n-_9.2@80L(2)~New On Hand~@s48@"))
+  w.Add(ControlDef::List(kScanList, "?SCANS", {8, 42, 324, 114},
+                         "34L(2)~Time~@t4@60L(2)~SKU~@s24@90L(2)~Description~@s30@"
+                         "40R(2)~Quantity~L(2)@n-_9.2@100L(2)~New On Hand~@s48@"))
       .Rows(rows)
       .VScroll()
       .Msg("The scans of this window, newest first");
   w.Add(ControlDef::Prompt(kScanTotals, "?TOTALS", "0 scans, 0 lines counted, 0 not counted",
-                           {8, 160, 284, 10}));
+                           {8, 160, 324, 10}));
   w.Add(ControlDef::Button(kScanUndo, "?UNDO", "&Undo Last Scan", {8, 176, 64, 14}))
       .Msg("Take back the last scan that counted");
   w.Add(ControlDef::Button(kScanSaveUnknown, "?SAVEUNKNOWN", "Save &Unknown Codes...",
                            {76, 176, 84, 14}))
       .Msg("Save the codes that did not count as CSV");
-  w.Add(ControlDef::Button(kScanClose, "?CLOSE", "&Close", {247, 176, 45, 14}));
+  w.Add(ControlDef::Button(kScanClose, "?CLOSE", "&Close", {287, 176, 45, 14}));
   return w;
 }
 
@@ -148,7 +148,9 @@ class ScanController : public kit::WindowController {
         ScanTyped();
         return kit::SevNotify;
       case kScanQuantity:
-        rt::Select(kScanCode);  // Enter after a quantity: on to the scan
+      case kScanAdd:
+        // The next scan must land in Code, not in the control just used.
+        rt::Select(kScanCode);
         return kit::SevNotify;
       case kScanUndo:
         Undo();
