@@ -166,14 +166,25 @@ void RemoveSidecars(const std::string& path) {
 // Writes a new database at a temporary name beside `path`; the caller
 // renames it into place, so a half-made file never carries the real name.
 int MakeDatabase(const FileDecl& decl, const std::string& path, std::string* tmpOut, sqlite3** dbOut) {
-  std::string tmp = path + ".new-" + std::to_string(::getpid());
-  ::unlink(tmp.c_str());
-  RemoveSidecars(tmp);
+  // A name nobody can guess, made anew here (never an existing file or a
+  // link someone left under that name); SQLite takes the empty file as an
+  // empty database and must not follow a link put there meanwhile.
+  std::string tmp = path + ".new-XXXXXX";
+  int fd = ::mkstemp(tmp.data());
+  if (fd < 0) {
+    int e = errno;
+    return FailWith(ErrAccessDenied, std::strerror(e),
+                    "The data file " + Label(decl, path) + " could not be created: the folder " + FolderOf(path) +
+                        " cannot be written to (" + std::strerror(e) + ")");
+  }
+  ::fchmod(fd, 0644);
+  ::close(fd);
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(tmp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int rc = sqlite3_open_v2(tmp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
   if (rc != SQLITE_OK) {
     int code = sql::Fail(rc, db, Label(decl, path), "creating");
     sqlite3_close_v2(db);
+    ::unlink(tmp.c_str());
     if (code == ErrAccessDenied) {
       SetFileError(ErrAccessDenied, std::string(FileErrorCodeNow()),
                    "The data file " + Label(decl, path) + " could not be created: the folder " + FolderOf(path) +
