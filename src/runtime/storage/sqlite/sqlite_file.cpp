@@ -214,8 +214,11 @@ class SqliteCursor final : public DriverCursor {
   }
 
   // The statements this cursor runs, for EXPLAIN QUERY PLAN checks.
-  std::vector<std::string> Statements() const {
+  std::vector<std::string> Statements(bool fromStart) const {
     std::vector<std::string> out;
+    if (fromStart) {
+      for (int dir : {+1, -1}) out.push_back(Sql(Level{}, dir));
+    }
     Bound at{true, std::vector<SqlValue>(spec_.order.size()), true, 0};
     for (int dir : {+1, -1}) {
       for (const auto& c : Conditions(at, dir)) out.push_back(Sql(c, dir));
@@ -341,9 +344,9 @@ class SqliteCursor final : public DriverCursor {
   std::unordered_map<std::string, Stmt> stmts_;
 };
 
-std::vector<std::string> CursorStatements(const DriverCursor& c) {
+std::vector<std::string> CursorStatements(const DriverCursor& c, bool fromStart) {
   auto* sc = dynamic_cast<const SqliteCursor*>(&c);
-  return sc ? sc->Statements() : std::vector<std::string>{};
+  return sc ? sc->Statements(fromStart) : std::vector<std::string>{};
 }
 
 // ---------------------------------------------------------------------------

@@ -89,6 +89,7 @@ class SqliteFile final : public DriverFile {
 
 namespace rt::sql {
 // The statements a cursor of the keyed-file driver runs (each shape of its
-// keyset condition, both directions), for EXPLAIN QUERY PLAN checks.
-std::vector<std::string> CursorStatements(const DriverCursor& c);
+// keyset condition, both directions), for EXPLAIN QUERY PLAN checks; with
+// fromStart, first the two that read from either end of the order.
+std::vector<std::string> CursorStatements(const DriverCursor& c, bool fromStart = false);
 }  // namespace rt::sql
