@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/list_window.h"
+#include "app/quantity_editor.h"
 #include "app/startup.h"
 #include "app/thread_state.h"
 #include "browse/browse_list.h"
@@ -116,7 +117,7 @@ struct ListRun {
   std::unique_ptr<kit::CellEditor> quantityEditor;
   InventoryBrowse list;
   kit::IncrementalListLocator locators[kSortCount];
-  kit::BrowseInPlaceEditor editor;
+  InventoryRowEditor editor;
 };
 
 // Columns that are shown but never edited.  Part Number (6) is not among
