@@ -1,5 +1,6 @@
 #include "app/procedures.h"
 
+#include "app/count/report_window.h"
 #include "app/inventory_procedures.h"
 
 #include <map>
@@ -14,6 +15,7 @@ struct Table {
   std::map<std::string, Procedure, std::less<>> procedures = {
       {"STDBrowse", STDBrowse},
       {"BrowseForTheStupidUser", BrowseForTheStupidUser},
+      {"CountReport", CountReport},
   };
 };
 

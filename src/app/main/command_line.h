@@ -7,11 +7,12 @@
 namespace app {
 
 struct CommandLine {
-  enum class Mode { Desktop, Headless, Import, Export, Demo, Help, Version, Error };
+  enum class Mode { Desktop, Headless, Import, Export, Demo, Report, Help, Version, Error };
   Mode mode = Mode::Desktop;
   std::string dataFolder;   // --data DIR; empty: the current folder
   std::string script;       // --script FILE (headless)
   std::string file;         // import/export FILE.csv, demo DIR
+  std::string lines = "differences";  // report --lines
   std::string error;        // why the command line was refused
 };
 
