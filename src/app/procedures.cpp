@@ -2,6 +2,7 @@
 
 #include "app/count/count_lines.h"
 #include "app/count/scan_count.h"
+#include "app/count/report_window.h"
 #include "app/inventory_procedures.h"
 
 #include <map>
@@ -18,6 +19,7 @@ struct Table {
       {"BrowseForTheStupidUser", BrowseForTheStupidUser},
       {"CountLines", CountLines},
       {"ScanCount", ScanCount},
+      {"CountReport", CountReport},
   };
 };
 

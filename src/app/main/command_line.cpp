@@ -9,6 +9,8 @@ const char* UsageText() {
          "       rud-erez [--data DIR] import FILE.csv     load count lines from CSV\n"
          "       rud-erez [--data DIR] export FILE.csv     write every count line as CSV\n"
          "       rud-erez [--data DIR] scan FILE           apply stored scans (code or code,quantity)\n"
+         "       rud-erez [--data DIR] report FILE.pdf|FILE.csv [--lines differences|uncounted|all]\n"
+         "                                                 write the count's variance report\n"
          "       rud-erez demo DIR                         make a data folder with sample lines\n"
          "       rud-erez --help | --version\n"
          "\n"
@@ -64,6 +66,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       cl.mode = a == "import"   ? CommandLine::Mode::Import
                 : a == "export" ? CommandLine::Mode::Export
                                 : CommandLine::Mode::Demo;
+    } else if (a == "report") {
+      const std::string* v = value("FILE");
+      if (!v) return fail("report needs a .pdf or .csv file");
+      cl.file = *v;
+      cl.mode = CommandLine::Mode::Report;
+    } else if (a == "--lines") {
+      const std::string* v = value("WHICH");
+      if (!v || (*v != "differences" && *v != "uncounted" && *v != "all")) {
+        return fail("--lines takes differences, uncounted or all");
+      }
+      cl.lines = *v;
     } else {
       return fail("unknown argument '" + a + "'");
     }
