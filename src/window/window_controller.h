@@ -141,7 +141,7 @@ class WindowController {
 
   // Fields, in declaration order.  Procedures set the ones they need
   // between construction and Execute (or in their Setup).
-  uint8_t AUTOREFRESH = 0;  // after each event, ask the components whether they need a refresh (1 after Setup)
+  uint8_t AUTOREFRESH = 0;  // 1: after each event, ask components if they need a refresh
   uint8_t AUTOTOOLBAR = 0;  // a tab change makes the toolbar router choose its target again (1 after Setup)
   std::unique_ptr<std::vector<ResponseButton>> BUTTONS;  // buttons that close the window with a response
   std::unique_ptr<std::vector<ComponentEntry>> CL;  // components sharing the window, in the order added
@@ -162,12 +162,12 @@ class WindowController {
   std::string LASTINSERTEDPOSITION;  // position of the last record inserted; cleared when the loop starts
   int32_t OKCONTROL = 0;  // the control whose acceptance completes the window; 0 none
   int32_t SAVECONTROL = 0;  // the control whose acceptance saves and keeps the window open; 0 none
-  uint8_t DISABLECANCELBUTTON = 0;  // 1: cancel buttons are disabled after a stay-open save until the next accepted control
+  uint8_t DISABLECANCELBUTTON = 0;  // 1: cancel buttons off after a stay-open save, till a control is accepted
   uint8_t OPENED = 0;  // 1 once OpenWindow opened the window (then Execute closes it at the end)
   uint8_t ORIGINALREQUEST = 0;  // REQUEST as it was when Setup ran
   uint8_t RECORDSAVED = 0;  // kept for the design's layout; nothing reads it
   uint8_t BEFORESAVEREQUEST = 0;  // REQUEST before a save control switched it to ReqSave
-  RelationLinks* PRIMARY = nullptr;  // the relations of the record an update window edits; null: no update window
+  RelationLinks* PRIMARY = nullptr;  // relations of the record an update window edits; null: none
   uint8_t REQUEST = 0;  // what the window is asked to do (Request); copied from ThreadRequest before Setup
   uint8_t RESETONGAINFOCUS = 0;  // 1: losing the focus schedules a forced refresh for when it comes back
   WindowResizer* RESIZE = nullptr;  // optional resizer; none in this program
