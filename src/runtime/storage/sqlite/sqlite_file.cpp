@@ -7,6 +7,7 @@
 
 #include "runtime/core/error_state.h"
 #include "runtime/storage/position.h"
+#include "runtime/storage/sqlite/sqlite_check.h"
 #include "runtime/storage/sqlite/sqlite_schema.h"
 #include "runtime/storage/str_cat.h"
 
@@ -391,7 +392,28 @@ void SqliteFile::Unregister(SqliteCursor* c) {
   cursors_.erase(std::remove(cursors_.begin(), cursors_.end(), c), cursors_.end());
 }
 
-int SqliteFile::Fail(int rc, std::string_view doing) const { return sql::Fail(rc, db_, label_, doing); }
+int SqliteFile::Fail(int rc, std::string_view doing) const {
+  if ((rc & 0xFF) != SQLITE_CORRUPT) return sql::Fail(rc, db_, label_, doing);
+  // The engine says "damaged" alike for a key and for the records; which
+  // it is decides between a rebuild and a backup, so find out (once).
+  std::string detail = sqlite3_errmsg(db_);
+  if (!damageKnown_) {
+    int64_t count = 0;
+    std::string problem;
+    recordsDamaged_ = !ReadEveryRecord(db_, &count, &problem);
+    damageKnown_ = true;
+  }
+  if (recordsDamaged_) {
+    return FailWith(ErrDriver, "records damaged",
+                    "Error " + std::string(doing) + " " + label_ +
+                        ": some of its records are damaged and cannot be read; restore the file from a backup "
+                        "(rud-erez export saves the records that can still be read) (" + detail + ")");
+  }
+  return FailWith(ErrInvalidKeyFile, "keys damaged",
+                  "Error " + std::string(doing) + " " + label_ +
+                      ": its keys are damaged, its records are whole; close it everywhere and rebuild the keys "
+                      "(rud-erez rebuild) (" + detail + ")");
+}
 
 sqlite3_stmt* SqliteFile::Cached(const std::string& sql, int* rc) {
   auto it = cache_.find(sql);

@@ -83,6 +83,8 @@ class SqliteFile final : public DriverFile {
   RecordPointer cur_;
   std::vector<SqlValue> curValues_;  // the current row as stored, field by field
   std::vector<bool> keyField_;       // field i belongs to some key (never stored NULL)
+  mutable bool damageKnown_ = false;  // a read found damage and it was looked into
+  mutable bool recordsDamaged_ = false;
 };
 
 }  // namespace rt::sql
