@@ -118,5 +118,38 @@ TEST_F(DamageTest, DamagedRecordsAskForABackupNotARebuild) {
   EXPECT_NE(FileErrorTextNow().find("backup"), std::string::npos) << FileErrorTextNow();
 }
 
+// What export does: read past the records that cannot be read, in key
+// order (the key's index still names them), and say how many there were.
+TEST_F(DamageTest, AReadSetToSkipDamageGoesOnAndCountsWhatItSkipped) {
+  Spoil("records");
+  Spoil("records", 7);
+  File& f = decl_->Instance();
+  ASSERT_EQ(f.Open(), 0) << FileErrorTextNow();
+  ASSERT_EQ(f.Send("SKIPDAMAGED=on"), 0);
+  for (int key : {kSortKey, kSkuKey}) {
+    SCOPED_TRACE(key);
+    ASSERT_EQ(f.Send("SKIPDAMAGED=on"), 0);
+    int rows = 0;
+    EXPECT_EQ(ReadAll(key, &rows), ErrNoMoreRecords) << FileErrorTextNow();
+    std::string skipped;
+    ASSERT_EQ(f.Send("SKIPPED", &skipped), 0);
+    EXPECT_GT(std::stoi(skipped), 0);
+    EXPECT_EQ(rows + std::stoi(skipped), kRows);
+    // Backwards too, and through a view.
+    ASSERT_EQ(f.Send("SKIPDAMAGED=on"), 0);
+    View v(f);
+    ASSERT_EQ(v.SetOrder(key == kSortKey ? "PID:SORTNUMBER" : "UPPER(PID:SKU)"), 0);
+    ASSERT_EQ(v.Open(), 0);
+    v.Set();
+    int back = 0;
+    while (v.Previous() == 0) ++back;
+    EXPECT_EQ(ErrorCodeNow(), ErrNoMoreRecords) << FileErrorTextNow();
+    EXPECT_EQ(back, rows);
+  }
+  ASSERT_EQ(f.Send("SKIPDAMAGED=off"), 0);
+  int rows = 0;
+  EXPECT_EQ(ReadAll(kSortKey, &rows), ErrDriver) << "without it a damaged record ends the read";
+}
+
 }  // namespace
 }  // namespace rt::test
