@@ -61,6 +61,12 @@ class SqliteFile final : public DriverFile {
   int Fail(int rc, std::string_view doing) const;
   void Register(SqliteCursor* c) { cursors_.push_back(c); }
   void Unregister(SqliteCursor* c);
+  // SEND "SKIPDAMAGED=on": reads in a key's order step over records that
+  // cannot be read (their index entries still can), and count them
+  // (SEND "SKIPPED" answers how many since it was switched on).
+  bool SkipsDamage() const { return skipDamaged_; }
+  void CountSkipped() { ++skipped_; }
+  bool RowReadable(int64_t id);
   // The order values of the row with `id`; false when there is none.
   bool ValuesOf(int64_t id, const std::vector<OrderPart>& order, std::vector<SqlValue>* out, int* rc);
 
@@ -91,6 +97,10 @@ class SqliteFile final : public DriverFile {
   RecordPointer cur_;
   std::vector<SqlValue> curValues_;  // the current row as stored, field by field
   std::vector<bool> keyField_;       // field i belongs to some key (never stored NULL)
+  bool skipDamaged_ = false;
+  int64_t skipped_ = 0;
+  mutable bool damageKnown_ = false;  // a read found damage and it was looked into
+  mutable bool recordsDamaged_ = false;
 };
 
 }  // namespace rt::sql
