@@ -368,6 +368,8 @@ bool UpdateControl(WindowModel& w, ControlModel& c) {
     bool ok = true;
     std::string value = c.picture.valid() ? c.picture.Deformat(c.screen, &ok) : c.screen;
     if (!ok) return false;
+    // A number the variable cannot hold is refused, not stored clamped.
+    if (IsNumeric(c.variable.Type()) && !c.variable.HoldsText(value)) return false;
     c.variable.SetText(value);
     return true;
   }
