@@ -1,5 +1,7 @@
 #include "app/procedures.h"
 
+#include "app/count/count_lines.h"
+#include "app/count/scan_count.h"
 #include "app/count/report_window.h"
 #include "app/inventory_procedures.h"
 
@@ -15,6 +17,8 @@ struct Table {
   std::map<std::string, Procedure, std::less<>> procedures = {
       {"STDBrowse", STDBrowse},
       {"BrowseForTheStupidUser", BrowseForTheStupidUser},
+      {"CountLines", CountLines},
+      {"ScanCount", ScanCount},
       {"CountReport", CountReport},
   };
 };

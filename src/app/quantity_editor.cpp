@@ -20,10 +20,19 @@ uint8_t QuantityEditor::HandleEvent(int32_t event) {
   if (FEQ != 0) rt::Update(FEQ);
   if (action == kit::ActionNone || action == kit::ActionCancel) return action;
   rt::Message(kQuantityMessage, kQuantityCaption, rt::IconAsterisk, rt::ButtonOk);
-  rt::AnyRef saved = PIDetail().Instance().Field(PID::NEWONHAND);
-  rt::AnyRef typed = rows_.What(kRowNewOnHand);
-  if (!(saved.Number() == typed.Number())) rows_.What(kRowScanned).SetText("M");
   return action;
+}
+
+kit::Severity InventoryRowEditor::Setup() {
+  kit::Severity r = BrowseInPlaceEditor::Setup();
+  // The record buffer holds the record as the edit re-read it.
+  if (r == kit::SevBenign) startQuantity_ = PIDetail().Instance().Field(PID::NEWONHAND).Number();
+  return r;
+}
+
+void InventoryRowEditor::CompleteRecord() {
+  rt::File& record = PIDetail().Instance();
+  if (!(record.Field(PID::NEWONHAND).Number() == startQuantity_)) record.Field(PID::SCANNED).SetText("M");
 }
 
 void GuardedQuantityEditor::Setup(int32_t column, int32_t listControl, rt::AnyRef value) {

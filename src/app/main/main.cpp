@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -17,6 +18,7 @@
 #include "app/main_frame.h"
 #include "app/startup.h"
 #include "app/tools/count_data.h"
+#include "app/tools/scan_file.h"
 #include "app/tools/report_command.h"
 #include "data/file_access_module.h"
 #include "errors/dialog/message_dialog.h"
@@ -116,6 +118,7 @@ int RunTool(app::CommandLine::Mode mode, const std::string& file) {
     if (mode == Mode::Import) status = app::tools::RunImport(file, std::cout);
     if (mode == Mode::Export) status = app::tools::RunExport(file, std::cout);
     if (mode == Mode::Demo) status = app::tools::RunDemo(file, std::cout);
+    if (mode == Mode::Scan) status = app::tools::RunScan(file, std::cout);
   };
   int runtime = app::RunProgram(std::move(parts));
   return runtime != 0 ? runtime : status;
@@ -164,6 +167,13 @@ int main(int argc, char** argv) {
     default:
       break;
   }
+  if (cl.userData) {
+    cl.dataFolder = app::UserDataFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    if (cl.dataFolder.empty()) {
+      std::fprintf(stderr, "rud-erez: --user-data needs HOME or XDG_DATA_HOME\n");
+      return 1;
+    }
+  }
   if (!cl.dataFolder.empty()) {
     // A new data folder is made on first use, as the files in it are.
     std::error_code ec;
@@ -181,6 +191,7 @@ int main(int argc, char** argv) {
     case Mode::Import:
     case Mode::Export:
     case Mode::Demo:
+    case Mode::Scan:
       return RunTool(cl.mode, cl.file);
     case Mode::Report:
       return RunReportTool(argc, argv, cl);

@@ -214,8 +214,11 @@ class SqliteCursor final : public DriverCursor {
   }
 
   // The statements this cursor runs, for EXPLAIN QUERY PLAN checks.
-  std::vector<std::string> Statements() const {
+  std::vector<std::string> Statements(bool fromStart) const {
     std::vector<std::string> out;
+    if (fromStart) {
+      for (int dir : {+1, -1}) out.push_back(Sql(Level{}, dir));
+    }
     Bound at{true, std::vector<SqlValue>(spec_.order.size()), true, 0};
     for (int dir : {+1, -1}) {
       for (const auto& c : Conditions(at, dir)) out.push_back(Sql(c, dir));
@@ -341,9 +344,9 @@ class SqliteCursor final : public DriverCursor {
   std::unordered_map<std::string, Stmt> stmts_;
 };
 
-std::vector<std::string> CursorStatements(const DriverCursor& c) {
+std::vector<std::string> CursorStatements(const DriverCursor& c, bool fromStart) {
   auto* sc = dynamic_cast<const SqliteCursor*>(&c);
-  return sc ? sc->Statements() : std::vector<std::string>{};
+  return sc ? sc->Statements(fromStart) : std::vector<std::string>{};
 }
 
 // ---------------------------------------------------------------------------
@@ -640,6 +643,7 @@ int SqliteFile::Write(RecordImage& image, bool insert) {
     return FailWith(ErrNoMoreRecords, "", "This record of " + decl_.Name() +
                                                " no longer exists (another station deleted it)");
   }
+  if (inTransaction_ && !insert) beforeTransaction_.try_emplace(cur_.id, Before{cur_.version, curValues_});
   cur_.version = newVersion;
   for (int i = 1; i <= n; ++i) {
     bool null = image.nulls && static_cast<int>(image.nulls->size()) >= i && (*image.nulls)[i - 1] == '1' &&
@@ -756,6 +760,7 @@ int SqliteFile::Begin(int timeoutMs) {
   sqlite3_busy_timeout(db_, busyMs_);
   if (rc != SQLITE_OK) return Fail(rc, "starting a transaction on");
   inTransaction_ = true;
+  beforeTransaction_.clear();
   ClearError();
   return ErrNone;
 }
@@ -775,6 +780,11 @@ int SqliteFile::Rollback() {
   EndReads();
   int rc = Exec(db_, "ROLLBACK");
   inTransaction_ = false;
+  if (auto b = beforeTransaction_.find(cur_.id); b != beforeTransaction_.end()) {
+    cur_.version = b->second.version;
+    curValues_ = std::move(b->second.values);
+  }
+  beforeTransaction_.clear();
   if (rc != SQLITE_OK) return Fail(rc, "rolling back the transaction on");
   ClearError();
   return ErrNone;

@@ -77,6 +77,14 @@ class SqliteFile final : public DriverFile {
   int lockFd_;
   int busyMs_;
   bool inTransaction_ = false;
+  // The version and stored values each record changed in the transaction
+  // had before it, so that a rollback leaves WATCH comparing against what
+  // is stored again (a save retried after a failed commit is no conflict).
+  struct Before {
+    int64_t version;
+    std::vector<SqlValue> values;
+  };
+  std::unordered_map<int64_t, Before> beforeTransaction_;
   std::unordered_map<std::string, Stmt> cache_;
   std::vector<std::string> getSql_;  // GET's statement per key, made once
   std::vector<SqliteCursor*> cursors_;
@@ -89,6 +97,7 @@ class SqliteFile final : public DriverFile {
 
 namespace rt::sql {
 // The statements a cursor of the keyed-file driver runs (each shape of its
-// keyset condition, both directions), for EXPLAIN QUERY PLAN checks.
-std::vector<std::string> CursorStatements(const DriverCursor& c);
+// keyset condition, both directions), for EXPLAIN QUERY PLAN checks; with
+// fromStart, first the two that read from either end of the order.
+std::vector<std::string> CursorStatements(const DriverCursor& c, bool fromStart = false);
 }  // namespace rt::sql
