@@ -28,8 +28,8 @@ namespace {
 constexpr const char* kProcedure = "CountReport";
 
 constexpr const char* kReportFormat =
-    "64L(2)|M~SKU~@s16@110L(2)|M~Description~@s40@46R(2)|M~Old On Hand~R(2)@s14@"
-    "46R(2)|M~New On Hand~R(2)@s14@44R(2)|M~Difference~R(2)@s14@38R(2)|M~Cost~R(2)@s16@"
+    "64L(2)|M~SKU~@s16@96L(2)|M~Description~@s40@48R(2)|M~Old On Hand~R(2)@s14@"
+    "48R(2)|M~New On Hand~R(2)@s14@44R(2)|M~Difference~R(2)@s14@38R(2)|M~Cost~R(2)@s16@"
     "50R(2)|M~Value~R(2)@s18@";
 
 ReportLines LinesOfTab(int tab) {
