@@ -423,7 +423,7 @@ class KeyedFileDriver final : public Driver {
 
 }  // namespace
 
-Driver& KeyedDriver() {
+Driver& SqliteDriver() {
   static KeyedFileDriver driver;
   return driver;
 }
