@@ -43,6 +43,11 @@ class HeadlessPresenter : public Presenter, public ScriptScreen {
   void ShowMessage(const MessageRequest& request, std::shared_ptr<ModalReply> reply) override;
   void ShowPopup(const PopupRequest& request, std::shared_ptr<ModalReply> reply) override;
   void Beep(int frequency, int duration) override;
+  // Print requests are answered at once with what SetPrintAnswer says
+  // (PrintDone unless told otherwise) and remembered; nothing is drawn or
+  // written.  File dialogs wait, like message boxes, for AnswerFileDialog.
+  void ShowPrint(const PrintRequest& request, std::shared_ptr<ModalReply> reply) override;
+  void ShowFileDialog(const FileDialogRequest& request, std::shared_ptr<ModalReply> reply) override;
 
   // ---- Queries ----------------------------------------------------------
   // Open windows in the order they opened.
@@ -70,6 +75,18 @@ class HeadlessPresenter : public Presenter, public ScriptScreen {
   int MessagesShown() const;   // every box shown so far, answered or not
 
   std::optional<PendingPopup> Popup() const override;
+
+  // Every print request so far, oldest first.
+  std::vector<PrintRequest> Prints() const;
+  void SetPrintAnswer(int answer);
+
+  struct PendingFileDialog {
+    int thread = 0;
+    std::string caption;
+    std::string suggested;
+    std::string filter;
+  };
+  std::optional<PendingFileDialog> FileDialog() const;
 
   std::vector<std::string> PerformedActions() const;  // "StdTileWindow", ...
   std::string Cursor(int thread) const;
@@ -109,6 +126,11 @@ class HeadlessPresenter : public Presenter, public ScriptScreen {
   bool ChoosePopup(const std::string& text) override;
   bool DismissPopup() override;
 
+  // Answers the oldest pending file dialog with a path, or cancels it;
+  // false when none is pending.
+  bool AnswerFileDialog(const std::string& path);
+  bool CancelFileDialog();
+
   std::string LastRefusal() const override;
 
   // A readable picture of a window: caption, then one line per control
@@ -147,6 +169,13 @@ class HeadlessPresenter : public Presenter, public ScriptScreen {
   std::deque<Box> boxes_;
   int boxesShown_ = 0;
   std::deque<Menu> menus_;
+  struct Dialog {
+    FileDialogRequest request;
+    std::shared_ptr<ModalReply> answer;
+  };
+  std::deque<Dialog> dialogs_;
+  std::vector<PrintRequest> prints_;
+  int printAnswer_ = 0;
   std::vector<std::string> actions_;
   int beeps_ = 0;
   mutable std::string refusal_;
