@@ -25,7 +25,8 @@ if [ -f "$expect" ]; then
 fi
 expect="${script%.script}.export-expect"
 if [ -f "$expect" ]; then
-  "$program" --data "$data" export "$data/export.csv" >/dev/null || { echo "export failed" >&2; exit 1; }
+  "$program" --data "$data" export "$data/export.raw" >/dev/null || { echo "export failed" >&2; exit 1; }
+  tr -d '\r' < "$data/export.raw" > "$data/export.csv"
   while IFS= read -r line; do
     [ -z "$line" ] && continue
     grep -qxF -- "$line" "$data/export.csv" || {
