@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -171,6 +172,14 @@ bool QtScriptScreen::WaitIdle(std::chrono::milliseconds timeout) {
     // Replies of the window system arrive on their own; look again soon.
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+}
+
+bool QtScriptScreen::SaveScreen(const std::string& path) const {
+  return Gui([&] {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr &&
+           screen->grabWindow(0).save(QString::fromStdString(path), "PNG");
+  });
 }
 
 // ---- Queries -----------------------------------------------------------------

@@ -91,6 +91,7 @@ ScriptResult ScriptRunner::Run(const Script& script) {
       result.failedLine = step.line;
       return result;
     }
+    if (options_.settled) options_.settled(step.line);
   }
   result.ok = true;
   return result;
