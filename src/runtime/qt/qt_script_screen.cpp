@@ -558,6 +558,7 @@ bool QtScriptScreen::TypeText(int window, int control, const std::string& text) 
     }
     // The whole text is replaced, as typing over a selection does.
     QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+    if (text.empty()) QTest::keyClick(focus, Qt::Key_Backspace);
     for (const QChar ch : QString::fromStdString(text)) {
       const char ascii = ch.unicode() < 0x80 ? static_cast<char>(ch.unicode()) : 0;
       const Qt::Key key = ascii ? QTest::asciiToKey(ascii) : Qt::Key_unknown;
