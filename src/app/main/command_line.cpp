@@ -4,6 +4,7 @@ namespace app {
 
 const char* UsageText() {
   return "Usage: rud-erez [--data DIR | --user-data]        start the program on the desktop\n"
+         "       rud-erez [--data DIR] --script FILE       run a scripted-user script on the desktop\n"
          "       rud-erez [--data DIR] --headless --script FILE\n"
          "                                                 run a scripted-user script without a screen\n"
          "       rud-erez [--data DIR] import FILE.csv     load count lines from CSV\n"
@@ -86,7 +87,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (cl.script.empty()) return fail("--headless needs --script FILE");
     cl.mode = CommandLine::Mode::Headless;
   } else if (!cl.script.empty()) {
-    return fail("--script needs --headless");
+    if (cl.mode != CommandLine::Mode::Desktop) return fail("--script runs the program, not " + cl.file);
+    cl.mode = CommandLine::Mode::DesktopScript;
   }
   return cl;
 }
