@@ -12,7 +12,11 @@ const char* UsageText() {
          "       rud-erez --help | --version\n"
          "\n"
          "DIR holds the data files, the settings file Zimbrot.INI and the error log\n"
-         "(default: the current folder).\n";
+         "(default: the current folder).\n"
+         "--database URI (or the environment variable RUD_DATABASE) keeps the data files\n"
+         "on a PostgreSQL server instead, for counting with several stations; URI is a\n"
+         "libpq connection string such as postgresql://user@host/dbname.  The settings\n"
+         "file and the error log stay in DIR.  Give a password in ~/.pgpass or PGPASSWORD.\n";
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -40,6 +44,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       const std::string* v = value("DIR");
       if (!v) return fail("--data needs a folder");
       cl.dataFolder = *v;
+    } else if (a == "--database") {
+      const std::string* v = value("--database");
+      if (!v || v->empty()) return fail("--database needs a connection string");
+      cl.database = *v;
     } else if (a == "--headless") {
       headless = true;
     } else if (a == "--script") {

@@ -10,6 +10,7 @@ struct CommandLine {
   enum class Mode { Desktop, Headless, Import, Export, Demo, Help, Version, Error };
   Mode mode = Mode::Desktop;
   std::string dataFolder;   // --data DIR; empty: the current folder
+  std::string database;     // --database URI; empty: RUD_DATABASE, else SQLite in the data folder
   std::string script;       // --script FILE (headless)
   std::string file;         // import/export FILE.csv, demo DIR
   std::string error;        // why the command line was refused

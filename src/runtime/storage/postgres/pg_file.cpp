@@ -365,7 +365,7 @@ int LockSharing(const std::string& table, const std::string& label, int mode, bo
 
 PgFile::PgFile(const FileDecl& decl, std::string table, std::string label, bool readOnly, int mode)
     : decl_(decl), table_(std::move(table)), label_(std::move(label)), readOnly_(readOnly), mode_(mode),
-      busyMs_(kDefaultBusyMs) {
+      busyMs_(kDefaultBusyMs), lockedOn_(Conn::ForThread().Generation()) {
   int n = decl_.Layout().FieldCount();
   curValues_.resize(n);
   keyField_.assign(n + 1, false);
@@ -387,7 +387,7 @@ int PgFile::Close() {
   for (auto* c : std::vector<PgCursor*>(cursors_)) c->Detach();
   cursors_.clear();
   Conn& c = Conn::ForThread();
-  if (c.raw() && PQstatus(c.raw()) == CONNECTION_OK) {
+  if (c.raw() && PQstatus(c.raw()) == CONNECTION_OK && c.Generation() == lockedOn_) {
     LockSharing(TableName(decl_), label_, mode_, false);
   }
   ClearError();
