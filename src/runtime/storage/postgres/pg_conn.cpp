@@ -178,7 +178,11 @@ int Conn::Ready(std::string_view label, std::string_view doing) {
   // encoding; quiet notices.
   PQsetClientEncoding(pg_, "SQL_ASCII");
   PQsetNoticeProcessor(pg_, [](void*, const char*) {}, nullptr);
-  Result r(PQexec(pg_, "SET client_min_messages = warning"));
+  // Every read walks its order's index, as the SQLite driver's INDEXED BY
+  // makes it: the planner, guessing a filter's selectivity without
+  // statistics, would otherwise scan and sort a million rows for a page.
+  // Where no index gives the order, the scan and sort remain its only plan.
+  Result r(PQexec(pg_, "SET client_min_messages = warning; SET enable_seqscan = off; SET enable_sort = off"));
   return ErrNone;
 }
 

@@ -1,6 +1,7 @@
 #include "runtime/storage/postgres/pg_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "runtime/core/error_state.h"
@@ -29,20 +30,37 @@ std::string Num(size_t n) { return "$" + std::to_string(n); }
 // for a case-insensitive part.
 std::string Arg(const OrderPart& part, size_t n) { return part.noCase ? "lower(" + Num(n) + ")" : Num(n); }
 
-// A view's condition is written for SQLite: '?' parameters and IFNULL.
-// It holds only column names, operators, '' and parameters of our own
-// making, so a plain rewrite is exact.
+// A view's condition is written for SQLite: '?' parameters, IFNULL, and
+// "fN COLLATE NOCASE op ?" to seek on a case-insensitive key.  It holds
+// only column names, operators, '' and parameters of our own making, so a
+// plain rewrite is exact; the NOCASE comparison becomes the same one over
+// lower(), which is what this driver's index holds.
 std::string ConditionFor(const std::string& condition, size_t firstParam) {
+  static const std::string kNoCase = " COLLATE NOCASE ";
   std::string out;
   size_t n = firstParam;
   for (size_t i = 0; i < condition.size(); ++i) {
-    if (condition[i] == '?') {
+    char ch = condition[i];
+    if (ch == 'f' && (i == 0 || !std::isalnum(static_cast<unsigned char>(condition[i - 1])))) {
+      size_t j = i + 1;
+      while (j < condition.size() && std::isdigit(static_cast<unsigned char>(condition[j]))) ++j;
+      if (j > i + 1 && condition.compare(j, kNoCase.size(), kNoCase) == 0) {
+        size_t k = j + kNoCase.size();
+        size_t q = condition.find('?', k);
+        if (q != std::string::npos) {
+          out += "lower(" + condition.substr(i, j - i) + ") " + condition.substr(k, q - k) + "lower(" + Num(n++) + ")";
+          i = q;
+          continue;
+        }
+      }
+    }
+    if (ch == '?') {
       out += Num(n++);
     } else if (condition.compare(i, 7, "IFNULL(") == 0) {
       out += "COALESCE(";
       i += 6;
     } else {
-      out += condition[i];
+      out += ch;
     }
   }
   return out;

@@ -61,6 +61,12 @@ class SqliteFile final : public DriverFile {
   int Fail(int rc, std::string_view doing) const;
   void Register(SqliteCursor* c) { cursors_.push_back(c); }
   void Unregister(SqliteCursor* c);
+  // SEND "SKIPDAMAGED=on": reads in a key's order step over records that
+  // cannot be read (their index entries still can), and count them
+  // (SEND "SKIPPED" answers how many since it was switched on).
+  bool SkipsDamage() const { return skipDamaged_; }
+  void CountSkipped() { ++skipped_; }
+  bool RowReadable(int64_t id);
   // The order values of the row with `id`; false when there is none.
   bool ValuesOf(int64_t id, const std::vector<OrderPart>& order, std::vector<SqlValue>* out, int* rc);
 
@@ -77,18 +83,31 @@ class SqliteFile final : public DriverFile {
   int lockFd_;
   int busyMs_;
   bool inTransaction_ = false;
+  // The version and stored values each record changed in the transaction
+  // had before it, so that a rollback leaves WATCH comparing against what
+  // is stored again (a save retried after a failed commit is no conflict).
+  struct Before {
+    int64_t version;
+    std::vector<SqlValue> values;
+  };
+  std::unordered_map<int64_t, Before> beforeTransaction_;
   std::unordered_map<std::string, Stmt> cache_;
   std::vector<std::string> getSql_;  // GET's statement per key, made once
   std::vector<SqliteCursor*> cursors_;
   RecordPointer cur_;
   std::vector<SqlValue> curValues_;  // the current row as stored, field by field
   std::vector<bool> keyField_;       // field i belongs to some key (never stored NULL)
+  bool skipDamaged_ = false;
+  int64_t skipped_ = 0;
+  mutable bool damageKnown_ = false;  // a read found damage and it was looked into
+  mutable bool recordsDamaged_ = false;
 };
 
 }  // namespace rt::sql
 
 namespace rt::sql {
 // The statements a cursor of the keyed-file driver runs (each shape of its
-// keyset condition, both directions), for EXPLAIN QUERY PLAN checks.
-std::vector<std::string> CursorStatements(const DriverCursor& c);
+// keyset condition, both directions), for EXPLAIN QUERY PLAN checks; with
+// fromStart, first the two that read from either end of the order.
+std::vector<std::string> CursorStatements(const DriverCursor& c, bool fromStart = false);
 }  // namespace rt::sql
