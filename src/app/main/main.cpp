@@ -29,6 +29,8 @@
 #include "dictionary/pidetail_access.h"
 #include "runtime/core/data_folder.h"
 #include "runtime/core/runtime_thread.h"
+#include "runtime/core/error_state.h"
+#include "runtime/storage/database.h"
 #include "runtime/qt/print_painter.h"
 #include "runtime/qt/qt_presenter.h"
 #include "runtime/qt/qt_script_screen.h"
@@ -293,6 +295,17 @@ int main(int argc, char** argv) {
       return 1;
     }
     rt::SetDataFolder(cl.dataFolder);
+  }
+  // Keyed files on a database server: refuse at once, in one line, when it
+  // cannot be reached, rather than with a dialog per file.
+  std::string database = cl.database;
+  if (database.empty() && std::getenv("RUD_DATABASE")) database = std::getenv("RUD_DATABASE");
+  if (!database.empty()) {
+    rt::UseDatabase(database);
+    if (rt::CheckDatabase() != rt::ErrNone) {
+      std::fprintf(stderr, "rud-erez: %s\n", std::string(rt::FileErrorTextNow()).c_str());
+      return 1;
+    }
   }
   switch (cl.mode) {
     case Mode::Headless:
