@@ -103,6 +103,20 @@ class DriverFile {
   virtual void EndReads() = 0;
 };
 
+// Many records loaded into an empty file in one go (an import); see
+// bulk_load.h for the promises.  Add answers 40, writing nothing of the
+// row, when it would duplicate a unique key; any other failure ends the
+// load.  Destroyed without a successful Finish, the load is abandoned and
+// the file stays as it was.
+class DriverBulkLoad {
+ public:
+  virtual ~DriverBulkLoad() = default;
+  virtual int Add(const RecordImage& image) = 0;
+  // Builds the keys (telling `keyBuilt` after each), makes the records
+  // durable and puts them in place of the empty file.
+  virtual int Finish(const std::function<void(int built, int keys)>& keyBuilt) = 0;
+};
+
 class Driver {
  public:
   virtual ~Driver() = default;
@@ -114,6 +128,10 @@ class Driver {
   // Rebuilds the keys of a file nobody has open.
   virtual int Build(const FileDecl& decl) = 0;
   virtual std::string PathOf(const FileDecl& decl) const = 0;
+  // Starts a bulk load into the file, which must be empty (or missing) and
+  // open nowhere: 80 when the driver has none or the file holds records,
+  // 5 when another station has it open.
+  virtual int BulkLoad(const FileDecl& decl, std::unique_ptr<DriverBulkLoad>* out);
 };
 
 // The order a key defines; text components of a no-case key get noCase.
