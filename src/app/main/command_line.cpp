@@ -9,6 +9,8 @@ const char* UsageText() {
          "       rud-erez [--data DIR] import FILE.csv     load count lines from CSV\n"
          "       rud-erez [--data DIR] export FILE.csv     write every count line as CSV\n"
          "       rud-erez demo DIR                         make a data folder with sample lines\n"
+         "       rud-erez [--data DIR] check               check the count lines file for damage\n"
+         "       rud-erez [--data DIR] rebuild             rebuild its keys (closed on every station)\n"
          "       rud-erez --help | --version\n"
          "\n"
          "DIR holds the data files, the settings file Zimbrot.INI and the error log\n"
@@ -53,6 +55,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       cl.mode = a == "import"   ? CommandLine::Mode::Import
                 : a == "export" ? CommandLine::Mode::Export
                                 : CommandLine::Mode::Demo;
+    } else if (a == "check" || a == "rebuild") {
+      cl.mode = a == "check" ? CommandLine::Mode::Check : CommandLine::Mode::Rebuild;
     } else {
       return fail("unknown argument '" + a + "'");
     }

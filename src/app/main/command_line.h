@@ -7,7 +7,7 @@
 namespace app {
 
 struct CommandLine {
-  enum class Mode { Desktop, Headless, Import, Export, Demo, Help, Version, Error };
+  enum class Mode { Desktop, Headless, Import, Export, Demo, Check, Rebuild, Help, Version, Error };
   Mode mode = Mode::Desktop;
   std::string dataFolder;   // --data DIR; empty: the current folder
   std::string script;       // --script FILE (headless)

@@ -16,6 +16,7 @@
 #include "app/main_frame.h"
 #include "app/startup.h"
 #include "app/tools/count_data.h"
+#include "app/tools/file_repair.h"
 #include "data/file_access_module.h"
 #include "errors/dialog/message_dialog.h"
 #include "dictionary/pidetail_access.h"
@@ -113,6 +114,8 @@ int RunTool(app::CommandLine::Mode mode, const std::string& file) {
     if (mode == Mode::Import) status = app::tools::RunImport(file, std::cout);
     if (mode == Mode::Export) status = app::tools::RunExport(file, std::cout);
     if (mode == Mode::Demo) status = app::tools::RunDemo(file, std::cout);
+    if (mode == Mode::Check) status = app::tools::RunCheck(std::cout);
+    if (mode == Mode::Rebuild) status = app::tools::RunRebuild(std::cout);
   };
   int runtime = app::RunProgram(std::move(parts));
   return runtime != 0 ? runtime : status;
@@ -154,6 +157,8 @@ int main(int argc, char** argv) {
     case Mode::Import:
     case Mode::Export:
     case Mode::Demo:
+    case Mode::Check:
+    case Mode::Rebuild:
       return RunTool(cl.mode, cl.file);
     default:
       return RunDesktop(argc, argv);
