@@ -51,6 +51,8 @@ void BrowseInPlaceEditor::DiscardRow() {
   if (FileAccess* file = BC->PrimaryFile()) file->UndoAutoNumber(BC->PRIMARY);
 }
 
+void BrowseInPlaceEditor::CompleteRecord() {}
+
 void BrowseInPlaceEditor::SaveRow() {
   FileAccess* file = BC != nullptr ? BC->PrimaryFile() : nullptr;
   if (file == nullptr) {
@@ -59,6 +61,7 @@ void BrowseInPlaceEditor::SaveRow() {
   }
   uint16_t id = file->SaveRecordBuffer();
   BC->CopyRowToRecord();
+  CompleteRecord();
   Severity result;
   if (REQ == ReqInsert) {
     result = file->AddRecord();

@@ -135,7 +135,10 @@ class Driver {
 // The order a key defines; text components of a no-case key get noCase.
 std::vector<OrderPart> KeyOrderOf(const FileDecl& decl, int key);
 
+// The keyed-file driver chosen (database.h): SQLite or PostgreSQL.
 Driver& KeyedDriver();
+Driver& SqliteDriver();
+Driver& PostgresDriver();
 Driver& TextDriver();
 Driver& DriverFor(const FileDecl& decl);
 

@@ -580,9 +580,16 @@ int Commit() {
   if (t.empty()) return FailWith(ErrBadParameter, "", "COMMIT without LOGOUT");
   int first = ErrNone;
   SavedError err{};
+  // Once one file could not commit, the files after it are rolled back
+  // rather than committed, so that as little as possible of a failed
+  // transaction stays.
   for (File* f : std::vector<File*>(t)) {
+    if (first != ErrNone) {
+      f->driverFile()->Rollback();
+      continue;
+    }
     int rc = f->Run(OpCommit, [&] { return f->driverFile()->Commit(); });
-    if (rc != ErrNone && first == ErrNone) {
+    if (rc != ErrNone) {
       first = rc;
       err = SavedError::Now();
       f->driverFile()->Rollback();

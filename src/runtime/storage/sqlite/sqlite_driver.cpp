@@ -475,7 +475,7 @@ class KeyedFileDriver final : public Driver {
 
 }  // namespace
 
-Driver& KeyedDriver() {
+Driver& SqliteDriver() {
   static KeyedFileDriver driver;
   return driver;
 }

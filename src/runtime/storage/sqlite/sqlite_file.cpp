@@ -723,6 +723,7 @@ int SqliteFile::Write(RecordImage& image, bool insert) {
     return FailWith(ErrNoMoreRecords, "", "This record of " + decl_.Name() +
                                                " no longer exists (another station deleted it)");
   }
+  if (inTransaction_ && !insert) beforeTransaction_.try_emplace(cur_.id, Before{cur_.version, curValues_});
   cur_.version = newVersion;
   for (int i = 1; i <= n; ++i) {
     bool null = image.nulls && static_cast<int>(image.nulls->size()) >= i && (*image.nulls)[i - 1] == '1' &&
@@ -855,6 +856,7 @@ int SqliteFile::Begin(int timeoutMs) {
   sqlite3_busy_timeout(db_, busyMs_);
   if (rc != SQLITE_OK) return Fail(rc, "starting a transaction on");
   inTransaction_ = true;
+  beforeTransaction_.clear();
   ClearError();
   return ErrNone;
 }
@@ -874,6 +876,11 @@ int SqliteFile::Rollback() {
   EndReads();
   int rc = Exec(db_, "ROLLBACK");
   inTransaction_ = false;
+  if (auto b = beforeTransaction_.find(cur_.id); b != beforeTransaction_.end()) {
+    cur_.version = b->second.version;
+    curValues_ = std::move(b->second.values);
+  }
+  beforeTransaction_.clear();
   if (rc != SQLITE_OK) return Fail(rc, "rolling back the transaction on");
   ClearError();
   return ErrNone;

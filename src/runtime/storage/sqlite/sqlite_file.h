@@ -83,6 +83,14 @@ class SqliteFile final : public DriverFile {
   int lockFd_;
   int busyMs_;
   bool inTransaction_ = false;
+  // The version and stored values each record changed in the transaction
+  // had before it, so that a rollback leaves WATCH comparing against what
+  // is stored again (a save retried after a failed commit is no conflict).
+  struct Before {
+    int64_t version;
+    std::vector<SqlValue> values;
+  };
+  std::unordered_map<int64_t, Before> beforeTransaction_;
   std::unordered_map<std::string, Stmt> cache_;
   std::vector<std::string> getSql_;  // GET's statement per key, made once
   std::vector<SqliteCursor*> cursors_;
