@@ -22,6 +22,7 @@
 #include "app/main_frame.h"
 #include "app/startup.h"
 #include "app/tools/count_data.h"
+#include "app/tools/file_repair.h"
 #include "app/tools/scan_file.h"
 #include "app/tools/report_command.h"
 #include "data/file_access_module.h"
@@ -229,6 +230,8 @@ int RunTool(app::CommandLine::Mode mode, const std::string& file) {
     if (mode == Mode::Import) status = app::tools::RunImport(file, std::cout);
     if (mode == Mode::Export) status = app::tools::RunExport(file, std::cout);
     if (mode == Mode::Demo) status = app::tools::RunDemo(file, std::cout);
+    if (mode == Mode::Check) status = app::tools::RunCheck(std::cout);
+    if (mode == Mode::Rebuild) status = app::tools::RunRebuild(std::cout);
     if (mode == Mode::Scan) status = app::tools::RunScan(file, std::cout);
   };
   int runtime = app::RunProgram(std::move(parts));
@@ -315,6 +318,8 @@ int main(int argc, char** argv) {
     case Mode::Import:
     case Mode::Export:
     case Mode::Demo:
+    case Mode::Check:
+    case Mode::Rebuild:
     case Mode::Scan:
       return RunTool(cl.mode, cl.file);
     case Mode::Report:

@@ -103,6 +103,10 @@ class DriverFile {
   virtual void EndReads() = 0;
 };
 
+// Told now and then how far a long operation got: what it is doing, and
+// how much of how much of that is done.
+using BuildProgress = std::function<void(const std::string& step, int64_t done, int64_t total)>;
+
 // What a check of a file found.
 struct FileCheck {
   int64_t records = 0;          // records read
@@ -135,6 +139,8 @@ class Driver {
   virtual int Create(const FileDecl& decl) = 0;
   // Rebuilds the keys of a file nobody has open.
   virtual int Build(const FileDecl& decl) = 0;
+  // The same, telling `progress` how far it got.
+  virtual int BuildKeys(const FileDecl& decl, const BuildProgress& progress);
   virtual std::string PathOf(const FileDecl& decl) const = 0;
   // Reads the whole file and checks it; the file may be open elsewhere.
   virtual int Check(const FileDecl& decl, FileCheck* out);
