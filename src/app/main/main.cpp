@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cctype>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 
 #include "app/main/command_line.h"
@@ -238,13 +240,19 @@ int RunTool(app::CommandLine::Mode mode, const std::string& file) {
   return runtime != 0 ? runtime : status;
 }
 
-// The report: as the other tools, with a Qt application on this thread
-// (offscreen unless told otherwise) that paints the PDF's pages while the
+// The report: as the other tools; for a PDF with a Qt application on this
+// thread (offscreen unless told otherwise) that paints the pages while the
 // report's thread reads the lines.
 int RunReportTool(int argc, char** argv, const app::CommandLine& cl) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication application(argc, argv);
-  rt::InstallPdfSink();
+  std::string name = cl.file;
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  bool pdf = name.size() >= 4 && name.compare(name.size() - 4, 4, ".pdf") == 0;
+  if (pdf && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  std::optional<QGuiApplication> application;
+  if (pdf) {
+    application.emplace(argc, argv);
+    rt::InstallPdfSink();
+  }
   app::count::ReportLines lines = app::count::ReportLines::Differences;
   app::count::ParseReportLines(cl.lines, &lines);
   int status = 1;
@@ -256,8 +264,10 @@ int RunReportTool(int argc, char** argv, const app::CommandLine& cl) {
   };
   parts.errorHooks.historyDialog = nullptr;
   parts.mainProcedure = [&] { status = app::tools::RunReport(cl.file, lines, std::cout); };
-  parts.host.run = [&] { application.exec(); };
-  parts.host.quit = [] { QMetaObject::invokeMethod(qApp, [] { qApp->quit(); }, Qt::QueuedConnection); };
+  if (pdf) {
+    parts.host.run = [&] { application->exec(); };
+    parts.host.quit = [] { QMetaObject::invokeMethod(qApp, [] { qApp->quit(); }, Qt::QueuedConnection); };
+  }
   int runtime = app::RunProgram(std::move(parts));
   return runtime != 0 ? runtime : status;
 }
