@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cctype>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -16,12 +17,14 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 
 #include "app/main/command_line.h"
 #include "app/main_frame.h"
 #include "app/startup.h"
 #include "app/tools/count_data.h"
+#include "app/tools/file_repair.h"
 #include "app/tools/scan_file.h"
 #include "app/tools/report_command.h"
 #include "data/file_access_module.h"
@@ -29,6 +32,8 @@
 #include "dictionary/pidetail_access.h"
 #include "runtime/core/data_folder.h"
 #include "runtime/core/runtime_thread.h"
+#include "runtime/core/error_state.h"
+#include "runtime/storage/database.h"
 #include "runtime/qt/print_painter.h"
 #include "runtime/qt/qt_presenter.h"
 #include "runtime/qt/qt_script_screen.h"
@@ -237,19 +242,27 @@ int RunTool(app::CommandLine::Mode mode, const std::string& file) {
     if (mode == Mode::Import) status = app::tools::RunImport(file, std::cout);
     if (mode == Mode::Export) status = app::tools::RunExport(file, std::cout);
     if (mode == Mode::Demo) status = app::tools::RunDemo(file, std::cout);
+    if (mode == Mode::Check) status = app::tools::RunCheck(std::cout);
+    if (mode == Mode::Rebuild) status = app::tools::RunRebuild(std::cout);
     if (mode == Mode::Scan) status = app::tools::RunScan(file, std::cout);
   };
   int runtime = app::RunProgram(std::move(parts));
   return runtime != 0 ? runtime : status;
 }
 
-// The report: as the other tools, with a Qt application on this thread
-// (offscreen unless told otherwise) that paints the PDF's pages while the
+// The report: as the other tools; for a PDF with a Qt application on this
+// thread (offscreen unless told otherwise) that paints the pages while the
 // report's thread reads the lines.
 int RunReportTool(int argc, char** argv, const app::CommandLine& cl) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication application(argc, argv);
-  rt::InstallPdfSink();
+  std::string name = cl.file;
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  bool pdf = name.size() >= 4 && name.compare(name.size() - 4, 4, ".pdf") == 0;
+  if (pdf && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  std::optional<QGuiApplication> application;
+  if (pdf) {
+    application.emplace(argc, argv);
+    rt::InstallPdfSink();
+  }
   app::count::ReportLines lines = app::count::ReportLines::Differences;
   app::count::ParseReportLines(cl.lines, &lines);
   int status = 1;
@@ -261,8 +274,10 @@ int RunReportTool(int argc, char** argv, const app::CommandLine& cl) {
   };
   parts.errorHooks.historyDialog = nullptr;
   parts.mainProcedure = [&] { status = app::tools::RunReport(cl.file, lines, std::cout); };
-  parts.host.run = [&] { application.exec(); };
-  parts.host.quit = [] { QMetaObject::invokeMethod(qApp, [] { qApp->quit(); }, Qt::QueuedConnection); };
+  if (pdf) {
+    parts.host.run = [&] { application->exec(); };
+    parts.host.quit = [] { QMetaObject::invokeMethod(qApp, [] { qApp->quit(); }, Qt::QueuedConnection); };
+  }
   int runtime = app::RunProgram(std::move(parts));
   return runtime != 0 ? runtime : status;
 }
@@ -304,6 +319,17 @@ int main(int argc, char** argv) {
     }
     rt::SetDataFolder(cl.dataFolder);
   }
+  // Keyed files on a database server: refuse at once, in one line, when it
+  // cannot be reached, rather than with a dialog per file.
+  std::string database = cl.database;
+  if (database.empty() && std::getenv("RUD_DATABASE")) database = std::getenv("RUD_DATABASE");
+  if (!database.empty()) {
+    rt::UseDatabase(database);
+    if (rt::CheckDatabase() != rt::ErrNone) {
+      std::fprintf(stderr, "rud-erez: %s\n", std::string(rt::FileErrorTextNow()).c_str());
+      return 1;
+    }
+  }
   switch (cl.mode) {
     case Mode::Headless:
       return RunHeadless(cl.script);
@@ -312,6 +338,8 @@ int main(int argc, char** argv) {
     case Mode::Import:
     case Mode::Export:
     case Mode::Demo:
+    case Mode::Check:
+    case Mode::Rebuild:
     case Mode::Scan:
       return RunTool(cl.mode, cl.file);
     case Mode::Report:
