@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/list_window.h"
+#include "app/quantity_editor.h"
 #include "app/startup.h"
 #include "app/thread_state.h"
 #include "browse/browse_list.h"
@@ -14,6 +15,7 @@
 #include "dictionary/pidetail_access.h"
 #include "inplace/browse_in_place_editor.h"
 #include "inplace/cell_editor.h"
+#include "inplace/edit_actions.h"
 #include "runtime/core/per_thread.h"
 #include "runtime/data/queue.h"
 #include "runtime/storage/file.h"
@@ -35,7 +37,9 @@ struct ThreadViews {
 };
 rt::PerThread<ThreadViews> threadViews;
 
-rt::View& PreparedView(const char* procedure) {
+}  // namespace
+
+rt::View& InventoryView(const char* procedure) {
   std::unique_ptr<rt::View>& view = threadViews->byProcedure[procedure];
   if (!view) {
     view = std::make_unique<rt::View>(PIDetail().Instance());
@@ -46,6 +50,8 @@ rt::View& PreparedView(const char* procedure) {
   }
   return *view;
 }
+
+namespace {
 
 // The sort orders in the order they are defined; SelectSort numbers them
 // so.  The tab that chooses each is in ReapplySort.
@@ -61,7 +67,8 @@ constexpr SortDef kSorts[] = {
     {PID::PIDEPTKEY, kDepartmentEntry, PID::DEPARTMENT},
     {PID::PISKUKEY, kSkuEntry, PID::SKU},
 };
-constexpr int kSortCount = static_cast<int>(std::size(kSorts));
+static_assert(std::size(kSorts) == kInventorySortCount);
+constexpr int kSortCount = kInventorySortCount;
 
 // Record field and row field of each column, in column order.
 constexpr struct {
@@ -90,12 +97,7 @@ class InventoryBrowse : public kit::BrowseList {
     BrowseList::RegisterKeys();
   }
 
-  // Tab 1 (SKU) is the last order defined; tabs 2 to 5 are orders 1 to 4.
-  void ReapplySort(uint8_t force) override {
-    int tab = std::atoi(rt::GetProp(kCurrentTab, rt::PropSelected).c_str());
-    uint8_t sort = tab >= 2 && tab <= 5 ? static_cast<uint8_t>(tab - 1) : uint8_t{5};
-    SelectSort(sort, force);
-  }
+  void ReapplySort(uint8_t force) override { SelectSort(InventorySortOfTab(), force); }
 
   rt::Queue* Q = nullptr;  // the display queue, once the window is open
 };
@@ -106,7 +108,7 @@ class InventoryBrowse : public kit::BrowseList {
 // queue it shows.
 struct ListRun {
   explicit ListRun(const ListKind& k)
-      : kind(k), rows(ListRowLayout()), window(ListWindowDefinition(&rows)), view(PreparedView(k.name)) {}
+      : kind(k), rows(ListRowLayout()), window(ListWindowDefinition(&rows)), view(InventoryView(k.name)) {}
 
   const ListKind& kind;
   rt::Queue rows;
@@ -116,7 +118,7 @@ struct ListRun {
   std::unique_ptr<kit::CellEditor> quantityEditor;
   InventoryBrowse list;
   kit::IncrementalListLocator locators[kSortCount];
-  kit::BrowseInPlaceEditor editor;
+  InventoryRowEditor editor;
 };
 
 // Columns that are shown but never edited.  Part Number (6) is not among
@@ -148,20 +150,16 @@ class ListController : public kit::WindowController {
     kit::AttachInPlaceEditor(list, &run_.editor);
     list.SetColumnEditor(run_.quantityEditor.get(), kQuantityColumn, 0);
     for (int column : kReadOnlyColumns) list.SetColumnEditor(nullptr, column, 0);
-    list.ARROWACTION = 0x18;
+    // Up and Down save the row and go on with the next one in the same column.
+    list.ARROWACTION = kit::ActionFlagNextRow | kit::ActionFlagSameColumn;
     list.DELETEACTION = 1;
     if (REQUEST != kit::ReqView) list.CHANGECONTROL = kChangeButton;
 
     OpenWindow(run_.window);
     if (run_.kind.barOnlyWhenFocused) rt::SetProp(kBrowseList, rt::PropBarAlways, 0L);
     list.Q = &run_.rows;
-    rt::File& pid = PIDetail().Instance();
-    for (int n = 0; n < kSortCount; ++n) {
-      list.DefineSortOrder(nullptr, kSorts[n].key);
-      list.AttachLocator(&run_.locators[n]);
-      run_.locators[n].Setup(kSorts[n].entry, pid.Field(kSorts[n].field), 1, &list);
-    }
-    for (const auto& c : kColumns) list.BindColumn(pid.Field(c.record), run_.rows.What(c.row));
+    DefineInventorySorts(list, run_.locators);
+    BindInventoryColumns(list, run_.rows);
     kit::RuntimeWindow place(MYWINDOW);
     AppSettings().RestoreWindow(run_.kind.name, place);
     RegisterKeys();
@@ -185,6 +183,26 @@ class ListController : public kit::WindowController {
 };
 
 }  // namespace
+
+void DefineInventorySorts(kit::BrowseList& list, kit::IncrementalListLocator* locators) {
+  rt::File& pid = PIDetail().Instance();
+  for (int n = 0; n < kSortCount; ++n) {
+    list.DefineSortOrder(nullptr, kSorts[n].key);
+    list.AttachLocator(&locators[n]);
+    locators[n].Setup(kSorts[n].entry, pid.Field(kSorts[n].field), 1, &list);
+  }
+}
+
+void BindInventoryColumns(kit::BrowseList& list, rt::Queue& rows) {
+  rt::File& pid = PIDetail().Instance();
+  for (const auto& c : kColumns) list.BindColumn(pid.Field(c.record), rows.What(c.row));
+}
+
+// Tab 1 (SKU) is the last order defined; tabs 2 to 5 are orders 1 to 4.
+uint8_t InventorySortOfTab() {
+  int tab = std::atoi(rt::GetProp(kCurrentTab, rt::PropSelected).c_str());
+  return tab >= 2 && tab <= 5 ? static_cast<uint8_t>(tab - 1) : uint8_t{5};
+}
 
 void RunInventoryList(const ListKind& kind) {
   auto run = std::make_unique<ListRun>(kind);

@@ -8,14 +8,18 @@
 // A procedure differs from the other only in what its ListKind says.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 namespace rt {
 class Queue;
+class View;
 }
 
 namespace kit {
+class BrowseList;
 class CellEditor;
+class IncrementalListLocator;
 }
 
 namespace app {
@@ -32,5 +36,16 @@ struct ListKind {
 // Runs one list window to its end on the calling thread and leaves the
 // controller's response in ThreadResponse.
 void RunInventoryList(const ListKind& kind);
+
+// The pieces other lists over the same window share (the count lines
+// list): the thread's view for a procedure, prepared on first use and
+// closed when the thread ends; the five sort orders with their locators
+// (kInventorySortCount of them, in definition order); the column
+// bindings; and the sort order the chosen tab stands for.
+inline constexpr int kInventorySortCount = 5;
+rt::View& InventoryView(const char* procedure);
+void DefineInventorySorts(kit::BrowseList& list, kit::IncrementalListLocator* locators);
+void BindInventoryColumns(kit::BrowseList& list, rt::Queue& rows);
+uint8_t InventorySortOfTab();
 
 }  // namespace app

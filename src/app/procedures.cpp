@@ -1,5 +1,8 @@
 #include "app/procedures.h"
 
+#include "app/count/count_lines.h"
+#include "app/count/scan_count.h"
+#include "app/count/report_window.h"
 #include "app/inventory_procedures.h"
 
 #include <map>
@@ -14,6 +17,9 @@ struct Table {
   std::map<std::string, Procedure, std::less<>> procedures = {
       {"STDBrowse", STDBrowse},
       {"BrowseForTheStupidUser", BrowseForTheStupidUser},
+      {"CountLines", CountLines},
+      {"ScanCount", ScanCount},
+      {"CountReport", CountReport},
   };
 };
 

@@ -9,6 +9,9 @@
 namespace kit {
 namespace {
 
+constexpr uint16_t kNotUpdated = 28;  // "Record was not updated", with the driver's reason
+constexpr uint16_t kNotDeleted = 13;  // "Record was not deleted", with the driver's reason
+
 bool Active(uint8_t rule) { return rule == RuleClear || rule == RuleRestrict || rule == RuleCascade; }
 
 // Positions `me` on the first record whose linking fields (the right side
@@ -52,7 +55,12 @@ Severity RelationLinks::UpdateWithChildren(bool fromForm) {
       return EarlyExit(r);
     }
   }
-  if (inTransaction) CommitTransaction();
+  // A commit that fails has undone the change; the user must hear why and
+  // keep what they typed, never be told it was saved.
+  if (inTransaction && CommitTransaction() != 0) {
+    ME->ReportError(kNotUpdated);
+    return EarlyExit(SevNotify);
+  }
   CloseAll(false);
   return SevBenign;
 }
@@ -155,8 +163,9 @@ Severity RelationLinks::DeleteAttempt() {
       if (inTransaction) RollbackTransaction();
       ME->ReportLastError();
       r = SevNotify;
-    } else if (inTransaction) {
-      CommitTransaction();
+    } else if (inTransaction && CommitTransaction() != 0) {
+      ME->ReportError(kNotDeleted);  // the record is back: the commit undid the delete
+      r = SevNotify;
     }
   }
   CloseAll(false);

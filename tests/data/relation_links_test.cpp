@@ -221,6 +221,45 @@ TEST_F(Relations, AChangeByAnotherStationFromAFormIsError8AndRollsBack) {
   EXPECT_EQ(parent->OpenCount(), 1);
 }
 
+// A commit that fails undoes the transaction: the caller must hear the
+// driver's reason and a failure, and the thread must be free for the next
+// update.
+TEST_F(Relations, AFailedCommitIsReportedWithTheDriversReasonAndKeepsNothing) {
+  Rules(RuleCascade, RuleCascade);
+  const char* why = "database or disk is full";
+  struct Case {
+    const char* name;
+    std::function<Severity()> write;
+    Ids reported;
+  } cases[] = {
+      {"update", [&] { return parentLinks.UpdateWithChildren(false); }, Ids{28}},
+      {"delete", [&] { return parentLinks.DeleteWithChildren(false); }, Ids{13, 36}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReadParent("P1");
+    parent->BufferField(kParCode).SetText("P9");
+    Injector inj(*parent->FILE);
+    inj.Fail(rt::OpCommit, rt::ErrDriver, 1, why);
+    answers = {ButtonOk, ButtonNo};
+    EXPECT_EQ(c.write(), SevNotify);
+    std::vector<std::string> shown = texts;
+    EXPECT_EQ(TakeReported(), c.reported);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NE(shown[0].find(why), std::string::npos) << shown[0];
+    EXPECT_EQ(Column(*pd, kParCode), (Texts{"P1", "P2"}));
+    EXPECT_EQ(Column(*cd, kChiParent), (Texts{"P1", "P1", "P2"}));
+    EXPECT_EQ(parent->OpenCount(), 1);
+    EXPECT_EQ(child->OpenCount(), 0);
+    parent->CloseFile();
+  }
+  ReadParent("P2");
+  parent->BufferField(kParName).SetText("after");
+  EXPECT_EQ(parentLinks.UpdateWithChildren(false), SevBenign);
+  EXPECT_EQ(TakeReported(), Ids{});
+  EXPECT_EQ(Column(*pd, kParName), (Texts{"one", "after"}));
+}
+
 TEST_F(Relations, CascadeDeleteRemovesDependentsAndTheirs) {
   Rules(RuleNone, RuleCascade, RuleNone, RuleCascade);
   ReadParent("P1");

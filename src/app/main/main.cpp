@@ -2,10 +2,12 @@
 // by default, the headless one for scripts), the data folder, and runs the
 // start-up; its exit status is the program's.
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMetaObject>
 
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -16,11 +18,14 @@
 #include "app/main_frame.h"
 #include "app/startup.h"
 #include "app/tools/count_data.h"
+#include "app/tools/scan_file.h"
+#include "app/tools/report_command.h"
 #include "data/file_access_module.h"
 #include "errors/dialog/message_dialog.h"
 #include "dictionary/pidetail_access.h"
 #include "runtime/core/data_folder.h"
 #include "runtime/core/runtime_thread.h"
+#include "runtime/qt/print_painter.h"
 #include "runtime/qt/qt_presenter.h"
 #include "runtime/ui/headless/headless_presenter.h"
 #include "runtime/ui/modal.h"
@@ -113,7 +118,32 @@ int RunTool(app::CommandLine::Mode mode, const std::string& file) {
     if (mode == Mode::Import) status = app::tools::RunImport(file, std::cout);
     if (mode == Mode::Export) status = app::tools::RunExport(file, std::cout);
     if (mode == Mode::Demo) status = app::tools::RunDemo(file, std::cout);
+    if (mode == Mode::Scan) status = app::tools::RunScan(file, std::cout);
   };
+  int runtime = app::RunProgram(std::move(parts));
+  return runtime != 0 ? runtime : status;
+}
+
+// The report: as the other tools, with a Qt application on this thread
+// (offscreen unless told otherwise) that paints the PDF's pages while the
+// report's thread reads the lines.
+int RunReportTool(int argc, char** argv, const app::CommandLine& cl) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication application(argc, argv);
+  rt::InstallPdfSink();
+  app::count::ReportLines lines = app::count::ReportLines::Differences;
+  app::count::ParseReportLines(cl.lines, &lines);
+  int status = 1;
+  app::ProgramParts parts = Parts();
+  parts.errorHooks.message = [](std::string_view text, std::string_view caption, std::string_view, int,
+                                int defaultButton, int) {
+    std::cerr << "rud-erez: " << caption << ": " << text << "\n";
+    return defaultButton;
+  };
+  parts.errorHooks.historyDialog = nullptr;
+  parts.mainProcedure = [&] { status = app::tools::RunReport(cl.file, lines, std::cout); };
+  parts.host.run = [&] { application.exec(); };
+  parts.host.quit = [] { QMetaObject::invokeMethod(qApp, [] { qApp->quit(); }, Qt::QueuedConnection); };
   int runtime = app::RunProgram(std::move(parts));
   return runtime != 0 ? runtime : status;
 }
@@ -137,6 +167,13 @@ int main(int argc, char** argv) {
     default:
       break;
   }
+  if (cl.userData) {
+    cl.dataFolder = app::UserDataFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    if (cl.dataFolder.empty()) {
+      std::fprintf(stderr, "rud-erez: --user-data needs HOME or XDG_DATA_HOME\n");
+      return 1;
+    }
+  }
   if (!cl.dataFolder.empty()) {
     // A new data folder is made on first use, as the files in it are.
     std::error_code ec;
@@ -154,7 +191,10 @@ int main(int argc, char** argv) {
     case Mode::Import:
     case Mode::Export:
     case Mode::Demo:
+    case Mode::Scan:
       return RunTool(cl.mode, cl.file);
+    case Mode::Report:
+      return RunReportTool(argc, argv, cl);
     default:
       return RunDesktop(argc, argv);
   }

@@ -21,9 +21,11 @@
 #include "runtime/qt/message_box.h"
 #include "runtime/qt/paged_list.h"
 #include "runtime/qt/popup_menu.h"
+#include "runtime/qt/print_dialogs.h"
 #include "runtime/qt/qt_window.h"
 #include "runtime/qt/runtime_look.h"
 #include "runtime/qt/window_font.h"
+#include "runtime/ui/print/print_request.h"
 
 namespace rt {
 
@@ -122,6 +124,11 @@ class QtPresenter::Screen : public QObject {
     }
     if (frameId_) Erase(frameId_);
     frameId_ = 0;
+  }
+
+  QWidget* Over(int window) {
+    if (QtWindow* w = Find(window)) return w->Outer();
+    return FrameWidget();
   }
 
   void Message(const MessageRequest& request, std::shared_ptr<ModalReply> answer) {
@@ -416,6 +423,19 @@ void QtPresenter::ShowMessage(const MessageRequest& request, std::shared_ptr<Mod
 
 void QtPresenter::ShowPopup(const PopupRequest& request, std::shared_ptr<ModalReply> reply) {
   if (!Queue([request, reply](Screen& s) { s.Popup(request, reply); })) reply->Answer(0);
+}
+
+// Print and file dialogs open over the asking window (print_dialogs.cpp).
+void QtPresenter::ShowPrint(const PrintRequest& request, std::shared_ptr<ModalReply> reply) {
+  if (!Queue([request, reply](Screen& s) { ShowPrintDialog(request, reply, s.Over(request.window)); })) {
+    reply->Answer(print::PrintFailed);
+  }
+}
+
+void QtPresenter::ShowFileDialog(const FileDialogRequest& request, std::shared_ptr<ModalReply> reply) {
+  if (!Queue([request, reply](Screen& s) { ShowSaveFileDialog(request, reply, s.Over(request.window)); })) {
+    reply->Answer(0);
+  }
 }
 
 void QtPresenter::Beep(int, int) {

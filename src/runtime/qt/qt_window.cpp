@@ -1,5 +1,6 @@
 #include "runtime/qt/qt_window.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -280,7 +281,7 @@ bool QtWindow::HandleKey(QWidget* target, QKeyEvent* event) {
   if (blocked_) return true;
   const int control = ControlOf(target);
   if (qobject_cast<QLineEdit*>(target) && EditsItself(event)) return false;
-  if (qobject_cast<QPushButton*>(target) && event->key() == Qt::Key_Space) return false;
+  if (qobject_cast<QAbstractButton*>(target) && event->key() == Qt::Key_Space) return false;
   if (qobject_cast<QTabBar*>(target) &&
       (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) {
     return false;

@@ -117,6 +117,14 @@ class DriverBulkLoad {
   virtual int Finish(const std::function<void(int built, int keys)>& keyBuilt) = 0;
 };
 
+// What a check of a file found.
+struct FileCheck {
+  int64_t records = 0;          // records read
+  bool recordsDamaged = false;  // some records cannot be read: restore a backup
+  bool keysDamaged = false;     // the records are whole; BUILD repairs the rest
+  std::vector<std::string> problems;  // the storage engine's findings, a few
+};
+
 class Driver {
  public:
   virtual ~Driver() = default;
@@ -132,12 +140,17 @@ class Driver {
   // open nowhere: 80 when the driver has none or the file holds records,
   // 5 when another station has it open.
   virtual int BulkLoad(const FileDecl& decl, std::unique_ptr<DriverBulkLoad>* out);
+  // Reads the whole file and checks it; the file may be open elsewhere.
+  virtual int Check(const FileDecl& decl, FileCheck* out);
 };
 
 // The order a key defines; text components of a no-case key get noCase.
 std::vector<OrderPart> KeyOrderOf(const FileDecl& decl, int key);
 
+// The keyed-file driver chosen (database.h): SQLite or PostgreSQL.
 Driver& KeyedDriver();
+Driver& SqliteDriver();
+Driver& PostgresDriver();
 Driver& TextDriver();
 Driver& DriverFor(const FileDecl& decl);
 

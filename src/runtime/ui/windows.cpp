@@ -103,7 +103,7 @@ ControlModel ModelOf(const ControlDef& d) {
 bool KnownType(int type) {
   switch (type) {
     case CreatePrompt: case CreateImage: case CreateEntry: case CreateButton:
-    case CreateGroup: case CreateList: case CreateSheet: case CreateTab:
+    case CreateGroup: case CreateCheck: case CreateList: case CreateSheet: case CreateTab:
       return true;
     default:
       return false;

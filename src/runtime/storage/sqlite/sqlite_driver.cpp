@@ -11,6 +11,7 @@
 #include "runtime/core/data_folder.h"
 #include "runtime/core/error_state.h"
 #include "runtime/storage/sqlite/sqlite_bulk.h"
+#include "runtime/storage/sqlite/sqlite_check.h"
 #include "runtime/storage/sqlite/sqlite_file.h"
 #include "runtime/storage/sqlite/sqlite_schema.h"
 
@@ -138,6 +139,27 @@ int TakeLock(const FileDecl& decl, const std::string& path, int mode, bool wait,
   return ErrNone;
 }
 
+// Can this station not make the file's shared-memory file (a read-only
+// folder or mount) although the file needs one?
+bool NeedsImmutable(const std::string& path) {
+  return !Exists(path + "-shm") && ::access(FolderOf(path).c_str(), W_OK) != 0;
+}
+
+std::string ImmutableUri(const std::string& path) {
+  std::string uri = "file:";
+  for (char c : path) {
+    if (c == '?' || c == '#' || c == '%') {
+      static const char kHex[] = "0123456789ABCDEF";
+      uri += '%';
+      uri += kHex[(static_cast<unsigned char>(c) >> 4) & 0xF];
+      uri += kHex[static_cast<unsigned char>(c) & 0xF];
+    } else {
+      uri += c;
+    }
+  }
+  return uri + "?mode=ro&immutable=1";
+}
+
 void RemoveSidecars(const std::string& path) {
   ::unlink((path + "-wal").c_str());
   ::unlink((path + "-shm").c_str());
@@ -146,14 +168,25 @@ void RemoveSidecars(const std::string& path) {
 // Writes a new database at a temporary name beside `path`; the caller
 // renames it into place, so a half-made file never carries the real name.
 int MakeDatabase(const FileDecl& decl, const std::string& path, std::string* tmpOut, sqlite3** dbOut) {
-  std::string tmp = path + ".new-" + std::to_string(::getpid());
-  ::unlink(tmp.c_str());
-  RemoveSidecars(tmp);
+  // A name nobody can guess, made anew here (never an existing file or a
+  // link someone left under that name); SQLite takes the empty file as an
+  // empty database and must not follow a link put there meanwhile.
+  std::string tmp = path + ".new-XXXXXX";
+  int fd = ::mkstemp(tmp.data());
+  if (fd < 0) {
+    int e = errno;
+    return FailWith(ErrAccessDenied, std::strerror(e),
+                    "The data file " + Label(decl, path) + " could not be created: the folder " + FolderOf(path) +
+                        " cannot be written to (" + std::strerror(e) + ")");
+  }
+  ::fchmod(fd, 0644);
+  ::close(fd);
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(tmp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int rc = sqlite3_open_v2(tmp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
   if (rc != SQLITE_OK) {
     int code = sql::Fail(rc, db, Label(decl, path), "creating");
     sqlite3_close_v2(db);
+    ::unlink(tmp.c_str());
     if (code == ErrAccessDenied) {
       SetFileError(ErrAccessDenied, std::string(FileErrorCodeNow()),
                    "The data file " + Label(decl, path) + " could not be created: the folder " + FolderOf(path) +
@@ -236,7 +269,24 @@ class KeyedFileDriver final : public Driver {
     if (code != ErrNone) return code;
     sqlite3* db = nullptr;
     int flags = (write ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
-    int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    std::string name = path;
+    if (!write && NeedsImmutable(path)) {
+      // A reader of a log-mode file needs its shared-memory file, which a
+      // folder that can only be read does not let SQLite make.  With no
+      // log to read and nobody able to write here, the file as it lies on
+      // disk is the whole truth: read it without locks or shared memory.
+      if (SizeOf(path + "-wal") > 0) {
+        flock(fd, LOCK_UN);
+        ::close(fd);
+        return FailWith(ErrAccessDenied, "log in read-only folder",
+                        "The data file " + Label(decl, path) +
+                            " has changes in its log file that are not yet in the file, and its folder can only "
+                            "be read; open it once from a station that may write to the folder");
+      }
+      name = ImmutableUri(path);
+      flags |= SQLITE_OPEN_URI;
+    }
+    int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
     if (rc == SQLITE_OK && write && sqlite3_db_readonly(db, "main") == 1) rc = SQLITE_READONLY;
     if (rc == SQLITE_OK) {
       sqlite3_extended_result_codes(db, 1);
@@ -287,6 +337,41 @@ class KeyedFileDriver final : public Driver {
 
   int BulkLoad(const FileDecl& decl, std::unique_ptr<DriverBulkLoad>* out) override {
     return sql::StartBulkLoad(decl, PathOf(decl), out);
+  }
+
+  int Check(const FileDecl& decl, FileCheck* out) override {
+    std::string path = PathOf(decl);
+    if (!Exists(path)) return FailWith(ErrNotFound, "ENOENT", "The data file " + Label(decl, path) + " does not exist");
+    int code = CheckHeader(decl, path);
+    if (code != ErrNone) {
+      out->recordsDamaged = true;
+      out->problems.push_back(FileErrorTextNow());
+      ClearError();
+      return ErrNone;
+    }
+    std::string name = NeedsImmutable(path) ? ImmutableUri(path) : path;
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    if (rc == SQLITE_OK) {
+      sqlite3_busy_timeout(db, 5000);
+      code = CheckSchema(decl, db, path);
+      if (code != ErrNone && (sqlite3_errcode(db) & 0xFF) == SQLITE_CORRUPT) {
+        // Not even the list of tables and keys reads.
+        out->recordsDamaged = true;
+        out->problems.push_back(FileErrorTextNow());
+        code = ErrNone;
+      } else if (code == ErrInvalidKeyFile) {
+        out->keysDamaged = true;
+        out->problems.push_back(FileErrorTextNow());
+        code = ErrNone;
+      }
+      if (code == ErrNone && !out->recordsDamaged) sql::CheckDatabase(db, out);
+    } else {
+      code = sql::Fail(rc, db, Label(decl, path), "checking");
+    }
+    sqlite3_close_v2(db);
+    if (code == ErrNone) ClearError();
+    return code;
   }
 
   // Copies the records into a new database with fresh keys and puts it in
@@ -343,7 +428,7 @@ class KeyedFileDriver final : public Driver {
 
 }  // namespace
 
-Driver& KeyedDriver() {
+Driver& SqliteDriver() {
   static KeyedFileDriver driver;
   return driver;
 }

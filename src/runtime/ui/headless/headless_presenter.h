@@ -42,6 +42,11 @@ class HeadlessPresenter : public Presenter {
   void ShowMessage(const MessageRequest& request, std::shared_ptr<ModalReply> reply) override;
   void ShowPopup(const PopupRequest& request, std::shared_ptr<ModalReply> reply) override;
   void Beep(int frequency, int duration) override;
+  // Print requests are answered at once with what SetPrintAnswer says
+  // (PrintDone unless told otherwise) and remembered; nothing is drawn or
+  // written.  File dialogs wait, like message boxes, for AnswerFileDialog.
+  void ShowPrint(const PrintRequest& request, std::shared_ptr<ModalReply> reply) override;
+  void ShowFileDialog(const FileDialogRequest& request, std::shared_ptr<ModalReply> reply) override;
 
   // ---- Queries ----------------------------------------------------------
   struct WindowInfo {
@@ -99,6 +104,18 @@ class HeadlessPresenter : public Presenter {
   };
   std::optional<PendingPopup> Popup() const;
 
+  // Every print request so far, oldest first.
+  std::vector<PrintRequest> Prints() const;
+  void SetPrintAnswer(int answer);
+
+  struct PendingFileDialog {
+    int thread = 0;
+    std::string caption;
+    std::string suggested;
+    std::string filter;
+  };
+  std::optional<PendingFileDialog> FileDialog() const;
+
   std::vector<std::string> PerformedActions() const;  // "StdTileWindow", ...
   std::string Cursor(int thread) const;
   int Beeps() const;
@@ -136,6 +153,11 @@ class HeadlessPresenter : public Presenter {
   bool ChoosePopup(int entry);
   bool ChoosePopup(const std::string& text);
   bool DismissPopup();
+
+  // Answers the oldest pending file dialog with a path, or cancels it;
+  // false when none is pending.
+  bool AnswerFileDialog(const std::string& path);
+  bool CancelFileDialog();
 
   std::string LastRefusal() const;
 
@@ -175,6 +197,13 @@ class HeadlessPresenter : public Presenter {
   std::deque<Box> boxes_;
   int boxesShown_ = 0;
   std::deque<Menu> menus_;
+  struct Dialog {
+    FileDialogRequest request;
+    std::shared_ptr<ModalReply> answer;
+  };
+  std::deque<Dialog> dialogs_;
+  std::vector<PrintRequest> prints_;
+  int printAnswer_ = 0;
   std::vector<std::string> actions_;
   int beeps_ = 0;
   mutable std::string refusal_;

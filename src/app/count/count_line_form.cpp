@@ -1,0 +1,175 @@
+#include "app/count/count_line_form.h"
+
+#include <memory>
+
+#include "app/startup.h"
+#include "app/thread_state.h"
+#include "dictionary/pidetail.h"
+#include "dictionary/pidetail_access.h"
+#include "errors/error_reporter.h"
+#include "runtime/core/system.h"
+#include "runtime/storage/file.h"
+#include "runtime/ui/accept.h"
+#include "runtime/ui/equates.h"
+#include "runtime/ui/windows.h"
+#include "settings/runtime_window.h"
+#include "window/requests.h"
+#include "window/window_controller.h"
+
+namespace app {
+namespace {
+
+// One line of the form per PIDetail field, in the file's order.  Each
+// entry is named by its field's label, as the lists' go-to entries are.
+struct FieldLine {
+  int field;
+  const char* prompt;
+  const char* picture;
+  int width;  // of the entry, in dialog units
+};
+constexpr FieldLine kLines[] = {
+    {PID::SORTNUMBER, "Sort &Number:", "@n-_11", 50},
+    {PID::OLDONHAND, "O&ld On Hand:", "@n-_9.2", 44},
+    {PID::NEWONHAND, "Ne&w On Hand:", "@n-_9.2", 44},
+    {PID::OLDDATE, "Old Dat&e:", "@d2", 48},
+    {PID::NEWDATE, "New D&ate:", "@d2", 48},
+    {PID::PARTNUMBER, "&Part Number:", "@s16", 72},
+    {PID::SKU, "&SKU:", "@s16", 72},
+    {PID::DESCRIPTION, "&Description:", "@s30", 128},
+    {PID::COST, "Cos&t:", "@n-_15.3", 64},
+    {PID::VENDOR, "&Vendor:", "@s8", 40},
+    {PID::DEPARTMENT, "Depart&ment:", "@n-_6", 32},
+    {PID::USERDEF, "&User Defined:", "@s3", 20},
+    {PID::PRICE, "P&rice:", "@n-_9.2", 44},
+    {PID::SCANNED, "Scan &In:", "@s1", 12},
+};
+
+constexpr int kTop = 6;
+constexpr int kPitch = 13;
+constexpr int kPromptX = 6;
+constexpr int kEntryX = 72;
+constexpr int kButtonY = kTop + 14 * kPitch + 6;
+
+bool AcceptingAll() { return rt::GetProp(0, rt::PropAcceptAll) == "1"; }
+
+bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+
+// The message for a line saved without a SKU, in the table of the one
+// reporter every thread shares; registered by the first form that needs it.
+void RegisterBlankFieldError(kit::ErrorReporter& errors) {
+  kit::ErrorEntryCopy entry;
+  if (errors.CopyErrorEntry(kErrBlankField, entry) == kit::SevBenign) return;
+  errors.RegisterError(kErrBlankField, "%Field must not be blank.", "Field Required", kit::SevNotify, "");
+}
+
+class CountLineForm : public kit::WindowController {
+ public:
+  kit::Severity Setup() override {
+    AppErrors().EnterProcedure(kCountLineProcedure);
+    REQUEST = ThreadRequest();
+    kit::Severity r = WindowController::Setup();
+    if (r != kit::SevBenign) return r;
+    FIRSTFIELD = PID::SKU;  // where a found item's details start
+    VCRREQUEST = &ToolbarRequest();
+    ERRORS = &AppErrors();
+    PRIMARY = PIDetailRelations();
+    INSERTACTION = 3;
+    CHANGEACTION = 2;
+    DELETEACTION = 2;
+    CANCELACTION = 3;
+    ThreadRequest() = 0;
+    ThreadResponse() = 0;
+    OKCONTROL = kCountLineOk;
+    AddResponseButton(kCountLineCancel, kit::RespCancelled);
+    RegisterBlankFieldError(AppErrors());
+
+    // The form opens before the record work so that a delete asks its
+    // question over the line it deletes.
+    window_ = CountLineWindowDefinition(REQUEST);
+    OpenWindow(window_);
+    kit::RuntimeWindow place(MYWINDOW);
+    AppSettings().RestoreWindow(kCountLineProcedure, place);
+    r = PrepareUpdate();
+    if (r != kit::SevBenign) return r;
+    rt::Display();
+    RegisterKeys();
+    return kit::SevBenign;
+  }
+
+  kit::Severity Shutdown() override {
+    kit::Severity r = WindowController::Shutdown();
+    if (r != kit::SevBenign) return r;
+    if (OPENED == 1) {
+      kit::RuntimeWindow place(MYWINDOW);
+      AppSettings().SaveWindow(kCountLineProcedure, place);
+    }
+    AppErrors().LeaveProcedure();
+    return kit::SevBenign;
+  }
+
+  // A found item: counted now, on the shelf only.
+  void PrimeNewRecord() override {
+    rt::File& pid = PIDetail().Instance();
+    pid.Field(PID::SCANNED).SetText("M");
+    pid.Field(PID::NEWDATE).SetNumber(rt::Decimal::FromInt(rt::Today()));
+    pid.Field(PID::OLDONHAND).SetNumber(rt::Decimal());
+  }
+
+  // The completion pass accepts every entry in turn: a blank SKU stops it
+  // there, with the focus back on the SKU.
+  kit::Severity HandleAccepted() override {
+    if (rt::Accepted() == PID::SKU && AcceptingAll() && Blank(PIDetail().Instance().Field(PID::SKU).Text())) {
+      AppErrors().NoteField("SKU");
+      AppErrors().Raise(kErrBlankField);
+      rt::Select(PID::SKU);
+      return kit::SevNotify;
+    }
+    return WindowController::HandleAccepted();
+  }
+
+ private:
+  rt::WindowDef window_;
+};
+
+}  // namespace
+
+const char* CountLineCaption(uint8_t request) {
+  switch (request) {
+    case kit::ReqInsert: return "Adding a Count Line";
+    case kit::ReqDelete: return "Deleting a Count Line";
+    default: return "Changing a Count Line";
+  }
+}
+
+rt::WindowDef CountLineWindowDefinition(uint8_t request) {
+  using rt::ControlDef;
+  using rt::kDefault;
+  rt::File& pid = PIDetail().Instance();
+  rt::WindowDef w = rt::WindowDef::Window(CountLineCaption(request), {kDefault, kDefault, 210, kButtonY + 20});
+  w.font = {"Arial", 9, 700};
+  w.mdiChild = true;
+  w.modal = true;
+  int y = kTop;
+  for (const FieldLine& line : kLines) {
+    std::string label = PIDetail().Layout().Field(line.field)->label;
+    w.Add(ControlDef::Prompt(kCountLinePrompt + line.field, "?" + label + ":PROMPT", line.prompt,
+                             {kPromptX, y + 1, kEntryX - kPromptX - 4, kDefault}));
+    ControlDef& entry = w.Add(ControlDef::Entry(line.field, "?" + label, line.picture,
+                                                {kEntryX, y, line.width, 10}, pid.Field(line.field)));
+    // The program numbers the line; the number is its identity.
+    if (line.field == PID::SORTNUMBER) entry.ReadOnly();
+    y += kPitch;
+  }
+  w.Add(ControlDef::Button(kCountLineOk, "?OK", "&OK", {110, kButtonY, 45, 14})).Default();
+  w.Add(ControlDef::Button(kCountLineCancel, "?CANCEL", "&Cancel", {158, kButtonY, 45, 14}));
+  return w;
+}
+
+uint8_t RunCountLineForm() {
+  auto form = std::make_unique<CountLineForm>();
+  uint8_t response = form->Execute();
+  ThreadResponse() = response;
+  return response;
+}
+
+}  // namespace app
