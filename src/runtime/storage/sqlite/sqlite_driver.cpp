@@ -12,6 +12,7 @@
 #include "runtime/core/data_folder.h"
 #include "runtime/core/error_state.h"
 #include "runtime/storage/sqlite/sqlite_check.h"
+#include "runtime/storage/sqlite/sqlite_bulk.h"
 #include "runtime/storage/sqlite/sqlite_file.h"
 #include "runtime/storage/sqlite/sqlite_schema.h"
 
@@ -417,6 +418,10 @@ class KeyedFileDriver final : public Driver {
     sqlite3_close_v2(db);
     if (code == ErrNone) ClearError();
     return code;
+  }
+
+  int BulkLoad(const FileDecl& decl, std::unique_ptr<DriverBulkLoad>* out) override {
+    return sql::StartBulkLoad(decl, PathOf(decl), out);
   }
 
   // Copies the records into a new database with fresh keys and puts it in

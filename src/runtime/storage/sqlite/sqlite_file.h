@@ -1,11 +1,12 @@
 // An open file of the keyed-file driver, and its cursors.
 //
 // Navigation is by keyset: a cursor remembers the order values and row id
-// of the last row it read and continues with a condition the index can
-// seek on,
-//     k >= ?1 AND (k > ?1 OR id > ?2)
-// nested once per order part, never with OFFSET, so a page costs the same
-// anywhere in the file.  A cursor reads a few rows ahead and releases its
+// of the last row it read and continues from them, never with OFFSET, so a
+// page costs the same anywhere in the file.  Each step is one statement
+// per order part that the index can seek on: first the rest of the current
+// value's duplicates (k = ?1 AND id > ?2), then the values after it
+// (k > ?1).  The single condition k >= ?1 AND (k > ?1 OR id > ?2) would
+// seek on k alone and walk every duplicate of the current value.  A cursor reads a few rows ahead and releases its
 // statement at once; writes and transactions drop what it read ahead, and
 // the next read seeks again from the remembered values.
 #pragma once
