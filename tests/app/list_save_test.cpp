@@ -126,6 +126,39 @@ TEST_F(ListSave, AnUnchangedQuantityKeepsTheColumnsValueHoweverTheRowIsLeft) {
   EXPECT_EQ(ReadStored(sku).scanned, "X");
 }
 
+// New On Hand holds -99999.99 to 99999.99.  A quantity outside that is
+// refused as unreadable text is: a beep, the row stays in edit, nothing
+// is written.
+TEST_F(ListSave, AQuantityTheFieldCannotHoldIsRefusedLikeUnreadableText) {
+  for (const char* typed : {"12x", "100000", "999999.99", "123456789012", "-100000"}) {
+    SCOPED_TRACE(typed);
+    FreshFolder();
+    std::string sku, before;
+    int status = RunWithFrame([&](int frame) {
+      int list = Open(frame, "Standard EIP Browse");
+      ASSERT_NE(list, 0);
+      sku = Row(list, 2).at(0);
+      before = Row(list, 2).at(kRowNewOnHand - 1);
+      TypeQuantity(list, 2, typed);
+      const int beeps = screen_->Beeps();
+      ASSERT_TRUE(screen_->PressKey(list, rt::KeyEnter, screen_->Window(list)->focus));
+      ASSERT_TRUE(rt::WaitUntilIdle(10s));
+      EXPECT_GT(screen_->Beeps(), beeps);
+      EXPECT_FALSE(screen_->Message()) << "nothing to announce";
+      AnswerMessages();
+      EXPECT_TRUE(InEdit(list));
+      EXPECT_EQ(Row(list, 2).at(kRowNewOnHand - 1), before);
+      ASSERT_TRUE(screen_->PressKey(list, rt::KeyEscape, screen_->Window(list)->focus));
+      ASSERT_TRUE(rt::WaitUntilIdle(10s));
+    }, /*lines=*/8);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(errors_, "");
+    Stored s = ReadStored(sku);
+    EXPECT_EQ(rt::Decimal::Parse(s.quantity), rt::Decimal::Parse(before)) << s.quantity << " vs " << before;
+    EXPECT_EQ(s.scanned, "");
+  }
+}
+
 // A data folder on a tmpfs of its own, a few hundred kilobytes large, that
 // the test can fill to the last byte.
 class FullDiskListSave : public ListSave {

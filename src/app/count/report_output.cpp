@@ -116,7 +116,10 @@ bool WriteReportPages(const ReportHeading& heading, pr::PageSink& sink, std::str
   {
     ReportReader counter(heading.lines);
     ReportRow row;
-    while (counter.Next(row)) ++rows;
+    while (counter.Next(row)) {
+      ++rows;
+      if (progress.counted && progress.every > 0 && rows % progress.every == 0) progress.counted(rows);
+    }
     if (!counter.Error().empty()) {
       *error = counter.Error();
       return false;

@@ -20,6 +20,7 @@
 #include "runtime/ui/equates.h"
 #include "runtime/ui/format/picture.h"
 #include "runtime/ui/modal.h"
+#include "runtime/ui/print/print_request.h"
 #include "runtime/ui/windows.h"
 #include "settings/runtime_window.h"
 #include "window/requests.h"
@@ -229,12 +230,20 @@ class ScanController : public kit::WindowController {
     }
   }
 
-  // The codes that did not count, as CSV in the data folder under a name
-  // of their own, so that an earlier save is never overwritten.
+  // The codes that did not count, as CSV where the user says; the name
+  // offered is new each time, so that an earlier save is not overwritten
+  // by accident.
   void SaveUnknownCodes() {
     const std::string name = "UnknownCodes-" + std::to_string(rt::Today()) + "-" +
                              std::to_string(rt::Clock()) + ".csv";
-    const std::string path = rt::DataFolder().empty() ? name : rt::DataFolder() + "/" + name;
+    const std::string suggested = rt::DataFolder().empty() ? name : rt::DataFolder() + "/" + name;
+    const std::string path =
+        rt::print::AskSaveFileName("Save Unknown Codes", suggested, "CSV files (*.csv)");
+    if (!path.empty()) WriteUnknownCodes(path);
+    rt::Select(kScanCode);
+  }
+
+  void WriteUnknownCodes(const std::string& path) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     tools::WriteCsvRecord(out, {"code", "quantity", "reason"});
     int saved = 0;
@@ -247,12 +256,10 @@ class ScanController : public kit::WindowController {
     if (!out) {
       rt::Message("The unknown codes could not be saved to " + path + ".", kScanCaption,
                   kit::IconExclamation);
-    } else {
-      rt::Message(std::to_string(saved) + (saved == 1 ? " code" : " codes") + " saved to " + path +
-                      ".",
-                  kScanCaption, kit::IconAsterisk);
+      return;
     }
-    rt::Select(kScanCode);
+    rt::Message(std::to_string(saved) + (saved == 1 ? " code" : " codes") + " saved to " + path + ".",
+                kScanCaption, kit::IconAsterisk);
   }
 
   rt::Queue rows_;

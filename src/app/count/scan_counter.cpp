@@ -8,16 +8,13 @@
 #include "dictionary/pidetail.h"
 #include "dictionary/pidetail_access.h"
 #include "errors/error_reporter.h"
+#include "errors/message_numbers.h"
 #include "runtime/core/system.h"
 #include "data/use_type.h"
 #include "runtime/storage/file.h"
 
 namespace app {
 namespace {
-
-// Messages of the error table the counter meets.
-constexpr int kChangedByOther = 7;      // "Record Was Not Updated"
-constexpr int kTransactionRefused = 24;  // the file was locked by another station
 
 std::string Trim(std::string_view s) {
   size_t b = 0, e = s.size();
@@ -122,7 +119,8 @@ std::string Write(Scan& scan, Change change, bool undo) {
       break;
     }
     const int error = access->LASTERROR;
-    const bool retry = error == kChangedByOther || error == kTransactionRefused;
+    // Another station's change, or its transaction holding the file.
+    const bool retry = error == kit::kMsgRecordChangedByOther || error == kit::kMsgTransactionNotFramed;
     if (!retry || attempt == ScanCounter::kMaxAttempts) {
       // Now the counter gives up, so the user hears of it as of any
       // other refused write.

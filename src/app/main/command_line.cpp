@@ -4,6 +4,7 @@ namespace app {
 
 const char* UsageText() {
   return "Usage: rud-erez [--data DIR | --user-data]        start the program on the desktop\n"
+         "       rud-erez [--data DIR] --script FILE       run a scripted-user script on the desktop\n"
          "       rud-erez [--data DIR] --headless --script FILE\n"
          "                                                 run a scripted-user script without a screen\n"
          "       rud-erez [--data DIR] import FILE.csv     load count lines from CSV\n"
@@ -16,7 +17,11 @@ const char* UsageText() {
          "\n"
          "DIR holds the data files, the settings file Zimbrot.INI and the error log\n"
          "(default: the current folder; --user-data: $XDG_DATA_HOME/rud-erez, by\n"
-         "default ~/.local/share/rud-erez, as the desktop menu's entry starts it).\n";
+         "default ~/.local/share/rud-erez, as the desktop menu's entry starts it).\n"
+         "--database URI (or the environment variable RUD_DATABASE) keeps the data files\n"
+         "on a PostgreSQL server instead, for counting with several stations; URI is a\n"
+         "libpq connection string such as postgresql://user@host/dbname.  The settings\n"
+         "file and the error log stay in DIR.  Give a password in ~/.pgpass or PGPASSWORD.\n";
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -48,6 +53,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     } else if (a == "--user-data") {
       cl.userData = true;
       cl.dataFolder.clear();
+    } else if (a == "--database") {
+      const std::string* v = value("--database");
+      if (!v || v->empty()) return fail("--database needs a connection string");
+      cl.database = *v;
     } else if (a == "--headless") {
       headless = true;
     } else if (a == "--script") {
@@ -86,7 +95,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (cl.script.empty()) return fail("--headless needs --script FILE");
     cl.mode = CommandLine::Mode::Headless;
   } else if (!cl.script.empty()) {
-    return fail("--script needs --headless");
+    if (cl.mode != CommandLine::Mode::Desktop) return fail("--script runs the program, not " + cl.file);
+    cl.mode = CommandLine::Mode::DesktopScript;
   }
   return cl;
 }

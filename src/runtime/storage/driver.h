@@ -103,6 +103,14 @@ class DriverFile {
   virtual void EndReads() = 0;
 };
 
+// What a check of a file found.
+struct FileCheck {
+  int64_t records = 0;          // records read
+  bool recordsDamaged = false;  // some records cannot be read: restore a backup
+  bool keysDamaged = false;     // the records are whole; BUILD repairs the rest
+  std::vector<std::string> problems;  // the storage engine's findings, a few
+};
+
 class Driver {
  public:
   virtual ~Driver() = default;
@@ -114,12 +122,17 @@ class Driver {
   // Rebuilds the keys of a file nobody has open.
   virtual int Build(const FileDecl& decl) = 0;
   virtual std::string PathOf(const FileDecl& decl) const = 0;
+  // Reads the whole file and checks it; the file may be open elsewhere.
+  virtual int Check(const FileDecl& decl, FileCheck* out);
 };
 
 // The order a key defines; text components of a no-case key get noCase.
 std::vector<OrderPart> KeyOrderOf(const FileDecl& decl, int key);
 
+// The keyed-file driver chosen (database.h): SQLite or PostgreSQL.
 Driver& KeyedDriver();
+Driver& SqliteDriver();
+Driver& PostgresDriver();
 Driver& TextDriver();
 Driver& DriverFor(const FileDecl& decl);
 

@@ -534,6 +534,15 @@ int File::SetBlob(int number, std::string_view bytes) {
 // ---------------------------------------------------------------------------
 // Files and transactions
 
+int Driver::Check(const FileDecl& decl, FileCheck*) {
+  return FailWith(ErrNotSupported, "", "The driver of " + decl.Name() + " cannot check its files");
+}
+
+int CheckFile(const FileDecl& decl, FileCheck* out) {
+  *out = FileCheck{};
+  return DriverFor(decl).Check(decl, out);
+}
+
 bool FileExists(std::string_view name) {
   struct stat st;
   return ::stat(ResolveDataPath(name).c_str(), &st) == 0;

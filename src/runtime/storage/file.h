@@ -146,6 +146,10 @@ int File::Run(int op, Body&& body, bool byView, DriverParams* params) {
       static_cast<void*>(&body));
 }
 
+// Checks the file of `decl` (which need not be open): which records and
+// keys are whole.  80 for a driver that cannot check.
+int CheckFile(const FileDecl& decl, FileCheck* out);
+
 // Is there a file of that name (resolved against the data folder)?
 bool FileExists(std::string_view name);
 

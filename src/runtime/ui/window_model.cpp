@@ -217,6 +217,7 @@ std::shared_ptr<const WindowState> WindowModel::Snapshot() {
   s->statusBar = statusBar;
   s->statusText = statusText;
   s->focus = focus;
+  s->focusSelects = focusSelects;
   s->cursor = cursor;
   for (const MenuModel& m : menu) s->menu.push_back(MenuSnapshot(m));
   // Where controls placed over list cells go.
@@ -368,6 +369,8 @@ bool UpdateControl(WindowModel& w, ControlModel& c) {
     bool ok = true;
     std::string value = c.picture.valid() ? c.picture.Deformat(c.screen, &ok) : c.screen;
     if (!ok) return false;
+    // A number the variable cannot hold is refused, not stored clamped.
+    if (IsNumeric(c.variable.Type()) && !c.variable.HoldsText(value)) return false;
     c.variable.SetText(value);
     return true;
   }
@@ -406,6 +409,7 @@ void FlushWindow(WindowModel& w) {
   u.headerChanged = old.caption != now->caption || !(old.at == now->at) ||
                     old.maximized != now->maximized || old.iconized != now->iconized ||
                     old.statusText != now->statusText || old.focus != now->focus ||
+                    old.focusSelects != now->focusSelects ||
                     old.cursor != now->cursor || old.frame != now->frame;
   u.menuChanged = old.menu != now->menu;
   for (const ControlState& c : now->controls) {

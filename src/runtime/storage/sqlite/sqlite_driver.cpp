@@ -10,6 +10,7 @@
 
 #include "runtime/core/data_folder.h"
 #include "runtime/core/error_state.h"
+#include "runtime/storage/sqlite/sqlite_check.h"
 #include "runtime/storage/sqlite/sqlite_file.h"
 #include "runtime/storage/sqlite/sqlite_schema.h"
 
@@ -333,6 +334,41 @@ class KeyedFileDriver final : public Driver {
     return code;
   }
 
+  int Check(const FileDecl& decl, FileCheck* out) override {
+    std::string path = PathOf(decl);
+    if (!Exists(path)) return FailWith(ErrNotFound, "ENOENT", "The data file " + Label(decl, path) + " does not exist");
+    int code = CheckHeader(decl, path);
+    if (code != ErrNone) {
+      out->recordsDamaged = true;
+      out->problems.push_back(FileErrorTextNow());
+      ClearError();
+      return ErrNone;
+    }
+    std::string name = NeedsImmutable(path) ? ImmutableUri(path) : path;
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    if (rc == SQLITE_OK) {
+      sqlite3_busy_timeout(db, 5000);
+      code = CheckSchema(decl, db, path);
+      if (code != ErrNone && (sqlite3_errcode(db) & 0xFF) == SQLITE_CORRUPT) {
+        // Not even the list of tables and keys reads.
+        out->recordsDamaged = true;
+        out->problems.push_back(FileErrorTextNow());
+        code = ErrNone;
+      } else if (code == ErrInvalidKeyFile) {
+        out->keysDamaged = true;
+        out->problems.push_back(FileErrorTextNow());
+        code = ErrNone;
+      }
+      if (code == ErrNone && !out->recordsDamaged) sql::CheckDatabase(db, out);
+    } else {
+      code = sql::Fail(rc, db, Label(decl, path), "checking");
+    }
+    sqlite3_close_v2(db);
+    if (code == ErrNone) ClearError();
+    return code;
+  }
+
   // Copies the records into a new database with fresh keys and puts it in
   // place of the old one.  The old file is only read, so a failure leaves
   // it as it was; a damaged index is never read at all.
@@ -387,7 +423,7 @@ class KeyedFileDriver final : public Driver {
 
 }  // namespace
 
-Driver& KeyedDriver() {
+Driver& SqliteDriver() {
   static KeyedFileDriver driver;
   return driver;
 }
