@@ -40,6 +40,8 @@ pdftotext -f "$pages" -l "$pages" -layout "$work/all.pdf" - | grep 'Grand total'
 
 "$program" --data "$work/demo" report "$work/x.pdf" --lines some 2>"$work/err"; [ $? -eq 2 ] || fail "--lines some must exit 2"
 grep -q -- '--lines takes differences, uncounted or all' "$work/err" || fail "--lines message"
+"$program" --data "$work/demo" export "$work/x.csv" --lines all 2>"$work/err"; [ $? -eq 2 ] || fail "--lines without report must exit 2"
+grep -q -- '--lines goes with report' "$work/err" || fail "--lines without report message"
 "$program" --data "$work/demo" report "$work/x.txt" >"$work/log"; [ $? -eq 1 ] || fail "report x.txt must fail"
 grep -q 'must end in .pdf or .csv' "$work/log" || fail ".txt message"
 [ ! -e "$work/x.txt" ] || fail "x.txt was written"
