@@ -1,11 +1,11 @@
 #include "app/count/report_output.h"
 
-#include <chrono>
-#include <ctime>
+#include <cstdio>
 #include <filesystem>
 
 #include "app/tools/csv.h"
 #include "runtime/core/data_folder.h"
+#include "runtime/core/system.h"
 
 namespace app::count {
 namespace {
@@ -79,12 +79,13 @@ void AddRow(pr::Page& p, int slot, const ReportRow& row) {
   }
 }
 
+// The runtime's TODAY and CLOCK, as "2026-12-24 18:05".
 std::string Now() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, cs = 0;
+  rt::YmdFromDate(rt::Today(), y, mo, d);
+  rt::HmsFromTime(rt::Clock(), h, mi, s, cs);
   char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d", y, mo, d, h, mi);
   return buf;
 }
 
