@@ -27,10 +27,10 @@ struct Column {
 // Right-aligned numbers leave a few points before the next column; the
 // renderer cuts a text at its box, so the columns never meet.
 constexpr Column kColumns[] = {
-    {"SKU", 36, 66, pr::Align::Left},           {"Description", 104, 134, pr::Align::Left},
-    {"Old On Hand", 240, 62, pr::Align::Right}, {"New On Hand", 304, 62, pr::Align::Right},
-    {"Difference", 368, 56, pr::Align::Right},  {"Cost", 426, 50, pr::Align::Right},
-    {"Value", 478, 81, pr::Align::Right},
+    {"SKU", 36, 66, pr::Align::Left},           {"Description", 104, 128, pr::Align::Left},
+    {"Old On Hand", 234, 62, pr::Align::Right}, {"New On Hand", 298, 62, pr::Align::Right},
+    {"Difference", 362, 60, pr::Align::Right},  {"Cost", 424, 48, pr::Align::Right},
+    {"Value", 474, 85, pr::Align::Right},
 };
 constexpr double kRight = 559;
 
@@ -71,6 +71,8 @@ void AddRow(pr::Page& p, int slot, const ReportRow& row) {
   for (size_t i = 0; i < std::size(kColumns); ++i) {
     if (cells[i]->empty()) continue;
     p.texts.push_back(At(kColumns[i].x, y, kColumns[i].width, *cells[i], kColumns[i].align, kBodySize, bold));
+    // A number is never cut: a total too wide for its column prints smaller.
+    p.texts.back().shrinkToFit = kColumns[i].align == pr::Align::Right;
   }
   if (row.kind == ReportRow::Kind::Subtotal) {
     p.lines.push_back(pr::Line{kColumns[2].x, y - 1, kRight, y - 1, 0.5});
