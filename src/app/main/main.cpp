@@ -6,6 +6,7 @@
 #include <QMetaObject>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cctype>
 #include <condition_variable>
