@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
-#include <cctype>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
