@@ -42,7 +42,7 @@ class FrameController : public kit::WindowController {
   kit::Severity Shutdown() override {
     kit::Severity r = WindowController::Shutdown();
     if (r != kit::SevBenign) return r;
-    if (OPENED == 1) {
+    if (OPENED != 0) {
       kit::RuntimeWindow window(MYWINDOW);
       AppSettings().SaveWindow("Main", window);
     }

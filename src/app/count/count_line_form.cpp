@@ -99,7 +99,7 @@ class CountLineForm : public kit::WindowController {
   kit::Severity Shutdown() override {
     kit::Severity r = WindowController::Shutdown();
     if (r != kit::SevBenign) return r;
-    if (OPENED == 1) {
+    if (OPENED != 0) {
       kit::RuntimeWindow place(MYWINDOW);
       AppSettings().SaveWindow(kCountLineProcedure, place);
     }

@@ -141,11 +141,11 @@ class CountLinesController : public kit::WindowController {
   kit::Severity Shutdown() override {
     kit::Severity r = WindowController::Shutdown();
     if (r != kit::SevBenign) return r;
-    if (FILESOPENED == 1) {
+    if (FILESOPENED != 0) {
       NumberNewLines(*PIDetailAccess(), false);
       PIDetailRelations()->CloseAll(false);
     }
-    if (OPENED == 1) {
+    if (OPENED != 0) {
       kit::RuntimeWindow place(MYWINDOW);
       AppSettings().SaveWindow(kCountLinesProcedure, place);
     }
