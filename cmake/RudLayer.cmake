@@ -19,11 +19,11 @@ function(rud_library target folder)
   endif()
 endfunction()
 
-# rud_tests(<name> <folder> LABELS labels... LIBS targets... [EXCLUDE subfolders...])
+# rud_tests(<name> <folder> LABELS labels... LIBS targets... [EXCLUDE subfolders...] [TEST_FILTER f])
 # One GoogleTest program from every .cpp under <folder>; each test carries
 # the given CTest labels (the first is the layer).
 function(rud_tests name folder)
-  cmake_parse_arguments(T "" "" "LIBS;LABELS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(T "" "TEST_FILTER" "LIBS;LABELS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp)
   foreach(ex IN LISTS T_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "^${folder}/${ex}/")
@@ -34,7 +34,11 @@ function(rud_tests name folder)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name}
+  set(filter)
+  if(T_TEST_FILTER)
+    set(filter TEST_FILTER "${T_TEST_FILTER}")
+  endif()
+  gtest_discover_tests(${name} ${filter}
     PROPERTIES LABELS "${T_LABELS}"
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/list_window.h"
+#include "app/quantity_editor.h"
 #include "app/startup.h"
 #include "app/thread_state.h"
 #include "browse/browse_list.h"
@@ -14,6 +15,7 @@
 #include "dictionary/pidetail_access.h"
 #include "inplace/browse_in_place_editor.h"
 #include "inplace/cell_editor.h"
+#include "inplace/edit_actions.h"
 #include "runtime/core/per_thread.h"
 #include "runtime/data/queue.h"
 #include "runtime/storage/file.h"
@@ -116,7 +118,7 @@ struct ListRun {
   std::unique_ptr<kit::CellEditor> quantityEditor;
   InventoryBrowse list;
   kit::IncrementalListLocator locators[kSortCount];
-  kit::BrowseInPlaceEditor editor;
+  InventoryRowEditor editor;
 };
 
 // Columns that are shown but never edited.  Part Number (6) is not among
@@ -148,7 +150,8 @@ class ListController : public kit::WindowController {
     kit::AttachInPlaceEditor(list, &run_.editor);
     list.SetColumnEditor(run_.quantityEditor.get(), kQuantityColumn, 0);
     for (int column : kReadOnlyColumns) list.SetColumnEditor(nullptr, column, 0);
-    list.ARROWACTION = 0x18;
+    // Up and Down save the row and go on with the next one in the same column.
+    list.ARROWACTION = kit::ActionFlagNextRow | kit::ActionFlagSameColumn;
     list.DELETEACTION = 1;
     if (REQUEST != kit::ReqView) list.CHANGECONTROL = kChangeButton;
 

@@ -1,6 +1,8 @@
 #include "app/procedures.h"
 
 #include "app/count/count_lines.h"
+#include "app/count/scan_count.h"
+#include "app/count/report_window.h"
 #include "app/inventory_procedures.h"
 
 #include <map>
@@ -16,6 +18,8 @@ struct Table {
       {"STDBrowse", STDBrowse},
       {"BrowseForTheStupidUser", BrowseForTheStupidUser},
       {"CountLines", CountLines},
+      {"ScanCount", ScanCount},
+      {"CountReport", CountReport},
   };
 };
 

@@ -3,6 +3,7 @@
 #include "app/list_window.h"
 #include "dictionary/pidetail.h"
 #include "runtime/data/queue.h"
+#include "runtime/core/error_state.h"
 #include "runtime/storage/file.h"
 #include "runtime/ui/equates.h"
 #include "runtime/ui/modal.h"
@@ -18,12 +19,25 @@ uint8_t QuantityEditor::HandleEvent(int32_t event) {
   // What is typed counts from the first key, not only once the value is
   // taken back at the end of the row.
   if (FEQ != 0) rt::Update(FEQ);
-  if (action == kit::ActionNone || action == kit::ActionCancel) return action;
+  // Text the cell refuses (unreadable, or a quantity the field cannot
+  // hold) is answered with a beep when the action is applied; nothing was
+  // done, so there is nothing to announce.
+  const bool refused = FEQ != 0 && rt::ErrorCodeNow() != rt::ErrNone;
+  if (action == kit::ActionNone || action == kit::ActionCancel || refused) return action;
   rt::Message(kQuantityMessage, kQuantityCaption, rt::IconAsterisk, rt::ButtonOk);
-  rt::AnyRef saved = PIDetail().Instance().Field(PID::NEWONHAND);
-  rt::AnyRef typed = rows_.What(kRowNewOnHand);
-  if (!(saved.Number() == typed.Number())) rows_.What(kRowScanned).SetText("M");
   return action;
+}
+
+kit::Severity InventoryRowEditor::Setup() {
+  kit::Severity r = BrowseInPlaceEditor::Setup();
+  // The record buffer holds the record as the edit re-read it.
+  if (r == kit::SevBenign) startQuantity_ = PIDetail().Instance().Field(PID::NEWONHAND).Number();
+  return r;
+}
+
+void InventoryRowEditor::CompleteRecord() {
+  rt::File& record = PIDetail().Instance();
+  if (!(record.Field(PID::NEWONHAND).Number() == startQuantity_)) record.Field(PID::SCANNED).SetText("M");
 }
 
 void GuardedQuantityEditor::Setup(int32_t column, int32_t listControl, rt::AnyRef value) {

@@ -1,14 +1,20 @@
 // The editor of the New On Hand column.  Whenever the user leaves the
-// cell other than by Esc it shows the demonstration message, and when the
-// quantity changed it marks the row's Scan In "M", which the row's save
-// then writes with the new quantity.
+// cell other than by Esc it shows the demonstration message.
+//
+// The "M" mark of a changed quantity is not the cell's business: a row can
+// be left in many ways (a click on another row, "&Close", the close box,
+// Exit), and a save can fail.  InventoryRowEditor sets it on the record
+// at the moment the row is written, so it is written with every changed
+// quantity and never shows for a save that did not happen.
 //
 // GuardedQuantityEditor also keeps "&Edit Quantity" disabled from the
 // start of a row edit until the quantity cell reports any action, so the
 // button cannot start a second change of the row meanwhile.
 #pragma once
 
+#include "inplace/browse_in_place_editor.h"
 #include "inplace/cell_editor.h"
+#include "runtime/data/value.h"
 
 namespace rt {
 class Queue;
@@ -33,6 +39,18 @@ class GuardedQuantityEditor : public QuantityEditor {
   using QuantityEditor::QuantityEditor;
   void Setup(int32_t column, int32_t listControl, rt::AnyRef value) override;
   uint8_t HandleEvent(int32_t event) override;
+};
+
+// The in-place editor of the inventory lists: a save of a quantity that
+// differs from the record's as the edit began marks the record's Scan In
+// "M"; an unchanged quantity keeps whatever the column held.
+class InventoryRowEditor : public kit::BrowseInPlaceEditor {
+ public:
+  kit::Severity Setup() override;
+  void CompleteRecord() override;
+
+ private:
+  rt::Decimal startQuantity_;
 };
 
 }  // namespace app

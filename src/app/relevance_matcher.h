@@ -17,9 +17,9 @@ class RelevanceMatcher {
 
   static RelevanceMatcher* Current();
 
-  uint8_t NOCASE = 0;
-  uint8_t WORDONLY = 0;
-  std::string QUERY;
+  uint8_t NOCASE = 0;  // 1: matching ignores case
+  uint8_t WORDONLY = 0;  // 1: only whole words match
+  std::string QUERY;  // the remembered query
 };
 
 }  // namespace app

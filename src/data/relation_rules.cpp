@@ -9,6 +9,9 @@
 namespace kit {
 namespace {
 
+constexpr uint16_t kNotUpdated = 28;  // "Record was not updated", with the driver's reason
+constexpr uint16_t kNotDeleted = 13;  // "Record was not deleted", with the driver's reason
+
 bool Active(uint8_t rule) { return rule == RuleClear || rule == RuleRestrict || rule == RuleCascade; }
 
 // Positions `me` on the first record whose linking fields (the right side
@@ -33,6 +36,9 @@ Severity RelationLinks::UpdateWithChildren(bool fromForm) {
     }
   }
   bool inTransaction = USELOGOUT != 0;
+  // Files enrolled under a top file without transactions would otherwise
+  // wait for the thread's next, unrelated transaction.
+  if (!inTransaction) DropEnrolment();
   r = ME->TryChangeRecord();
   if (r != SevBenign) {
     if (inTransaction) RollbackTransaction();
@@ -52,7 +58,12 @@ Severity RelationLinks::UpdateWithChildren(bool fromForm) {
       return EarlyExit(r);
     }
   }
-  if (inTransaction) CommitTransaction();
+  // A commit that fails has undone the change; the user must hear why and
+  // keep what they typed, never be told it was saved.
+  if (inTransaction && CommitTransaction() != 0) {
+    ME->ReportError(kNotUpdated);
+    return EarlyExit(SevNotify);
+  }
   CloseAll(false);
   return SevBenign;
 }
@@ -126,6 +137,7 @@ Severity RelationLinks::DeleteWithChildren(bool ask) {
 
 Severity RelationLinks::DeleteAttempt() {
   retryable_ = false;
+  const int32_t refusalsBefore = RelationRefusals();
   std::string position = ME->CurrentPosition();
   Severity r = ForceOpen(false);
   if (r != SevBenign) return EarlyExit(r);
@@ -141,6 +153,7 @@ Severity RelationLinks::DeleteAttempt() {
       inTransaction = true;
     }
   }
+  if (!inTransaction) DropEnrolment();
   ME->TryReread(position);
   EnsureRelations();
   for (auto& rel : *RELATIONS) {
@@ -155,12 +168,15 @@ Severity RelationLinks::DeleteAttempt() {
       if (inTransaction) RollbackTransaction();
       ME->ReportLastError();
       r = SevNotify;
-    } else if (inTransaction) {
-      CommitTransaction();
+    } else if (inTransaction && CommitTransaction() != 0) {
+      ME->ReportError(kNotDeleted);  // the record is back: the commit undid the delete
+      r = SevNotify;
     }
   }
+  if (r != SevBenign && TransactionStarted()) RollbackTransaction();
   CloseAll(false);
-  retryable_ = r != SevBenign;
+  // A refusal under RuleRestrict stays a refusal however often it is tried.
+  retryable_ = r != SevBenign && RelationRefusals() == refusalsBefore;
   return r;
 }
 
@@ -181,6 +197,7 @@ Severity RelationLinks::DeleteDependents(int key, BufferedFieldPairList& pairs, 
     if (ME->HitEnd() || !pairs.LeftEqualsRight()) break;
     if (ME->IsRecordDeleted()) continue;
     if (rule == RuleRestrict) {
+      ++RelationRefusals();
       ME->SetLastError(33);
       Rollback();
       ME->ReportLastError();

@@ -28,22 +28,22 @@ namespace kit {
 class TextErrorLog;
 
 struct ErrorEntry {
-  uint16_t ID = 0;
+  uint16_t ID = 0;  // the message number (errors/message_numbers.h)
   std::string_view MESSAGE;  // owned by whoever registered the entry
-  std::string_view TITLE;
-  uint8_t FATALITY = 0;
-  std::string CATEGORY;
+  std::string_view TITLE;  // the message box caption
+  uint8_t FATALITY = 0;  // its Severity
+  std::string CATEGORY;  // for selecting messages by category
 };
 
 struct HistoryEntry {
-  std::string CATEGORY;
-  std::string TXT;  // at most 1023 characters
-  int16_t ID = 0;
+  std::string CATEGORY;  // the message's category
+  std::string TXT;  // the expanded text, at most 1023 characters
+  int16_t ID = 0;  // the message's number
 };
 
 struct ProcedureNameEntry {
-  int32_t THREAD = 0;
-  std::string NAME;
+  int32_t THREAD = 0;  // the runtime thread
+  std::string NAME;  // the procedure it is in (the newest EnterProcedure)
 };
 
 // How the reporter shows its message box and the history dialog, and how a
@@ -155,20 +155,20 @@ class ErrorReporter {
   const ErrorEntry* FindNewest(uint16_t id) const;
   int32_t CallerThread() const;
 
-  std::string DEFAULTCATEGORY;
-  std::unique_ptr<std::vector<ErrorEntry>> ERRORS;
-  ERRORLOGINTERFACE* ERRORLOG = nullptr;
-  std::unique_ptr<std::deque<HistoryEntry>> HISTORY;
-  std::unique_ptr<std::vector<ProcedureNameEntry>> PROCNAMES;
-  std::unique_ptr<TextErrorLog> STDERRORLOG;
-  bool SILENT = false;
-  bool LOGERRORS = false;
-  int32_t HISTORYTHRESHOLD = 0;
-  int32_t HISTORYVIEWLEVEL = 0;
-  bool HISTORYRESETONVIEW = false;
-  std::unique_ptr<CriticalSectionLock> CRITSECT;
-  const ThreadErrorStatus* STATUS = nullptr;
-  int16_t MSGSTYLE = 0;
+  std::string DEFAULTCATEGORY;  // category of entries registered without one ("Wyx")
+  std::unique_ptr<std::vector<ErrorEntry>> ERRORS;  // the message table; newer entries of a number win
+  ERRORLOGINTERFACE* ERRORLOG = nullptr;  // where LOGERRORS writes; STDERRORLOG unless replaced
+  std::unique_ptr<std::deque<HistoryEntry>> HISTORY;  // messages shown, oldest first (HISTORYTHRESHOLD limits them)
+  std::unique_ptr<std::vector<ProcedureNameEntry>> PROCNAMES;  // each thread's procedure names, newest last
+  std::unique_ptr<TextErrorLog> STDERRORLOG;  // WyxError.Log in the data folder
+  bool SILENT = false;  // show nothing; questions take their default answer
+  bool LOGERRORS = false;  // also write every message to ERRORLOG
+  int32_t HISTORYTHRESHOLD = 0;  // 0: no history; N > 0: keep the last N; below 0: no limit
+  int32_t HISTORYVIEWLEVEL = 0;  // severity at which the history dialog shows instead of a box
+  bool HISTORYRESETONVIEW = false;  // viewing the history empties it
+  std::unique_ptr<CriticalSectionLock> CRITSECT;  // guards the table and the history across threads
+  const ThreadErrorStatus* STATUS = nullptr;  // the master ErrorStatus; each thread uses its own copy
+  int16_t MSGSTYLE = 0;  // message-box style, passed as is to MESSAGE (0: the default)
 
   HistoryEntry prepared_;  // the row AppendHistoryEntry adds
   ErrorReporterHooks hooks_;

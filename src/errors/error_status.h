@@ -22,16 +22,16 @@ struct ErrorEntryCopy {
 };
 
 struct ErrorStatus {
-  std::string FIELDNAME;
-  std::string FILENAME;
-  std::string KEYNAME;
-  std::string MESSAGETEXT;
-  std::string SAVEERROR;
-  int32_t SAVEERRORCODE = 0;
-  std::string SAVEFILEERROR;
-  std::string SAVEFILEERRORCODE = "0";
-  ErrorEntryCopy ERRORBUFFER;
-  int32_t PREVERRORID = 0;
+  std::string FIELDNAME;  // %Field: the field the message is about
+  std::string FILENAME;  // %File: the file noted last
+  std::string KEYNAME;  // %Key: the key noted last
+  std::string MESSAGETEXT;  // %Message: the text given with the message
+  std::string SAVEERROR;  // the runtime's error text at the last capture
+  int32_t SAVEERRORCODE = 0;  // the runtime's error code at the last capture
+  std::string SAVEFILEERROR;  // the driver's error text at the last capture
+  std::string SAVEFILEERRORCODE = "0";  // the driver's error code, as text, at the last capture
+  ErrorEntryCopy ERRORBUFFER;  // the current message, copied out of the table
+  int32_t PREVERRORID = 0;  // the number of the message before it
 };
 
 // The "master instance" of the thread-local ErrorStatus: every access

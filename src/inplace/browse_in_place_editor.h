@@ -37,6 +37,10 @@ class BrowseInPlaceEditor : public InPlaceEditor {
   Severity HandleNewSelection() override;  // 18: another row ends this one
   void DetachColumnEditor() override;      // 30: what was typed goes into the row
   void FinishEdit(uint8_t how) override;   // 36: confirms and writes
+  // 38: the row is in the record buffers and about to be written; a
+  // procedure completes the record here (whatever way the row was left).
+  // Nothing in the base class.
+  virtual void CompleteRecord();
 
   // Fields, in declaration order.
   BrowseList* BC = nullptr;  // the list served

@@ -32,10 +32,10 @@ struct PopupItem {
   int32_t CONTROLID = 0;  // receives EVENT, or is the control mimicked
   int32_t DEPTH = 0;      // 1 top level; deeper: the submenu of the item before
   int32_t EVENT = 0;      // 0 none
-  uint8_t MIMICMODE = MimicNone;
-  uint8_t DISABLED = ItemUndecided;
-  uint8_t CHECK = CheckNone;
-  bool ONTOOLBOX = false;
+  uint8_t MIMICMODE = MimicNone;  // MimicControl: choosing it accepts CONTROLID
+  uint8_t DISABLED = ItemUndecided;  // undecided (mimic items follow their control), disabled or enabled
+  uint8_t CHECK = CheckNone;  // no check mark, or a check item with or without it
+  bool ONTOOLBOX = false;  // the item has a button on the toolbox
   std::string ICON;       // icon file or resource name
   std::string NAME;       // unique within the menu
   std::string TEXT;       // "-" is a separator; a leading "!" on a mimic item

@@ -162,16 +162,16 @@ class PopupMenu {
   void RunToolbox(std::string title);
   void LayOutButtons();
 
-  bool CLEARKEYCODE = true;
-  std::string LASTSELECTION;
-  int32_t LASTNUMBERSELECTION = 0;
-  std::unique_ptr<std::vector<PopupItem>> POPUPITEMS;
-  MenuTranslator* TRANSLATOR = nullptr;
-  SettingsStore* INIMGR = nullptr;
-  bool INTOOLBOX = false;
-  int32_t MYTHREAD = 0;
-  int PARENTWINDOW = 0;
-  int THISWINDOW = 0;
+  bool CLEARKEYCODE = true;  // clear the key code before posting the chosen item's event
+  std::string LASTSELECTION;  // name of the item chosen last
+  int32_t LASTNUMBERSELECTION = 0;  // its number
+  std::unique_ptr<std::vector<PopupItem>> POPUPITEMS;  // the menu's items, in menu order
+  MenuTranslator* TRANSLATOR = nullptr;  // optional translator of item texts; none here
+  SettingsStore* INIMGR = nullptr;  // not used by the menu itself
+  bool INTOOLBOX = false;  // the menu is showing as the toolbox
+  int32_t MYTHREAD = 0;  // the thread that set the menu up; choices are posted to it
+  int PARENTWINDOW = 0;  // the window whose controls the items mimic; owns the toolbox
+  int THISWINDOW = 0;  // the toolbox's own window, 0 when closed
 
   mutable std::recursive_mutex mu_;
   std::condition_variable_any toolboxEnded_;

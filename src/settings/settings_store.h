@@ -92,11 +92,11 @@ class SettingsStore {
   std::string KeyPath(std::string_view section) const;
   uint32_t RegistryRoot() const;
 
-  std::string FILENAME;
-  std::unique_ptr<rt::Queue> SECTORS;
-  int32_t NVTYPE = StorageFile;
-  int32_t EXTRADATA = 0;
-  std::unique_ptr<CriticalSectionLock> CRITSECT;
+  std::string FILENAME;  // the settings file, or the registry key prefix
+  std::unique_ptr<rt::Queue> SECTORS;  // known sectors, sorted, without duplicates
+  int32_t NVTYPE = StorageFile;  // storage: 0 settings file, 1 registry, 2 none
+  int32_t EXTRADATA = 0;  // registry root key; 0 the classes root
+  std::unique_ptr<CriticalSectionLock> CRITSECT;  // serialises every operation; re-entrant
 };
 
 }  // namespace kit

@@ -28,7 +28,7 @@ class ToolbarTarget {
 
 struct ToolbarTargetEntry {
   int32_t ID = 0;  // the target's control
-  ToolbarTarget* ITEM = nullptr;
+  ToolbarTarget* ITEM = nullptr;  // the target
 };
 
 class ToolbarRouter {
@@ -57,7 +57,7 @@ class ToolbarRouter {
   // The current target, none before one was added.
   ToolbarTarget* Current() const { return current_.ITEM; }
 
-  std::unique_ptr<std::vector<ToolbarTargetEntry>> LIST;
+  std::unique_ptr<std::vector<ToolbarTargetEntry>> LIST;  // registered targets, in the order added
 
  private:
   ToolbarTargetEntry current_;  // the entry last read from LIST

@@ -59,26 +59,26 @@ class WindowTranslator;
 class FormNavigator;
 
 struct ResponseButton {
-  int32_t CONTROL = 0;
+  int32_t CONTROL = 0;  // the button
   uint8_t ACTION = 0;  // the response the button closes the window with
 };
 
 struct ComponentEntry {
   int32_t TYPE = 0;  // always 0
-  WINDOWCOMPONENT* WC = nullptr;
+  WINDOWCOMPONENT* WC = nullptr;  // the component
 };
 
 // A further file of an update window whose buffer is kept beside the
 // primary's.
 struct SavedFileEntry {
-  FileAccess* FILE = nullptr;
-  uint16_t ID = 0;
+  FileAccess* FILE = nullptr;  // the file
+  uint16_t ID = 0;             // its saved record buffer (SaveRecordBuffer's id)
 };
 
 // A window field whose value a key (HISTORYKEY) or the toolbar's history
 // control brings back: the value it had when the window last completed.
 struct HistoryFieldEntry {
-  rt::AnyRef FIELD;
+  rt::AnyRef FIELD;     // the window field
   rt::AnyRef COPY;      // where SaveFieldHistory keeps it
   int32_t CONTROL = 0;  // the field's control
 };
@@ -141,44 +141,44 @@ class WindowController {
 
   // Fields, in declaration order.  Procedures set the ones they need
   // between construction and Execute (or in their Setup).
-  uint8_t AUTOREFRESH = 0;
-  uint8_t AUTOTOOLBAR = 0;
-  std::unique_ptr<std::vector<ResponseButton>> BUTTONS;
-  std::unique_ptr<std::vector<ComponentEntry>> CL;
-  uint8_t CANCELACTION = 0;
-  uint8_t CHANGEACTION = 0;
-  uint8_t DEAD = 0;
-  uint8_t DELETEACTION = 0;
-  uint8_t BATCHPROCESSING = 0;
-  ErrorReporter* ERRORS = nullptr;
-  std::unique_ptr<std::vector<SavedFileEntry>> FILES;
-  uint8_t FILESOPENED = 0;
-  int32_t FIRSTFIELD = 0;
-  uint8_t FORCEDRESET = 0;
-  std::unique_ptr<std::vector<HistoryFieldEntry>> HISTORY;
-  int32_t HISTORYKEY = 0;
+  uint8_t AUTOREFRESH = 0;  // 1: after each event, ask components if they need a refresh
+  uint8_t AUTOTOOLBAR = 0;  // a tab change makes the toolbar router choose its target again (1 after Setup)
+  std::unique_ptr<std::vector<ResponseButton>> BUTTONS;  // buttons that close the window with a response
+  std::unique_ptr<std::vector<ComponentEntry>> CL;  // components sharing the window, in the order added
+  uint8_t CANCELACTION = 0;  // what cancelling an update window does (3 after Setup)
+  uint8_t CHANGEACTION = 0;  // what an update window does after a change (2 after Setup)
+  uint8_t DEAD = 0;  // 1 once Shutdown has run: the controller neither runs nor shuts down again
+  uint8_t DELETEACTION = 0;  // what an update window does before and after a delete (2 after Setup)
+  uint8_t BATCHPROCESSING = 0;  // 1: an update window stays open for the next record
+  ErrorReporter* ERRORS = nullptr;  // the reporter for messages (procedures set AppErrors)
+  std::unique_ptr<std::vector<SavedFileEntry>> FILES;  // saved buffers of further files of an update window
+  uint8_t FILESOPENED = 0;  // 1: the procedure claimed its files, and its Shutdown releases them
+  int32_t FIRSTFIELD = 0;  // the control selected on opening and after a failed action
+  uint8_t FORCEDRESET = 0;  // 1: the next Refresh is forced (Refresh clears it)
+  std::unique_ptr<std::vector<HistoryFieldEntry>> HISTORY;  // fields HISTORYKEY restores
+  int32_t HISTORYKEY = 0;  // the key that restores a history field; 0 none
   uint8_t INITED = 0;  // bit 0: FinishOpen ran; bit 1: the first EventSized came
-  uint8_t INSERTACTION = 0;
-  std::string LASTINSERTEDPOSITION;
-  int32_t OKCONTROL = 0;
-  int32_t SAVECONTROL = 0;
-  uint8_t DISABLECANCELBUTTON = 0;
-  uint8_t OPENED = 0;
-  uint8_t ORIGINALREQUEST = 0;
-  uint8_t RECORDSAVED = 0;
-  uint8_t BEFORESAVEREQUEST = 0;
-  RelationLinks* PRIMARY = nullptr;
-  uint8_t REQUEST = 0;
-  uint8_t RESETONGAINFOCUS = 0;
-  WindowResizer* RESIZE = nullptr;
-  uint8_t RESPONSE = 0;
-  uint16_t SAVED = 0;
-  FormNavigator* FORMVCR = nullptr;
-  ToolbarRouter* TOOLBAR = nullptr;
-  WindowTranslator* TRANSLATOR = nullptr;
+  uint8_t INSERTACTION = 0;  // what an update window does after an insert (2 after Setup)
+  std::string LASTINSERTEDPOSITION;  // position of the last record inserted; cleared when the loop starts
+  int32_t OKCONTROL = 0;  // the control whose acceptance completes the window; 0 none
+  int32_t SAVECONTROL = 0;  // the control whose acceptance saves and keeps the window open; 0 none
+  uint8_t DISABLECANCELBUTTON = 0;  // 1: cancel buttons off after a stay-open save, till a control is accepted
+  uint8_t OPENED = 0;  // 1 once OpenWindow opened the window (then Execute closes it at the end)
+  uint8_t ORIGINALREQUEST = 0;  // REQUEST as it was when Setup ran
+  uint8_t RECORDSAVED = 0;  // kept for the design's layout; nothing reads it
+  uint8_t BEFORESAVEREQUEST = 0;  // REQUEST before a save control switched it to ReqSave
+  RelationLinks* PRIMARY = nullptr;  // relations of the record an update window edits; null: none
+  uint8_t REQUEST = 0;  // what the window is asked to do (Request); copied from ThreadRequest before Setup
+  uint8_t RESETONGAINFOCUS = 0;  // 1: losing the focus schedules a forced refresh for when it comes back
+  WindowResizer* RESIZE = nullptr;  // optional resizer; none in this program
+  uint8_t RESPONSE = 0;  // how the window ended (Response); 0 until then
+  uint16_t SAVED = 0;  // id of the primary record buffer saved when the update began
+  FormNavigator* FORMVCR = nullptr;  // optional form navigation partner; none in this program
+  ToolbarRouter* TOOLBAR = nullptr;  // the toolbar router, or null
+  WindowTranslator* TRANSLATOR = nullptr;  // optional translator of window texts; none in this program
   int32_t* VCRREQUEST = nullptr;  // the thread's toolbar request
   int MYWINDOW = 0;               // the open window's id; 0 = the target window
-  int OWNERWINDOW = 0;
+  int OWNERWINDOW = 0;             // the window this one was opened for; 0 none
 
  private:
   // The record actions' helpers (window_controller_records.cpp).

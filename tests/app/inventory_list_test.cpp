@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "list_program.h"
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -30,84 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class InventoryListTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("rud-lists-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    rt::SetDataFolder(dir_.string());
-    RegisterProcedure("STDBrowse", STDBrowse);
-    RegisterProcedure("BrowseForTheStupidUser", BrowseForTheStupidUser);
-    screen_ = rt::HeadlessPresenter::Install();
-  }
-  void TearDown() override {
-    rt::SetPresenter(nullptr);
-    rt::SetDataFolder("");
-    fs::remove_all(dir_);
-  }
-
-  void WriteSettings(const std::string& text) { std::ofstream(dir_ / kSettingsFile) << text; }
-  std::string Settings() {
-    std::ifstream in(dir_ / kSettingsFile);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  // The lines of one section, as "Name=Value\n..." in file order.
-  std::string Section(const std::string& name) {
-    std::istringstream in(Settings());
-    std::string line, out;
-    bool inside = false;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line[0] == '[') inside = line == "[" + name + "]";
-      else if (inside && !line.empty()) out += line + "\n";
-    }
-    return out;
-  }
-
-  // Runs the program with the frame over `lines` demonstration count
-  // lines; drive gets the frame's window.
-  int RunWithFrame(const std::function<void(int frame)>& drive, int lines = 0) {
-    ProgramParts parts;
-    parts.mainProcedure = [lines] {
-      std::string error;
-      if (lines > 0) {
-        EXPECT_EQ(tools::WriteDemoData(*PIDetailAccess(), lines, 7, &error), lines) << error;
-      }
-      Main();
-    };
-    parts.fileModule = kit::FileAccessModule();
-    parts.openDictionary = OpenDictionary;
-    parts.closeDictionary = CloseDictionary;
-    parts.errorHooks.message = [this](std::string_view text, std::string_view, std::string_view, int, int def,
-                                      int) {
-      errors_ += std::string(text) + "\n";
-      return def;
-    };
-    parts.host.run = [&] {
-      EXPECT_TRUE(rt::WaitUntilIdle(10s));
-      int frame = screen_->FindWindow("RUD Erez");
-      EXPECT_NE(frame, 0);
-      if (frame != 0) drive(frame);
-      if (int f = screen_->FindWindow("RUD Erez")) screen_->CloseWindow(f);
-    };
-    parts.host.quit = [] {};
-    return RunProgram(std::move(parts));
-  }
-  int Open(int frame, const char* item) {
-    int before = static_cast<int>(screen_->Windows().size());
-    EXPECT_TRUE(screen_->ChooseMenu(frame, {"File", item}));
-    EXPECT_TRUE(rt::WaitUntilIdle(10s)) << rt::BusyReport();
-    auto all = screen_->Windows();
-    return static_cast<int>(all.size()) > before ? all.back().id : 0;
-  }
-  rt::Rect At(int window) { return screen_->Window(window)->at; }
-
-  fs::path dir_;
-  std::shared_ptr<rt::HeadlessPresenter> screen_;
-  std::string errors_;
-};
+using InventoryListTest = ListProgram;
 
 TEST_F(InventoryListTest, EachListTakesItsPlaceFromItsOwnSectionAndPutsItBackWhenTheFrameCloses) {
   WriteSettings(

@@ -89,22 +89,23 @@ class QuantityEditorTest : public rt_ui_test::UiTest {
   int window_ = 0;
 };
 
-TEST_F(QuantityEditorTest, LeavingTheCellShowsTheMessageAndMarksAChangedQuantity) {
+// The cell never marks the row itself: the "M" comes with the row's save
+// (the list tests), so nothing looks saved before it is.
+TEST_F(QuantityEditorTest, LeavingTheCellShowsTheMessageAndLeavesTheMarkToTheSave) {
   struct Case {
     const char* typed;
     int key;
     const char* caption;  // "" no message
     int action;
-    const char* scanned;
   };
   const Case cases[] = {
-      {"15", rt::KeyEnter, kQuantityCaption, kit::ActionComplete, "M"},
-      {"12.00", rt::KeyEnter, kQuantityCaption, kit::ActionComplete, ""},  // the same quantity
-      {"15", rt::KeyTab, kQuantityCaption, kit::ActionNextColumn, "M"},
-      {"15", rt::KeyShiftTab, kQuantityCaption, kit::ActionPreviousColumn, "M"},
-      {"0", rt::KeyDown, kQuantityCaption, kit::ActionNextRow, "M"},
-      {"15", rt::KeyEscape, "", kit::ActionCancel, ""},
-      {"15", rt::KeyF1, "", kit::ActionNone, ""},
+      {"15", rt::KeyEnter, kQuantityCaption, kit::ActionComplete},
+      {"12.00", rt::KeyEnter, kQuantityCaption, kit::ActionComplete},  // the same quantity
+      {"15", rt::KeyTab, kQuantityCaption, kit::ActionNextColumn},
+      {"15", rt::KeyShiftTab, kQuantityCaption, kit::ActionPreviousColumn},
+      {"0", rt::KeyDown, kQuantityCaption, kit::ActionNextRow},
+      {"15", rt::KeyEscape, "", kit::ActionCancel},
+      {"15", rt::KeyF1, "", kit::ActionNone},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.typed) + " key " + std::to_string(c.key));
@@ -114,7 +115,7 @@ TEST_F(QuantityEditorTest, LeavingTheCellShowsTheMessageAndMarksAChangedQuantity
     Settle();
     EXPECT_EQ(PressInCell(c.key), c.caption);
     EXPECT_EQ(action_, c.action);
-    EXPECT_EQ(Scanned(), c.scanned);
+    EXPECT_EQ(Scanned(), "");
     EXPECT_EQ(screen_->MessagesShown(), *c.caption ? 1 : 0) << "one message, never two";
     CloseAll();
     screen_ = rt::HeadlessPresenter::Install();

@@ -47,13 +47,13 @@ inline std::unique_ptr<rt::FileDecl> ItemDecl(int blobs = 0, bool descending = f
 // Line: numbered within its department; the second component may sort
 // descending.
 enum LineField { kDept = 1, kLine, kText };
-inline std::unique_ptr<rt::FileDecl> LineDecl(bool descending = false) {
+inline std::unique_ptr<rt::FileDecl> LineDecl(bool descending = false, bool noCase = false) {
   rt::RecordLayout l;
   l.AddString("LIN:DEPT", 4);
   l.AddLong("LIN:LINE");
   l.AddString("LIN:TEXT", 10);
   auto d = std::make_unique<rt::FileDecl>("Line", "LIN", "LINES", std::move(l));
-  d->AddKey({"LIN:DEPTLINE", {{kDept, true}, {kLine, !descending}}, false, false, true});
+  d->AddKey({"LIN:DEPTLINE", {{kDept, true}, {kLine, !descending}}, noCase, false, true});
   return d;
 }
 
@@ -63,8 +63,9 @@ class Injector : public rt::FileCallback {
  public:
   explicit Injector(rt::File& f) : file_(f) { f.RegisterCallback(this); }
   ~Injector() override { file_.UnregisterCallback(this); }
-  void Fail(int op, int code, int times = 1) {
-    for (int i = 0; i < times; ++i) fail_[op].push_back(code);
+  // `why` is the driver's reason the failure carries (its error text).
+  void Fail(int op, int code, int times = 1, std::string why = "") {
+    for (int i = 0; i < times; ++i) fail_[op].push_back({code, why});
   }
   int Count(int op) const {
     auto it = seen_.find(op);
@@ -73,7 +74,7 @@ class Injector : public rt::FileCallback {
   // Runs once before the next operation `op` (after any failure choice).
   void Before(int op, std::function<void()> fn) { before_[op] = std::move(fn); }
 
-  bool BeforeDriverCall(int op, const rt::DriverParams&, std::string& code, std::string&) override {
+  bool BeforeDriverCall(int op, const rt::DriverParams&, std::string& code, std::string& text) override {
     ++seen_[op];
     if (auto b = before_.find(op); b != before_.end()) {
       auto fn = std::move(b->second);
@@ -82,7 +83,8 @@ class Injector : public rt::FileCallback {
     }
     auto& q = fail_[op];
     if (q.empty()) return true;
-    code = std::to_string(q.front());
+    code = std::to_string(q.front().first);
+    text = q.front().second;
     q.erase(q.begin());
     return false;
   }
@@ -90,7 +92,7 @@ class Injector : public rt::FileCallback {
 
  private:
   rt::File& file_;
-  std::map<int, std::vector<int>> fail_;
+  std::map<int, std::vector<std::pair<int, std::string>>> fail_;
   std::map<int, int> seen_;
   std::map<int, std::function<void()>> before_;
 };

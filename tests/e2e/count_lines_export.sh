@@ -13,12 +13,11 @@ rm -rf "$data" && mkdir -p "$data/files"
 "$program" --data "$data/files" export "$data/before.csv" >/dev/null || fail "export before"
 "$program" --data "$data/files" --headless --script "$here/count_lines_must_show.script" || fail "script"
 "$program" --data "$data/files" export "$data/after.csv" >/dev/null || fail "export after"
-# Day numbers count from 28 December 1800.
-today=$(( ( $(date -u -d "$(date +%F)" +%s) - $(date -u -d 1800-12-28 +%s) ) / 86400 ))
+today=$(date +%F)
 {
   tr -d '\r' < "$data/before.csv" | grep -v '^50,' | sed 's/,Item number 3,/,"Item number 3, boxed",/'
-  echo "201,0.00,7.00,0,$today,,F-100,Found on shelf 3,0.000,,0,,0.00,M"
-  echo "202,0.00,2.50,0,$today,,F-101,Found in the back room,0.000,,0,,0.00,M"
+  echo "201,0.00,7.00,,$today,,F-100,Found on shelf 3,0.000,,0,,0.00,M"
+  echo "202,0.00,2.50,,$today,,F-101,Found in the back room,0.000,,0,,0.00,M"
 } > "$data/expected.csv"
 # The export ends its lines with CR LF.
 tr -d '\r' < "$data/after.csv" > "$data/after.txt"

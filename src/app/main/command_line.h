@@ -7,15 +7,23 @@
 namespace app {
 
 struct CommandLine {
-  enum class Mode { Desktop, Headless, Import, Export, Demo, Help, Version, Error };
+  enum class Mode { Desktop, DesktopScript, Headless, Import, Export, Demo, Scan, Report, Check, Rebuild,
+                    Help, Version, Error };
   Mode mode = Mode::Desktop;
   std::string dataFolder;   // --data DIR; empty: the current folder
-  std::string script;       // --script FILE (headless)
-  std::string file;         // import/export FILE.csv, demo DIR
+  std::string database;     // --database URI; empty: RUD_DATABASE, else SQLite in the data folder
+  bool userData = false;    // --user-data: the per-user folder (UserDataFolder)
+  std::string script;       // --script FILE (on the desktop, or with --headless)
+  std::string file;         // import/export FILE.csv, demo DIR, scan FILE, report FILE
+  std::string lines = "differences";  // report --lines
   std::string error;        // why the command line was refused
 };
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// $XDG_DATA_HOME/rud-erez, or ~/.local/share/rud-erez when XDG_DATA_HOME is
+// unset or not absolute (the XDG rule); empty when neither is known.
+std::string UserDataFolder(const char* xdgDataHome, const char* home);
 
 const char* UsageText();
 

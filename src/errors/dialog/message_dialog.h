@@ -36,16 +36,16 @@ class MessageDialog : public WindowController {
                int32_t icon, int32_t buttons, int32_t defaultButton, int32_t style);
   int32_t ButtonValueOf(int32_t control) const;
 
-  int32_t BUTTONTYPES = 0;
-  std::string CAPTION;
-  ErrorReporter* ERR = nullptr;
-  int32_t ICON = 0;
-  WINDOWCOMPONENT* HISTORYHANDLER = nullptr;
-  int32_t MSGBUTTONS = 0;
+  int32_t BUTTONTYPES = 0;  // the buttons asked for: a sum of button codes
+  std::string CAPTION;  // window caption; empty keeps the window's own
+  ErrorReporter* ERR = nullptr;  // the reporter that opened the dialog
+  int32_t ICON = 0;  // icon number; 0 shows the exclamation icon
+  WINDOWCOMPONENT* HISTORYHANDLER = nullptr;  // the history list, when the dialog shows one
+  int32_t MSGBUTTONS = 0;  // how many buttons show
   std::array<int32_t, 8> MSGBUTTONID{};  // MSGBUTTONID[k-1]: the k-th shown button
-  int32_t MSGRVAL = 0;
-  int32_t STYLE = 0;
-  const rt::WindowDef* WIN = nullptr;
+  int32_t MSGRVAL = 0;  // the answer: the default button until one is pressed
+  int32_t STYLE = 0;  // message style; kept, not used by the dialog
+  const rt::WindowDef* WIN = nullptr;  // the dialog's window
 };
 
 class ErrorHistoryList : public WINDOWCOMPONENT, public rt::ListSource {
@@ -70,10 +70,10 @@ class ErrorHistoryList : public WINDOWCOMPONENT, public rt::ListSource {
   std::string Cell(long row, int field) override { return RowValue(row, field); }
   bool Changed() override { return true; }
 
-  ErrorReporter* ERR = nullptr;
-  std::vector<HistoryEntry>* HISTORY = nullptr;
-  int16_t LBCOLUMNS = 0;
-  const rt::WindowDef* WIN = nullptr;
+  ErrorReporter* ERR = nullptr;  // whose history it lists
+  std::vector<HistoryEntry>* HISTORY = nullptr;  // the rows it lists (a snapshot of the reporter's history)
+  int16_t LBCOLUMNS = 0;  // columns of the list
+  const rt::WindowDef* WIN = nullptr;  // the dialog's window
 };
 
 // ShowHistoryDialog as the reporter's hook runs it: shows a snapshot of the

@@ -159,46 +159,84 @@ Decimal AnyRef::Number() const {
   }
 }
 
-void AnyRef::Set(const Value& v) {
-  if (v.IsText()) {
-    SetText(v.Text());
-  } else {
-    SetNumber(v.Number());
+bool AnyRef::Set(const Value& v) {
+  if (v.IsText()) return SetText(v.Text());
+  return SetNumber(v.Number());
+}
+
+bool AnyRef::Holds(const Decimal& d) const {
+  if (data_ == nullptr) return false;
+  switch (type_) {
+    case FieldType::String:
+    case FieldType::CString: return HoldsText(d.ToString());
+    case FieldType::Decimal: {
+      Decimal r = d.Rescaled(places_);
+      if (r.Places() != places_ || r.Overflowed()) return false;
+      i128 mag = r.Units() < 0 ? -r.Units() : r.Units();
+      return mag <= MaxPacked(size_);
+    }
+    default: {
+      if (d.Overflowed()) return false;
+      // Places are dropped by the conversion rule; only the range matters.
+      int64_t v = d.ToInt();
+      return v >= LowestOf(type_) && v <= HighestOf(type_);
+    }
   }
 }
 
-void AnyRef::SetText(std::string_view text) {
-  if (data_ == nullptr) return;
+bool AnyRef::HoldsText(std::string_view text) const {
+  if (data_ == nullptr) return false;
+  switch (type_) {
+    case FieldType::String:
+    case FieldType::CString: {
+      size_t room = type_ == FieldType::String ? size_ : (size_ == 0 ? 0 : size_ - 1);
+      while (text.size() > room && text.back() == ' ') text.remove_suffix(1);
+      return text.size() <= room;
+    }
+    default: return Holds(Decimal::ParseLeading(text));
+  }
+}
+
+bool AnyRef::SetText(std::string_view text) {
+  if (data_ == nullptr) return false;
   switch (type_) {
     case FieldType::String: {
+      bool fits = HoldsText(text);
       size_t n = text.size() < size_ ? text.size() : size_;
       std::memcpy(data_, text.data(), n);
       std::memset(data_ + n, ' ', size_ - n);
-      return;
+      return fits;
     }
     case FieldType::CString: {
-      if (size_ == 0) return;
+      if (size_ == 0) return text.empty();
+      bool fits = HoldsText(text);
       size_t n = text.size() < size_ - 1 ? text.size() : size_ - 1;
       std::memcpy(data_, text.data(), n);
       std::memset(data_ + n, 0, size_ - n);
-      return;
+      return fits;
     }
-    default: SetNumber(Decimal::ParseLeading(text));
+    default: return SetNumber(Decimal::ParseLeading(text));
   }
 }
 
-void AnyRef::SetNumber(const Decimal& d) {
-  if (data_ == nullptr) return;
+bool AnyRef::SetNumber(const Decimal& d) {
+  if (data_ == nullptr) return false;
   switch (type_) {
     case FieldType::String:
-    case FieldType::CString: SetText(d.ToString()); return;
-    case FieldType::Decimal: WritePacked(data_, size_, places_, d); return;
+    case FieldType::CString: return SetText(d.ToString());
+    case FieldType::Decimal: {
+      bool fits = Holds(d);
+      WritePacked(data_, size_, places_, d);
+      return fits;
+    }
     default: {
+      bool fits = Holds(d);
       int64_t v = d.ToInt();
       if (v < LowestOf(type_)) v = LowestOf(type_);
       if (v > HighestOf(type_)) v = HighestOf(type_);
       uint32_t n = Width(type_) < size_ ? Width(type_) : size_;
       WriteInt(data_, n, v);
+      return fits;
     }
   }
 }

@@ -12,6 +12,10 @@
 //     magnitude (all nines) with the value's sign.
 //   - Text into STRING(n) is cut at n bytes or padded with blanks; into
 //     CSTRING(n) cut at n-1 bytes and zero terminated.
+//   The setters answer false when they had to clamp or cut (the field got
+//   another value than the one given); Holds asks before writing.  Code
+//   that takes a value from a user or a file refuses it then, rather than
+//   store a different one.
 //   - A STRING reads back with its trailing blanks; comparisons ignore them.
 #pragma once
 
@@ -49,9 +53,13 @@ class AnyRef {
   std::string Text() const;
   Decimal Number() const;
 
-  void Set(const Value& v);
-  void SetText(std::string_view text);
-  void SetNumber(const Decimal& d);
+  bool Set(const Value& v);
+  bool SetText(std::string_view text);
+  bool SetNumber(const Decimal& d);
+  // Would the setters store this value as given (numbers rounded to the
+  // field's places, trailing blanks of text aside)?
+  bool Holds(const Decimal& d) const;
+  bool HoldsText(std::string_view text) const;
   void Assign(const AnyRef& from);  // across types, by the rules above
 
   // Blank: blanks for STRING, empty for CSTRING, zero for numbers.

@@ -104,23 +104,27 @@ bool Fail(int err, const std::string& what, const std::string& path) {
   return false;
 }
 
-// A settings file that is a symbolic link is written through the link, so
-// the link survives the rename.
-std::string WriteTarget(const std::string& path) {
+// Writing through a symbolic link would let whoever made the link choose
+// which file we rewrite (and we may run with more rights than they have),
+// so a settings file or its lock that is a link is refused, never followed.
+bool RefuseLink(const std::string& path, const std::string& name) {
+  SetError(ErrAccessDenied, "Cannot write settings file \"" + path + "\": " + name +
+                                " is a symbolic link, and settings are never written through a link "
+                                "(replace the link by the file itself)");
+  return false;
+}
+
+bool IsLink(const std::string& path) {
   struct stat st;
-  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    char buf[PATH_MAX];
-    if (realpath(path.c_str(), buf) != nullptr) return buf;
-  }
-  return path;
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 enum class ReadResult { Ok, Missing, Failed };
 
 // Reads the whole file; on Failed, err holds the reason.
 ReadResult ReadWhole(const std::string& path, std::string& text, FileKey& key, struct stat& st,
-                     int& err) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+                     int& err, int extraFlags = 0) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | extraFlags);
   if (fd < 0) {
     err = errno;
     return err == ENOENT ? ReadResult::Missing : ReadResult::Failed;
@@ -188,7 +192,8 @@ class FileLock {
 
   bool Acquire(const std::string& path) {
     std::string lockPath = path + ".lock";
-    fd_ = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    fd_ = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd_ < 0 && errno == ELOOP) return RefuseLink(path, "its lock file " + lockPath);
     if (fd_ < 0) return Fail(errno, "Cannot lock", path);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_lockTimeoutMs.load());
     for (;;) {
@@ -299,7 +304,8 @@ bool UpdateIniFile(std::string_view file, const std::function<bool(IniDocument&)
     SetError(ErrBadParameter, "No settings file name given");
     return false;
   }
-  std::string path = WriteTarget(ResolveDataPath(file));
+  std::string path = ResolveDataPath(file);
+  if (IsLink(path)) return RefuseLink(path, "it");
   std::lock_guard<std::mutex> inProcess(WriterMutex());
   FileLock lock;
   if (!lock.Acquire(path)) return false;
@@ -310,11 +316,13 @@ bool UpdateIniFile(std::string_view file, const std::function<bool(IniDocument&)
   int err = 0;
   mode_t mode = 0644;
   bool existed = false;
-  switch (ReadWhole(path, text, key, st, err)) {
+  // Not through a link made since the check above either.
+  switch (ReadWhole(path, text, key, st, err, O_NOFOLLOW)) {
     case ReadResult::Missing:
       text.clear();
       break;
     case ReadResult::Failed:
+      if (err == ELOOP) return RefuseLink(path, "it");
       // Rewriting a file we could not read would lose what is in it.
       return Fail(err, "Cannot read", path);
     case ReadResult::Ok:

@@ -6,7 +6,10 @@
 // one entry and keeps every other line of the file (see IniDocument).  It
 // replaces the file atomically: the new text goes to a temporary file in
 // the same folder, is flushed to disk and renamed over the old file, so a
-// crash or a failed write leaves the old file whole.
+// crash or a failed write leaves the old file whole.  The temporary file
+// has an unpredictable name and is made anew (never an existing file or
+// link); a settings file or lock file that is a symbolic link is refused
+// with ErrAccessDenied, not written through.
 //
 // Writers are serialised within the process, and across processes by an
 // advisory lock on "<file>.lock" held around the read-modify-write, so two

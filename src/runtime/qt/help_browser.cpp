@@ -12,7 +12,7 @@ namespace rt {
 
 QString HelpFolder() {
   const QString exe = QCoreApplication::applicationDirPath();
-  QStringList candidates = {exe + "/help", exe + "/../share/rud_erez/help"};
+  QStringList candidates = {exe + "/help", exe + "/../share/rud-erez/help"};
 #ifdef RUD_HELP_SOURCE_DIR
   candidates << QStringLiteral(RUD_HELP_SOURCE_DIR);
 #endif

@@ -60,6 +60,8 @@ class QtPresenter : public Presenter {
   void WindowClosed(int window) override;
   void ShowMessage(const MessageRequest& request, std::shared_ptr<ModalReply> reply) override;
   void ShowPopup(const PopupRequest& request, std::shared_ptr<ModalReply> reply) override;
+  void ShowPrint(const PrintRequest& request, std::shared_ptr<ModalReply> reply) override;
+  void ShowFileDialog(const FileDialogRequest& request, std::shared_ptr<ModalReply> reply) override;
   void Beep(int frequency, int duration) override;
 
   // ---- GUI thread only --------------------------------------------------

@@ -1,5 +1,6 @@
 #include "runtime/qt/qt_window.h"
 
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -83,6 +84,18 @@ QWidget* QtWindow::CreateControl(const ControlState& c) {
         Send(RawInput{.kind = InputKind::Click, .control = number});
       });
       w = button;
+      break;
+    }
+    case ControlType::Check: {
+      auto* check = new QCheckBox(surface_);
+      // The runtime decides the state: a click is input, and the box shows
+      // what the model says once the change comes back.
+      connect(check, &QCheckBox::clicked, this, [this, number, check] {
+        if (applying_ > 0) return;
+        check->setChecked(!check->isChecked());
+        Send(RawInput{.kind = InputKind::Click, .control = number});
+      });
+      w = check;
       break;
     }
     case ControlType::Group: {
@@ -233,6 +246,12 @@ void QtWindow::ApplyControl(const ControlState& c) {
       if (!c.icon.empty()) {
         if (const int icon = RuntimeIconNumber(c.icon)) button->setIcon(StandardIconOf(icon));
       }
+      break;
+    }
+    case ControlType::Check: {
+      auto* check = static_cast<QCheckBox*>(w);
+      check->setText(text);
+      check->setChecked(c.selected != 0);
       break;
     }
     case ControlType::Group:

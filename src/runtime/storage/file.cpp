@@ -196,11 +196,13 @@ int File::Create() {
   return Run(OpCreate, [&] { return DriverFor(decl_).Create(decl_); });
 }
 
-int File::Build() {
+int File::Build() { return Build(nullptr); }
+
+int File::Build(const BuildProgress& progress) {
   if (IsOpen()) {
     return FailWith(ErrAlreadyOpen, "", "BUILD needs " + decl_.Name() + " closed; it is open in this thread");
   }
-  return Run(OpBuild, [&] { return DriverFor(decl_).Build(decl_); });
+  return Run(OpBuild, [&] { return DriverFor(decl_).BuildKeys(decl_, progress); });
 }
 
 // ---------------------------------------------------------------------------
@@ -534,6 +536,17 @@ int File::SetBlob(int number, std::string_view bytes) {
 // ---------------------------------------------------------------------------
 // Files and transactions
 
+int Driver::BuildKeys(const FileDecl& decl, const BuildProgress&) { return Build(decl); }
+
+int Driver::Check(const FileDecl& decl, FileCheck*) {
+  return FailWith(ErrNotSupported, "", "The driver of " + decl.Name() + " cannot check its files");
+}
+
+int CheckFile(const FileDecl& decl, FileCheck* out) {
+  *out = FileCheck{};
+  return DriverFor(decl).Check(decl, out);
+}
+
 bool FileExists(std::string_view name) {
   struct stat st;
   return ::stat(ResolveDataPath(name).c_str(), &st) == 0;
@@ -567,9 +580,16 @@ int Commit() {
   if (t.empty()) return FailWith(ErrBadParameter, "", "COMMIT without LOGOUT");
   int first = ErrNone;
   SavedError err{};
+  // Once one file could not commit, the files after it are rolled back
+  // rather than committed, so that as little as possible of a failed
+  // transaction stays.
   for (File* f : std::vector<File*>(t)) {
+    if (first != ErrNone) {
+      f->driverFile()->Rollback();
+      continue;
+    }
     int rc = f->Run(OpCommit, [&] { return f->driverFile()->Commit(); });
-    if (rc != ErrNone && first == ErrNone) {
+    if (rc != ErrNone) {
       first = rc;
       err = SavedError::Now();
       f->driverFile()->Rollback();

@@ -54,6 +54,7 @@ class File {
   int Close();
   int Create();  // a new, empty file (an existing one is emptied)
   int Build();   // rebuilds the keys; the file must be closed everywhere
+  int Build(const BuildProgress& progress);
   bool IsOpen() const { return driverFile_ != nullptr; }
   bool ReadOnly() const;
 
@@ -145,6 +146,10 @@ int File::Run(int op, Body&& body, bool byView, DriverParams* params) {
       op, byView, params, [](void* b) { return (*static_cast<std::remove_reference_t<Body>*>(b))(); },
       static_cast<void*>(&body));
 }
+
+// Checks the file of `decl` (which need not be open): which records and
+// keys are whole.  80 for a driver that cannot check.
+int CheckFile(const FileDecl& decl, FileCheck* out);
 
 // Is there a file of that name (resolved against the data folder)?
 bool FileExists(std::string_view name);

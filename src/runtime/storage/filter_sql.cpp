@@ -1,5 +1,6 @@
 #include "runtime/storage/filter_sql.h"
 
+#include <map>
 #include <optional>
 
 #include "runtime/storage/sqlite/sqlite_schema.h"
@@ -20,6 +21,12 @@ class Translator {
     keyField_.assign(decl.Layout().FieldCount() + 1, false);
     for (int k = 1; k <= decl.KeyCount(); ++k) {
       for (const auto& c : decl.Key(k)->components) keyField_[c.field] = true;
+    }
+    noCaseKeyField_.assign(decl.Layout().FieldCount() + 1, false);
+    for (int k = 1; k <= decl.KeyCount(); ++k) {
+      for (const auto& part : KeyOrderOf(decl, k)) {
+        if (part.noCase) noCaseKeyField_[part.field] = true;
+      }
     }
   }
 
@@ -142,11 +149,9 @@ class Translator {
       return StrCat("(", Ref(*lc), sqlOp, Ref(*rc), ")");
     }
     if (IsText(*lc)) {
-      if (r->kind() != ExprKind::String) return std::nullopt;
-      std::string lit = r->text();
-      if (Decimal::Parse(lit)) return std::nullopt;
-      while (!lit.empty() && lit.back() == ' ') lit.pop_back();
-      args.emplace_back(std::move(lit));
+      auto lit = TextLiteral(*r);
+      if (!lit) return std::nullopt;
+      args.emplace_back(std::move(*lit));
       return StrCat("(", Ref(*lc), sqlOp, "?)");
     }
     if (lc->upper || r->kind() != ExprKind::Number || SqlKindOf(*lc->desc) != SqlKind::Integer) {
@@ -160,7 +165,143 @@ class Translator {
 
   const FileDecl& decl_;
   std::vector<bool> keyField_;
+  std::vector<bool> noCaseKeyField_;
+
+ public:
+  // A string literal, or UPPER of one, as the runtime compares it (upper-
+  // cased, trailing blanks dropped); nullopt for a text that reads as a
+  // number, which the runtime would compare numerically.
+  static std::optional<std::string> TextLiteral(const Expr& e) {
+    bool upper = false;
+    const Expr* x = &e;
+    if (x->kind() == ExprKind::Call && x->func() == ExprFunc::Upper && x->args().size() == 1) {
+      upper = true;
+      x = x->arg(0);
+    }
+    if (x->kind() != ExprKind::String) return std::nullopt;
+    std::string lit = x->text();
+    if (upper) {
+      for (char& ch : lit) {
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+      }
+    }
+    if (Decimal::Parse(lit)) return std::nullopt;
+    while (!lit.empty() && lit.back() == ' ') lit.pop_back();
+    if (Decimal::Parse(lit)) return std::nullopt;
+    return lit;
+  }
+
+  // What a top-level term tells about a text component of a
+  // case-insensitive key: field op literal, or UPPER(field) op literal.
+  struct Hint {
+    int field = 0;
+    ExprOp op = ExprOp::Eq;
+    std::string value;
+    bool upper = false;
+  };
+  std::optional<Hint> HintOf(const Expr& e) const {
+    if (e.kind() != ExprKind::Binary || !IsComparison(e.op()) || e.op() == ExprOp::Ne) return std::nullopt;
+    const Expr* l = e.arg(0);
+    const Expr* r = e.arg(1);
+    ExprOp op = e.op();
+    auto lc = ColumnOf(*l);
+    if (!lc) {
+      std::swap(l, r);
+      op = Flipped(op);
+      lc = ColumnOf(*l);
+    }
+    if (!lc || !IsText(*lc) || !noCaseKeyField_[lc->field]) return std::nullopt;
+    auto lit = TextLiteral(*r);
+    if (!lit) return std::nullopt;
+    // Plain text compares byte by byte, which orders unlike the key; only
+    // its equality narrows the key's range.
+    if (!lc->upper && op != ExprOp::Eq) return std::nullopt;
+    return Hint{lc->field, op, std::move(*lit), lc->upper};
+  }
+
 };
+
+// Seeking on a case-insensitive key.  Its index collates NOCASE, which
+// folds letters to lower case, while UPPER(field) compares folded to upper
+// case: the two orders agree except where one of [ \ ] ^ _ ` meets a
+// letter (below the letters in one, above them in the other).  So the
+// exact comparison stays in the condition, and beside it goes a range of
+// the index that holds every row it can accept, which SQLite seeks to.
+bool IsLetter(unsigned char c) { return c >= 'A' && c <= 'Z'; }
+bool IsBetweenCases(unsigned char c) { return c >= 0x5B && c <= 0x60; }
+bool IsNeutral(unsigned char c) { return !IsLetter(c) && !IsBetweenCases(c); }
+unsigned char Lower(unsigned char c) { return IsLetter(c) ? static_cast<unsigned char>(c + 32) : c; }
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(Lower(static_cast<unsigned char>(c)));
+  return out;
+}
+bool HasLowerCase(std::string_view s) {
+  for (unsigned char c : s) {
+    if (c >= 'a' && c <= 'z') return true;
+  }
+  return false;
+}
+// The least text above every text that begins with s; nullopt when none.
+std::optional<std::string> AfterPrefix(std::string s) {
+  while (!s.empty() && static_cast<unsigned char>(s.back()) == 0xFF) s.pop_back();
+  if (s.empty()) return std::nullopt;
+  s.back() = static_cast<char>(static_cast<unsigned char>(s.back()) + 1);
+  return s;
+}
+size_t NeutralPrefix(std::string_view s) {
+  size_t n = 0;
+  while (n < s.size() && IsNeutral(static_cast<unsigned char>(s[n]))) ++n;
+  return n;
+}
+
+struct IndexRange {
+  std::optional<std::string> low;   // field >= low
+  std::optional<std::string> high;  // field < high, or <= when highInclusive
+  bool highInclusive = false;
+};
+
+// For upper-cased texts lo <= UPPER(field) <= hi (either may be absent).
+IndexRange RangeFor(const std::optional<std::string>& lo, const std::optional<std::string>& hi) {
+  IndexRange r;
+  if (lo && hi) {
+    // Every text between two texts begins with their common beginning.
+    size_t k = 0;
+    while (k < lo->size() && k < hi->size() && (*lo)[k] == (*hi)[k]) ++k;
+    std::string prefix = Lower(lo->substr(0, k));
+    unsigned char a = k < lo->size() ? (*lo)[k] : 0, b = k < hi->size() ? (*hi)[k] : 0;
+    if (k < lo->size() && k < hi->size() && IsLetter(a) && IsLetter(b) && a < b) {
+      r.low = prefix + static_cast<char>(Lower(a));
+      r.high = prefix + static_cast<char>(Lower(b) + 1);
+      return r;
+    }
+    if (k > 0) {
+      r.low = prefix;
+      r.high = AfterPrefix(prefix);
+      return r;
+    }
+  }
+  if (lo) {
+    size_t n = NeutralPrefix(*lo);
+    if (n == lo->size()) {
+      r.low = *lo;
+    } else {
+      unsigned char c = (*lo)[n];
+      r.low = lo->substr(0, n) + static_cast<char>(IsLetter(c) ? '[' : c);
+    }
+  }
+  if (hi) {
+    size_t n = NeutralPrefix(*hi);
+    if (n == hi->size()) {
+      r.high = *hi;
+      r.highInclusive = true;
+    } else {
+      unsigned char c = (*hi)[n];
+      r.high = hi->substr(0, n) + static_cast<char>(IsLetter(c) ? Lower(c) + 1 : '{');
+    }
+  }
+  return r;
+}
 
 void Conjuncts(const Expr* e, std::vector<const Expr*>& out) {
   if (e->kind() == ExprKind::Binary && e->op() == ExprOp::And) {
@@ -183,13 +324,42 @@ FilterSql TranslateFilter(const Expr* root, const FileDecl& decl) {
   std::vector<const Expr*> terms;
   Conjuncts(root, terms);
   out.complete = true;
+  std::map<int, std::vector<Translator::Hint>> hints;
+  for (const Expr* term : terms) {
+    if (auto h = t.HintOf(*term)) hints[h->field].push_back(std::move(*h));
+  }
+  auto add = [&](std::string c) { out.condition += out.condition.empty() ? c : " AND " + c; };
+  for (auto& [field, list] : hints) {
+    std::string col = StrCat(sql::FieldColumn(field), " COLLATE NOCASE");
+    std::optional<std::string> eq, lo, hi;
+    for (const auto& h : list) {
+      if (h.op == ExprOp::Eq) eq = h.value;
+      if (!h.upper || HasLowerCase(h.value)) continue;
+      if (h.op == ExprOp::Ge || h.op == ExprOp::Gt) lo = h.value;
+      if (h.op == ExprOp::Le || h.op == ExprOp::Lt) hi = h.value;
+    }
+    if (eq) {
+      add(StrCat("(", col, " = ?)"));
+      out.args.emplace_back(*eq);
+      continue;
+    }
+    IndexRange r = RangeFor(lo, hi);
+    if (r.low) {
+      add(StrCat("(", col, " >= ?)"));
+      out.args.emplace_back(*r.low);
+    }
+    if (r.high) {
+      add(StrCat("(", col, r.highInclusive ? " <= ?)" : " < ?)"));
+      out.args.emplace_back(*r.high);
+    }
+  }
   for (const Expr* term : terms) {
     auto c = t.Cond(*term, out.args);
     if (!c) {
       out.complete = false;
       continue;
     }
-    out.condition += out.condition.empty() ? *c : " AND " + *c;
+    add(*c);
   }
   return out;
 }

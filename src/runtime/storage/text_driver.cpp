@@ -31,6 +31,12 @@ int OsFail(const FileDecl& decl, const std::string& path, std::string_view doing
                       std::strerror(e));
 }
 
+int LinkRefused(const FileDecl& decl, const std::string& path) {
+  return FailWith(ErrAccessDenied, "ELOOP",
+                  "The text file " + decl.Name() + " (" + path +
+                      ") is a symbolic link; it is not written through a link (replace the link by the file itself)");
+}
+
 class TextFile;
 
 class TextCursor final : public DriverCursor {
@@ -193,9 +199,12 @@ class TextFileDriver final : public Driver {
   int Open(const FileDecl& decl, int mode, std::unique_ptr<DriverFile>* out) override {
     std::string path = PathOf(decl);
     bool write = (mode & 3) != 0;
-    int fd = ::open(path.c_str(), (write ? O_RDWR | O_APPEND : O_RDONLY) | O_CLOEXEC);
+    // A log written through a symbolic link would append to whatever the
+    // link's maker chose; such a file is only ever read.
+    int fd = ::open(path.c_str(), (write ? O_RDWR | O_APPEND | O_NOFOLLOW : O_RDONLY) | O_CLOEXEC);
     if (fd < 0) {
       int e = errno;
+      if (e == ELOOP) return LinkRefused(decl, path);
       if (e == ENOENT) return FailWith(ErrNotFound, "ENOENT", "The text file " + decl.Name() + " (" + path + ") does not exist");
       return OsFail(decl, path, "opening", e);
     }
@@ -205,7 +214,8 @@ class TextFileDriver final : public Driver {
   }
   int Create(const FileDecl& decl) override {
     std::string path = PathOf(decl);
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0 && errno == ELOOP) return LinkRefused(decl, path);
     if (fd < 0) return OsFail(decl, path, "creating", errno);
     ::close(fd);
     ClearError();

@@ -120,6 +120,7 @@ inline constexpr int CreateImage = 2;
 inline constexpr int CreateEntry = 8;
 inline constexpr int CreateButton = 9;
 inline constexpr int CreateGroup = 10;
+inline constexpr int CreateCheck = 12;
 inline constexpr int CreateList = 11;
 inline constexpr int CreateSheet = 37;
 inline constexpr int CreateTab = 38;

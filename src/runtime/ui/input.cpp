@@ -25,7 +25,7 @@ struct Out {
 
 bool Focusable(const ControlModel& c) {
   return c.type == ControlType::Entry || c.type == ControlType::Button ||
-         c.type == ControlType::List;
+         c.type == ControlType::Check || c.type == ControlType::List;
 }
 
 // Takes a typed-into entry's contents: EventAccepted, or EventRejected when
@@ -72,6 +72,13 @@ void TabFrom(Out& o, bool backward) {
       return;
     }
   }
+}
+
+// A check box changes its variable at once, as a button acts at once.
+void Toggle(Out& o, ControlModel& check) {
+  check.selected = check.selected != 0 ? 0 : 1;
+  UpdateControl(o.w, check);
+  o.Emit(EventAccepted, check.number);
 }
 
 void PressDefault(Out& o) {
@@ -177,6 +184,10 @@ void Key(Out& o, const RawInput& in) {
     case ControlType::Button:
       if (key == KeyEnter || key == KeySpace) o.Emit(EventAccepted, c->number);
       return;
+    case ControlType::Check:
+      if (key == KeySpace) return Toggle(o, *c);
+      if (key == KeyEnter) PressDefault(o);
+      return;
     default:
       if (key == KeyEnter) PressDefault(o);
       return;
@@ -244,6 +255,10 @@ void Mouse(Out& o, const RawInput& in) {
       if (!FocusTo(o, c->number)) return;
       o.Emit(EventAccepted, c->number);
       return;
+    case ControlType::Check:
+      if (in.kind != InputKind::Click) return;
+      if (!FocusTo(o, c->number)) return;
+      return Toggle(o, *c);
     case ControlType::Entry:
       if (in.kind == InputKind::RightClick) {
         if (Alerted(w, c, key)) o.Emit(EventAlertKey, c->number);

@@ -31,6 +31,10 @@
 
 namespace rt {
 
+namespace print {
+struct Document;
+}
+
 // ---- What the runtime shows ------------------------------------------
 
 struct ListColumnState {
@@ -134,6 +138,8 @@ struct WindowState {
   bool statusBar = false;
   std::string statusText;
   int focus = 0;           // control with the focus, 0 none
+  int focusSelects = 0;    // counts the program's SELECTs: a new one selects
+                           // the focused entry's text, as keyboard focus does
   std::string cursor;      // "" normal; a cursor reference such as CursorBusy
   std::vector<MenuState> menu;
   std::vector<ControlState> controls;  // definition (tab) order
@@ -177,6 +183,29 @@ struct PopupRequest {
   int y = kDefault;
   std::string menuText;
   std::shared_ptr<const MenuText> menu;  // parsed; item numbers are the answers
+};
+
+// Preview, print or save pages as PDF (print_request.h).  The answer is a
+// PrintResult.
+enum class PrintAction { Preview, Print, SavePdf };
+
+struct PrintRequest {
+  int thread = 0;
+  int window = 0;
+  PrintAction action = PrintAction::Preview;
+  std::string path;        // SavePdf: the file to write
+  std::shared_ptr<const print::Document> document;
+};
+
+// Asks for the name of a file to write.  The presenter puts the name in
+// *chosen and answers 1, or answers 0 when the user cancels.
+struct FileDialogRequest {
+  int thread = 0;
+  int window = 0;
+  std::string caption;     // "Save as PDF"
+  std::string suggested;   // a file name or path to start from
+  std::string filter;      // "PDF files (*.pdf)"
+  std::shared_ptr<std::string> chosen;
 };
 
 // ---- What the user does -----------------------------------------------
@@ -283,6 +312,11 @@ class Presenter {
   // dismissed.
   virtual void ShowMessage(const MessageRequest& request, std::shared_ptr<ModalReply> reply) = 0;
   virtual void ShowPopup(const PopupRequest& request, std::shared_ptr<ModalReply> reply) = 0;
+
+  // Without a renderer nothing prints: the default answers PrintFailed;
+  // without a file dialog the user cannot choose: it answers 0.
+  virtual void ShowPrint(const PrintRequest& request, std::shared_ptr<ModalReply> reply);
+  virtual void ShowFileDialog(const FileDialogRequest& request, std::shared_ptr<ModalReply> reply);
 
   virtual void Beep(int /*frequency*/, int /*duration*/) {}
 };

@@ -11,6 +11,7 @@ const char* ControlTypeName(ControlType t) {
     case ControlType::Entry: return "entry";
     case ControlType::Button: return "button";
     case ControlType::Group: return "group";
+    case ControlType::Check: return "check box";
     case ControlType::List: return "list";
     case ControlType::Sheet: return "sheet";
     case ControlType::Tab: return "tab";
@@ -51,6 +52,13 @@ ControlDef ControlDef::Button(int number, std::string use, std::string text, Rec
 
 ControlDef ControlDef::Group(int number, std::string use, std::string text, Rect at) {
   return Make(number, std::move(use), ControlType::Group, std::move(text), at);
+}
+
+ControlDef ControlDef::Check(int number, std::string use, std::string text, Rect at,
+                             AnyRef variable) {
+  ControlDef c = Make(number, std::move(use), ControlType::Check, std::move(text), at);
+  c.variable = variable;
+  return c;
 }
 
 ControlDef ControlDef::Sheet(int number, std::string use, Rect at) {

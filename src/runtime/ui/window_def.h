@@ -49,6 +49,7 @@ enum class ControlType {
   Entry = CreateEntry,
   Button = CreateButton,
   Group = CreateGroup,
+  Check = CreateCheck,  // a check box; its variable holds 1 (checked) or 0
   List = CreateList,
   Sheet = CreateSheet,
   Tab = CreateTab,
@@ -99,6 +100,8 @@ struct ControlDef {
                           AnyRef variable = {});
   static ControlDef Button(int number, std::string use, std::string text, Rect at);
   static ControlDef Group(int number, std::string use, std::string text, Rect at);
+  static ControlDef Check(int number, std::string use, std::string text, Rect at,
+                          AnyRef variable = {});
   static ControlDef Sheet(int number, std::string use, Rect at);
   static ControlDef Tab(int number, std::string use, std::string text, int sheet);
   static ControlDef Image(int number, std::string use, std::string image, Rect at);

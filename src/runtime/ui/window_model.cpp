@@ -217,6 +217,7 @@ std::shared_ptr<const WindowState> WindowModel::Snapshot() {
   s->statusBar = statusBar;
   s->statusText = statusText;
   s->focus = focus;
+  s->focusSelects = focusSelects;
   s->cursor = cursor;
   for (const MenuModel& m : menu) s->menu.push_back(MenuSnapshot(m));
   // Where controls placed over list cells go.
@@ -351,6 +352,8 @@ void DisplayControl(WindowModel& w, ControlModel& c) {
     std::string value = CanonicalOf(c.variable);
     c.screen = c.picture.valid() ? c.picture.Format(value) : value;
     c.modified = false;
+  } else if (c.type == ControlType::Check) {
+    if (!c.variable.IsNull()) c.selected = c.variable.Number().IsZero() ? 0 : 1;
   } else if (c.type == ControlType::Sheet) {
     if (!c.variable.IsNull()) {
       long v = static_cast<long>(c.variable.Number().ToInt());
@@ -366,8 +369,13 @@ bool UpdateControl(WindowModel& w, ControlModel& c) {
     bool ok = true;
     std::string value = c.picture.valid() ? c.picture.Deformat(c.screen, &ok) : c.screen;
     if (!ok) return false;
+    // A number the variable cannot hold is refused, not stored clamped.
+    if (IsNumeric(c.variable.Type()) && !c.variable.HoldsText(value)) return false;
     c.variable.SetText(value);
     return true;
+  }
+  if (c.type == ControlType::Check && !c.variable.IsNull()) {
+    c.variable.SetText(c.selected != 0 ? "1" : "0");
   }
   if (c.type == ControlType::Sheet && !c.variable.IsNull()) {
     c.variable.SetText(std::to_string(c.selected > 0 ? c.selected : 1));
@@ -401,6 +409,7 @@ void FlushWindow(WindowModel& w) {
   u.headerChanged = old.caption != now->caption || !(old.at == now->at) ||
                     old.maximized != now->maximized || old.iconized != now->iconized ||
                     old.statusText != now->statusText || old.focus != now->focus ||
+                    old.focusSelects != now->focusSelects ||
                     old.cursor != now->cursor || old.frame != now->frame;
   u.menuChanged = old.menu != now->menu;
   for (const ControlState& c : now->controls) {
@@ -449,6 +458,10 @@ Rect ResolveRect(const ControlDef& def) {
     case ControlType::Button:
       if (r.width == kDefault) r.width = std::max(40, chars * 4 + 12);
       if (r.height == kDefault) r.height = 14;
+      break;
+    case ControlType::Check:
+      if (r.width == kDefault) r.width = chars * 4 + 14;
+      if (r.height == kDefault) r.height = 10;
       break;
     case ControlType::Image:
       if (r.width == kDefault) r.width = 26;

@@ -103,7 +103,7 @@ ControlModel ModelOf(const ControlDef& d) {
 bool KnownType(int type) {
   switch (type) {
     case CreatePrompt: case CreateImage: case CreateEntry: case CreateButton:
-    case CreateGroup: case CreateList: case CreateSheet: case CreateTab:
+    case CreateGroup: case CreateCheck: case CreateList: case CreateSheet: case CreateTab:
       return true;
     default:
       return false;
@@ -305,6 +305,7 @@ void Select(int control, long row) {
   if (row > 0 && c->type == ControlType::List) c->selected = row;
   if (row > 0 && c->type == ControlType::Sheet) c->selected = row;
   w->focus = control;
+  ++w->focusSelects;
   if (!c->msg.empty()) w->statusText = c->msg;
   rt::PostEvent(Thread(), ui_detail::MakeEvent(EventSelected, control, w->id));
 }

@@ -21,7 +21,7 @@ class CriticalSectionLock {
   rt::CriticalSection& Handle() { return *CS; }
 
  private:
-  std::unique_ptr<rt::CriticalSection> CS;
+  std::unique_ptr<rt::CriticalSection> CS;  // the runtime's section (re-entrant for its holder)
 };
 
 class CriticalScope {
@@ -47,7 +47,7 @@ class CriticalScope {
   }
 
  private:
-  CriticalSectionLock* SYNC = nullptr;
+  CriticalSectionLock* SYNC = nullptr;  // the section held, null when none
 };
 
 }  // namespace kit

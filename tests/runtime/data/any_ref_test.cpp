@@ -122,6 +122,41 @@ TEST(IntegerFields, LittleEndianAndClamped) {
   }
 }
 
+// A value the field cannot hold is stored clamped or cut, and the setter
+// says so; Holds gives the same answer without writing.
+TEST(AnyRef, SettersTellWhenTheFieldCouldNotHoldTheValue) {
+  struct Case {
+    FieldType type;
+    uint32_t size;
+    int places;
+    const char* in;
+    bool holds;
+  } cases[] = {
+      {FieldType::Decimal, 4, 2, "99999.99", true},    {FieldType::Decimal, 4, 2, "-99999.99", true},
+      {FieldType::Decimal, 4, 2, "100000", false},     {FieldType::Decimal, 4, 2, "-100000", false},
+      {FieldType::Decimal, 4, 2, "999999.99", false},  {FieldType::Decimal, 4, 2, "123456789012", false},
+      {FieldType::Decimal, 4, 2, "99999.994", true},   // rounds to the places, still fits
+      {FieldType::Decimal, 4, 2, "99999.995", false},  // rounds past the largest value
+      {FieldType::Short, 2, 0, "32767", true},         {FieldType::Short, 2, 0, "32768", false},
+      {FieldType::Short, 2, 0, "-12.9", true},         {FieldType::Byte, 1, 0, "-1", false},
+      {FieldType::Long, 4, 0, "2147483648", false},    {FieldType::UShort, 2, 0, "65535", true},
+      {FieldType::String, 3, 0, "abc  ", true},        {FieldType::String, 3, 0, "abcd", false},
+      {FieldType::CString, 4, 0, "abc", true},         {FieldType::CString, 4, 0, "abcd", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(FieldTypeName(c.type)) + " " + c.in);
+    Guarded g(Desc(c.type, c.size, c.places));
+    EXPECT_EQ(g.Ref().HoldsText(c.in), c.holds);
+    EXPECT_EQ(g.Ref().SetText(c.in), c.holds);
+    EXPECT_TRUE(g.GuardsIntact());
+    if (IsNumeric(c.type)) {
+      Guarded n(Desc(c.type, c.size, c.places));
+      EXPECT_EQ(n.Ref().Holds(D(c.in)), c.holds);
+      EXPECT_EQ(n.Ref().SetNumber(D(c.in)), c.holds);
+    }
+  }
+}
+
 TEST(StringFields, CutPaddedTerminated) {
   Guarded s(Desc(FieldType::String, 5));
   s.Ref().SetText("abcdefg");

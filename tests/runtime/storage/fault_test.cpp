@@ -44,6 +44,7 @@ void RawExec(const std::string& path, const std::string& sql) {
 }
 
 using FaultTest = StorageTest;
+using SqliteFileFaultTest = StorageTest;  // damage done to the SQLite files themselves
 
 TEST_F(FaultTest, WatchThenPutFailsWhenAnotherThreadChangedTheRecord) {
   auto d = InventoryDecl();
@@ -193,7 +194,7 @@ TEST_F(FaultTest, KillNineInsideATransactionKeepsTheCommittedState) {
   EXPECT_EQ(n, 50);
 }
 
-TEST_F(FaultTest, NotADatabaseAndTruncatedFilesAnswerWithAClearText) {
+TEST_F(SqliteFileFaultTest, NotADatabaseAndTruncatedFilesAnswerWithAClearText) {
   auto d = InventoryDecl();
   {
     std::ofstream(Path("PIDETAIL.sqlite")) << "just some text, not a data file";
@@ -220,7 +221,7 @@ TEST_F(FaultTest, NotADatabaseAndTruncatedFilesAnswerWithAClearText) {
   EXPECT_NE(FileErrorTextNow().find("not a data file of this program"), std::string::npos);
 }
 
-TEST_F(FaultTest, MissingKeyAnswers46AndBuildRepairsIt) {
+TEST_F(SqliteFileFaultTest, MissingKeyAnswers46AndBuildRepairsIt) {
   auto d = InventoryDecl();
   File& f = Ready(*d);
   for (int i = 1; i <= 20; ++i) AddItem(f, i, "S" + std::to_string(i % 7));
@@ -236,7 +237,7 @@ TEST_F(FaultTest, MissingKeyAnswers46AndBuildRepairsIt) {
   EXPECT_EQ(n, 20);
 }
 
-TEST_F(FaultTest, DamagedIndexPagesAnswer46AndBuildRecoversEveryRecord) {
+TEST_F(SqliteFileFaultTest, DamagedIndexPagesAnswer46AndBuildRecoversEveryRecord) {
   auto d = InventoryDecl();
   File& f = Ready(*d);
   for (int i = 1; i <= 3000; ++i) AddItem(f, i, "SKU" + std::to_string(i));
@@ -293,7 +294,7 @@ TEST_F(FaultTest, BuildRefusesWhileTheFileIsOpenElsewhere) {
 
 // Root is never refused by permission bits, so the refusals run in a child
 // that gave up root first.
-class AsNobody : public StorageTest {
+class SqliteAsNobody : public StorageTest {
  protected:
   void SetUp() override {
     StorageTest::SetUp();
@@ -309,7 +310,7 @@ class AsNobody : public StorageTest {
   }
 };
 
-TEST_F(AsNobody, ReadOnlyFileAnswers5ToReadWriteAndOpensReadOnly) {
+TEST_F(SqliteAsNobody, ReadOnlyFileAnswers5ToReadWriteAndOpensReadOnly) {
   auto d = InventoryDecl();
   File& f = Ready(*d);
   AddItem(f, 1, "ONE");
@@ -330,7 +331,7 @@ TEST_F(AsNobody, ReadOnlyFileAnswers5ToReadWriteAndOpensReadOnly) {
   EXPECT_EQ(rc, 0);
 }
 
-TEST_F(AsNobody, ReadOnlyFolderRefusesCreateWithAClearText) {
+TEST_F(SqliteAsNobody, ReadOnlyFolderRefusesCreateWithAClearText) {
   chmod(dir_.c_str(), 0555);
   int rc = Unprivileged([] {
     auto decl = InventoryDecl();

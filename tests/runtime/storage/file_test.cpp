@@ -68,10 +68,10 @@ TEST_F(FileTest, OpenCodes) {
   File& f = d->Instance();
   EXPECT_EQ(f.Next(), ErrFileNotOpen);
   EXPECT_EQ(f.Open(), ErrNotFound);
-  EXPECT_NE(FileErrorTextNow().find("PIDETAIL.sqlite"), std::string::npos) << FileErrorTextNow();
-  EXPECT_FALSE(FileExists("PIDETAIL.sqlite"));
+  EXPECT_NE(FileErrorTextNow().find(Where("PIDETAIL")), std::string::npos) << FileErrorTextNow();
+  EXPECT_EQ(FileExists("PIDETAIL.sqlite"), false);
   EXPECT_EQ(f.Create(), 0) << FileErrorTextNow();
-  EXPECT_TRUE(FileExists("PIDETAIL.sqlite"));
+  EXPECT_EQ(FileExists("PIDETAIL.sqlite"), !OnPostgres());
   EXPECT_EQ(f.Open(0x42), 0) << FileErrorTextNow();
   EXPECT_EQ(f.Open(0x42), ErrAlreadyOpen);
   EXPECT_TRUE(f.IsOpen());

@@ -53,9 +53,9 @@ void ExpectSeeks(const FileDecl& decl, const std::string& path, const std::vecto
   sqlite3_close(db);
 }
 
-using PlanTest = StorageTest;
+using SqlitePlanTest = StorageTest;
 
-TEST_F(PlanTest, EveryKeyOrderAndFileOrderSeeks) {
+TEST_F(SqlitePlanTest, EveryKeyOrderAndFileOrderSeeks) {
   auto inv = InventoryDecl();
   Ready(*inv);
   ExpectSeeks(*inv, Path("PIDETAIL.sqlite"), {});
@@ -73,7 +73,7 @@ TEST_F(PlanTest, EveryKeyOrderAndFileOrderSeeks) {
 
 // A view filter on other fields must not steer the plan away from the
 // order's index (which would sort every matching row for each page).
-TEST_F(PlanTest, FilteredViewOrdersStillSeekTheirIndex) {
+TEST_F(SqlitePlanTest, FilteredViewOrdersStillSeekTheirIndex) {
   auto inv = InventoryDecl();
   Ready(*inv);
   const char* filter = "PID:VENDOR = 'ACME' AND PID:DEPARTMENT >= 3 OR UPPER(PID:PARTNUMBER) = 'X'";

@@ -1,5 +1,11 @@
 // A temporary data folder per test, and the declarations the storage tests
 // share: the inventory file and a small file with mixed keys.
+//
+// The same tests run on both keyed-file drivers: on SQLite by default, on
+// PostgreSQL when RUD_TEST_DRIVER=postgres (CTest's "postgres" label), each
+// test then in a schema of its own on the server RUD_TEST_DATABASE names
+// (tools/with-postgres starts one).  Suites named Sqlite* hold what only the
+// SQLite driver has (its files on disk); Pg* what only the server has.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,7 +19,9 @@
 #include "runtime/core/data_folder.h"
 #include "runtime/core/error_state.h"
 #include "runtime/storage/file.h"
+#include "runtime/storage/database.h"
 #include "runtime/storage/file_decl.h"
+#include "test_database.h"
 #include "runtime/inventory_layout.h"
 
 namespace rt::test {
@@ -57,15 +65,27 @@ class StorageTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
     SetDataFolder(dir_);
+    if (OnPostgres()) {
+      std::string why;
+      if (!server_.Start(&why)) {
+        if (getenv("RUD_REQUIRE_POSTGRES")) FAIL() << why;
+        GTEST_SKIP() << why;
+      }
+    }
   }
   void TearDown() override {
     EndThreadFiles();
+    server_.Stop();
     SetDataFolder("");
     std::error_code ec;
     std::filesystem::permissions(dir_, std::filesystem::perms::all, ec);
     std::filesystem::remove_all(dir_, ec);
   }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  // What a message names a file by: "PIDETAIL.sqlite" or "table PIDETAIL".
+  static std::string Where(const std::string& table) {
+    return OnPostgres() ? "table " + table : table + ".sqlite";
+  }
 
   // Creates and opens the file of `decl` on this thread.
   static File& Ready(const FileDecl& decl) {
@@ -86,6 +106,7 @@ class StorageTest : public ::testing::Test {
   }
 
   std::string dir_;
+  TestSchema server_;
 };
 
 }  // namespace rt::test

@@ -144,6 +144,13 @@ TEST(PictureTest, DeformatsTypedAndShownText) {
       {"@n-_9.2", "12x4", "12", false},
       {"@n-_9.2", "abc", "0", false},
       {"@n-_9.2", "1.2.3", "1.2", false},
+      // A number too wide for the picture is refused like junk.
+      {"@n-_9.2", "999999.99", "999999.99", true},  // nine characters: it shows
+      {"@n-_9.2", "-100000", "-100000", false},
+      {"@n-_9.2", "123456789012", "123456789012", false},
+      {"@n_3", "1234", "1234", false},
+      {"@n6b", "-9999", "-9999", true},      // "-9,999"
+      {"@n6b", "-99999", "-99999", false},   // "-99,999" is seven
       // Strings cut to the width; trailing blanks are layout.
       {"@s16", "ABC             ", "ABC", true},
       {"@s3", "ABCDEF", "ABC", true},

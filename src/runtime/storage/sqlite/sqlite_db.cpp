@@ -100,7 +100,7 @@ std::string Reason(int r) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED: return "it is locked by another station (try again later)";
     case SQLITE_CONSTRAINT: return "the record would duplicate a key that must be unique";
-    case SQLITE_CORRUPT: return "the file is damaged; rebuild its keys (BUILD) or restore it from a backup";
+    case SQLITE_CORRUPT: return "the file is damaged (rud-erez check tells whether rebuilding its keys repairs it)";
     case SQLITE_NOTADB: return "the file is not a data file of this program";
     case SQLITE_READONLY: return "the file or its folder can only be read";
     case SQLITE_PERM:

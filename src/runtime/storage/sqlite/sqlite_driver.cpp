@@ -6,10 +6,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <map>
 
 #include "runtime/core/data_folder.h"
 #include "runtime/core/error_state.h"
+#include "runtime/storage/sqlite/sqlite_check.h"
+#include "runtime/storage/sqlite/sqlite_bulk.h"
 #include "runtime/storage/sqlite/sqlite_file.h"
 #include "runtime/storage/sqlite/sqlite_schema.h"
 
@@ -137,6 +140,27 @@ int TakeLock(const FileDecl& decl, const std::string& path, int mode, bool wait,
   return ErrNone;
 }
 
+// Can this station not make the file's shared-memory file (a read-only
+// folder or mount) although the file needs one?
+bool NeedsImmutable(const std::string& path) {
+  return !Exists(path + "-shm") && ::access(FolderOf(path).c_str(), W_OK) != 0;
+}
+
+std::string ImmutableUri(const std::string& path) {
+  std::string uri = "file:";
+  for (char c : path) {
+    if (c == '?' || c == '#' || c == '%') {
+      static const char kHex[] = "0123456789ABCDEF";
+      uri += '%';
+      uri += kHex[(static_cast<unsigned char>(c) >> 4) & 0xF];
+      uri += kHex[static_cast<unsigned char>(c) & 0xF];
+    } else {
+      uri += c;
+    }
+  }
+  return uri + "?mode=ro&immutable=1";
+}
+
 void RemoveSidecars(const std::string& path) {
   ::unlink((path + "-wal").c_str());
   ::unlink((path + "-shm").c_str());
@@ -145,14 +169,25 @@ void RemoveSidecars(const std::string& path) {
 // Writes a new database at a temporary name beside `path`; the caller
 // renames it into place, so a half-made file never carries the real name.
 int MakeDatabase(const FileDecl& decl, const std::string& path, std::string* tmpOut, sqlite3** dbOut) {
-  std::string tmp = path + ".new-" + std::to_string(::getpid());
-  ::unlink(tmp.c_str());
-  RemoveSidecars(tmp);
+  // A name nobody can guess, made anew here (never an existing file or a
+  // link someone left under that name); SQLite takes the empty file as an
+  // empty database and must not follow a link put there meanwhile.
+  std::string tmp = path + ".new-XXXXXX";
+  int fd = ::mkstemp(tmp.data());
+  if (fd < 0) {
+    int e = errno;
+    return FailWith(ErrAccessDenied, std::strerror(e),
+                    "The data file " + Label(decl, path) + " could not be created: the folder " + FolderOf(path) +
+                        " cannot be written to (" + std::strerror(e) + ")");
+  }
+  ::fchmod(fd, 0644);
+  ::close(fd);
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(tmp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int rc = sqlite3_open_v2(tmp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
   if (rc != SQLITE_OK) {
     int code = sql::Fail(rc, db, Label(decl, path), "creating");
     sqlite3_close_v2(db);
+    ::unlink(tmp.c_str());
     if (code == ErrAccessDenied) {
       SetFileError(ErrAccessDenied, std::string(FileErrorCodeNow()),
                    "The data file " + Label(decl, path) + " could not be created: the folder " + FolderOf(path) +
@@ -173,8 +208,9 @@ int MakeDatabase(const FileDecl& decl, const std::string& path, std::string* tmp
   return ErrNone;
 }
 
-int AddIndexes(const FileDecl& decl, sqlite3* db, const std::string& path) {
+int AddIndexes(const FileDecl& decl, sqlite3* db, const std::string& path, const BuildProgress& progress = nullptr) {
   for (int k = 1; k <= decl.KeyCount(); ++k) {
+    if (progress) progress("building the keys (now " + decl.Key(k)->label + ")", k - 1, decl.KeyCount());
     int rc = Exec(db, sql::CreateIndexSql(decl, k));
     if (rc != SQLITE_OK) {
       if ((rc & 0xFF) == SQLITE_CONSTRAINT) {
@@ -186,6 +222,54 @@ int AddIndexes(const FileDecl& decl, sqlite3* db, const std::string& path) {
     }
   }
   return ErrNone;
+}
+
+// Copies old.records into main.records in row order, a slice at a time,
+// so that the progress can say how far it is; one transaction in all.
+int CopyRecords(sqlite3* db, const std::string& cols, const BuildProgress& progress) {
+  constexpr int kSlice = 50000;
+  int64_t total = 0;
+  {
+    sql::Stmt count(db, "SELECT count(*) FROM old.records");
+    if (!count.ok()) return count.prepareResult();
+    int rc = sqlite3_step(count.get());
+    if (rc != SQLITE_ROW) return rc;
+    total = sqlite3_column_int64(count.get(), 0);
+  }
+  int rc = Exec(db, "BEGIN");
+  if (rc != SQLITE_OK) return rc;
+  sql::Stmt slice(db, "INSERT INTO main.records(" + cols + ") SELECT " + cols +
+                          " FROM old.records WHERE id > ?1 ORDER BY id LIMIT " + std::to_string(kSlice));
+  sql::Stmt last(db, "SELECT max(id) FROM main.records");
+  if (!slice.ok() || !last.ok()) {
+    Exec(db, "ROLLBACK");
+    return slice.ok() ? last.prepareResult() : slice.prepareResult();
+  }
+  int64_t done = 0, after = std::numeric_limits<int64_t>::min();
+  for (;;) {
+    if (progress) progress("copying the records", done, total);
+    slice.Reset();
+    sqlite3_bind_int64(slice.get(), 1, after);
+    rc = sqlite3_step(slice.get());
+    if (rc != SQLITE_DONE) break;
+    int copied = sqlite3_changes(db);
+    if (copied == 0) {
+      rc = SQLITE_OK;
+      break;
+    }
+    done += copied;
+    last.Reset();
+    rc = sqlite3_step(last.get());
+    if (rc != SQLITE_ROW) break;
+    after = sqlite3_column_int64(last.get(), 0);
+  }
+  slice.Reset();
+  last.Reset();
+  if (rc != SQLITE_OK) {
+    Exec(db, "ROLLBACK");
+    return rc;
+  }
+  return Exec(db, "COMMIT");
 }
 
 int Finish(const FileDecl& decl, sqlite3* db, const std::string& tmp, const std::string& path) {
@@ -235,7 +319,24 @@ class KeyedFileDriver final : public Driver {
     if (code != ErrNone) return code;
     sqlite3* db = nullptr;
     int flags = (write ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
-    int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    std::string name = path;
+    if (!write && NeedsImmutable(path)) {
+      // A reader of a log-mode file needs its shared-memory file, which a
+      // folder that can only be read does not let SQLite make.  With no
+      // log to read and nobody able to write here, the file as it lies on
+      // disk is the whole truth: read it without locks or shared memory.
+      if (SizeOf(path + "-wal") > 0) {
+        flock(fd, LOCK_UN);
+        ::close(fd);
+        return FailWith(ErrAccessDenied, "log in read-only folder",
+                        "The data file " + Label(decl, path) +
+                            " has changes in its log file that are not yet in the file, and its folder can only "
+                            "be read; open it once from a station that may write to the folder");
+      }
+      name = ImmutableUri(path);
+      flags |= SQLITE_OPEN_URI;
+    }
+    int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
     if (rc == SQLITE_OK && write && sqlite3_db_readonly(db, "main") == 1) rc = SQLITE_READONLY;
     if (rc == SQLITE_OK) {
       sqlite3_extended_result_codes(db, 1);
@@ -284,10 +385,51 @@ class KeyedFileDriver final : public Driver {
     return code;
   }
 
+  int Check(const FileDecl& decl, FileCheck* out) override {
+    std::string path = PathOf(decl);
+    if (!Exists(path)) return FailWith(ErrNotFound, "ENOENT", "The data file " + Label(decl, path) + " does not exist");
+    int code = CheckHeader(decl, path);
+    if (code != ErrNone) {
+      out->recordsDamaged = true;
+      out->problems.push_back(FileErrorTextNow());
+      ClearError();
+      return ErrNone;
+    }
+    std::string name = NeedsImmutable(path) ? ImmutableUri(path) : path;
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    if (rc == SQLITE_OK) {
+      sqlite3_busy_timeout(db, 5000);
+      code = CheckSchema(decl, db, path);
+      if (code != ErrNone && (sqlite3_errcode(db) & 0xFF) == SQLITE_CORRUPT) {
+        // Not even the list of tables and keys reads.
+        out->recordsDamaged = true;
+        out->problems.push_back(FileErrorTextNow());
+        code = ErrNone;
+      } else if (code == ErrInvalidKeyFile) {
+        out->keysDamaged = true;
+        out->problems.push_back(FileErrorTextNow());
+        code = ErrNone;
+      }
+      if (code == ErrNone && !out->recordsDamaged) sql::CheckDatabase(db, out);
+    } else {
+      code = sql::Fail(rc, db, Label(decl, path), "checking");
+    }
+    sqlite3_close_v2(db);
+    if (code == ErrNone) ClearError();
+    return code;
+  }
+
+  int BulkLoad(const FileDecl& decl, std::unique_ptr<DriverBulkLoad>* out) override {
+    return sql::StartBulkLoad(decl, PathOf(decl), out);
+  }
+
   // Copies the records into a new database with fresh keys and puts it in
   // place of the old one.  The old file is only read, so a failure leaves
   // it as it was; a damaged index is never read at all.
-  int Build(const FileDecl& decl) override {
+  int Build(const FileDecl& decl) override { return BuildKeys(decl, nullptr); }
+
+  int BuildKeys(const FileDecl& decl, const BuildProgress& progress) override {
     std::string path = PathOf(decl);
     if (!Exists(path)) return FailWith(ErrNotFound, "ENOENT", "The data file " + Label(decl, path) + " does not exist");
     int code = CheckHeader(decl, path);
@@ -307,20 +449,20 @@ class KeyedFileDriver final : public Driver {
         if (rc == SQLITE_DONE) rc = SQLITE_OK;
       }
       std::string cols = sql::SelectList(decl);
-      if (rc == SQLITE_OK) rc = Exec(db, "INSERT INTO main.records(" + cols + ") SELECT " + cols + " FROM old.records");
+      if (rc == SQLITE_OK) rc = CopyRecords(db, cols, progress);
       if (rc != SQLITE_OK) {
         code = sql::Fail(rc, db, Label(decl, path), "rebuilding");
         if (code == ErrInvalidKeyFile || code == ErrDriver) {
           SetFileError(ErrDriver, std::string(FileErrorCodeNow()),
                        "The records of " + Label(decl, path) +
                            " are damaged and the keys cannot be rebuilt; restore the file from a backup (" +
-                           sqlite3_errmsg(db) + ")");
+                           sqlite3_errstr(rc) + ")");
           code = ErrDriver;
         }
       }
       attach = sql::Stmt();
       Exec(db, "DETACH DATABASE old");
-      if (code == ErrNone) code = AddIndexes(decl, db, path);
+      if (code == ErrNone) code = AddIndexes(decl, db, path, progress);
       if (code == ErrNone) {
         code = Finish(decl, db, tmp, path);
       } else {
@@ -338,7 +480,7 @@ class KeyedFileDriver final : public Driver {
 
 }  // namespace
 
-Driver& KeyedDriver() {
+Driver& SqliteDriver() {
   static KeyedFileDriver driver;
   return driver;
 }

@@ -7,6 +7,7 @@
 
 #include "runtime/core/error_state.h"
 #include "runtime/storage/position.h"
+#include "runtime/storage/sqlite/sqlite_check.h"
 #include "runtime/storage/sqlite/sqlite_schema.h"
 #include "runtime/storage/str_cat.h"
 
@@ -51,7 +52,7 @@ class SqliteCursor final : public DriverCursor {
   // The file closed under the cursor.
   void Detach() {
     Flush();
-    stmts_.clear();
+    prepared_.clear();
     file_ = nullptr;
   }
 
@@ -214,8 +215,11 @@ class SqliteCursor final : public DriverCursor {
   }
 
   // The statements this cursor runs, for EXPLAIN QUERY PLAN checks.
-  std::vector<std::string> Statements() const {
+  std::vector<std::string> Statements(bool fromStart) const {
     std::vector<std::string> out;
+    if (fromStart) {
+      for (int dir : {+1, -1}) out.push_back(Sql(Level{}, dir));
+    }
     Bound at{true, std::vector<SqlValue>(spec_.order.size()), true, 0};
     for (int dir : {+1, -1}) {
       for (const auto& c : Conditions(at, dir)) out.push_back(Sql(c, dir));
@@ -228,6 +232,38 @@ class SqliteCursor final : public DriverCursor {
   }
 
  private:
+  // The statements that read beyond a bound of this shape, prepared once
+  // for the cursor's life: a page costs no SQL text and no parsing.
+  const std::vector<Stmt>* Prepared(const Bound& b, int dir, int* rc) {
+    int shape = static_cast<int>(((b.vals.size() * 2 + (b.hasId ? 1 : 0)) * 2 + (b.set ? 1 : 0)) * 2) + (dir > 0);
+    auto it = prepared_.find(shape);
+    if (it != prepared_.end()) return &it->second;
+    std::vector<Stmt> stmts;
+    for (const Level& level : Conditions(b, dir)) {
+      Stmt st(file_->db(), Sql(level, dir));
+      if (!st.ok()) {
+        *rc = st.prepareResult();
+        return nullptr;
+      }
+      stmts.push_back(std::move(st));
+    }
+    return &prepared_.emplace(shape, std::move(stmts)).first->second;
+  }
+
+  void BindBound(sqlite3_stmt* s, const Bound& from) const {
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    // Every level numbers the bound's values alike; those a level does
+    // not use are simply not bound.
+    int params = sqlite3_bind_parameter_count(s);
+    for (size_t i = 0; i < from.vals.size() && static_cast<int>(i) < params; ++i) {
+      Bind(s, static_cast<int>(i + 1), from.vals[i]);
+    }
+    if (from.hasId && static_cast<int>(from.vals.size()) < params) {
+      sqlite3_bind_int64(s, static_cast<int>(from.vals.size() + 1), from.id);
+    }
+  }
+
   // Reads ahead a batch of rows and lets the statement go at once, so no
   // read snapshot is held between calls: other stations' commits show from
   // the next batch on, and the log can always be checkpointed.  Batches
@@ -242,50 +278,76 @@ class SqliteCursor final : public DriverCursor {
     Bound& from = dir > 0 ? next_ : prev_;
     int want = batchDir_ == dir ? std::min(batchSize_ * 2, kMaxBatch) : firstBatch_;
     size_t got = 0;
-    for (const Level& level : Conditions(from, dir)) {
-      std::string sql = Sql(level, dir);
-      auto it = stmts_.find(sql);
-      if (it == stmts_.end()) {
-        Stmt st(file_->db(), sql);
-        if (!st.ok()) return file_->Fail(st.prepareResult(), "reading");
-        it = stmts_.emplace(sql, std::move(st)).first;
-      }
-      sqlite3_stmt* s = it->second.get();
-      sqlite3_reset(s);
-      sqlite3_clear_bindings(s);
-      // Every level numbers the bound's values alike; those a level does
-      // not use are simply not bound.
-      int params = sqlite3_bind_parameter_count(s);
-      for (size_t i = 0; i < from.vals.size() && static_cast<int>(i) < params; ++i) {
-        Bind(s, static_cast<int>(i + 1), from.vals[i]);
-      }
-      if (from.hasId && static_cast<int>(from.vals.size()) < params) {
-        sqlite3_bind_int64(s, static_cast<int>(from.vals.size() + 1), from.id);
-      }
-      for (size_t i = 0; i < spec_.conditionArgs.size(); ++i) {
-        Bind(s, static_cast<int>(100 + i), spec_.conditionArgs[i]);
-      }
-      int columns = sqlite3_column_count(s);
-      int rc = SQLITE_DONE;
-      while (static_cast<int>(got) < want && (rc = sqlite3_step(s)) == SQLITE_ROW) {
-        if (batch_.size() <= got) batch_.emplace_back();
-        auto& row = batch_[got++];
-        row.resize(columns);
-        for (int c = 0; c < columns; ++c) ColumnInto(s, c, row[c]);
-      }
-      if (static_cast<int>(got) < want && rc != SQLITE_DONE) {
-        int code = file_->Fail(rc, "reading");
+    for (bool again = true; again;) {
+      again = false;
+      int prc = SQLITE_OK;
+      const std::vector<Stmt>* stmts = Prepared(from, dir, &prc);
+      if (!stmts) return file_->Fail(prc, "reading");
+      for (const Stmt& st : *stmts) {
+        sqlite3_stmt* s = st.get();
+        BindBound(s, from);
+        for (size_t i = 0; i < spec_.conditionArgs.size(); ++i) {
+          Bind(s, static_cast<int>(100 + i), spec_.conditionArgs[i]);
+        }
+        int columns = sqlite3_column_count(s);
+        int rc = SQLITE_DONE;
+        while (static_cast<int>(got) < want && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+          if (batch_.size() <= got) batch_.emplace_back();
+          auto& row = batch_[got++];
+          row.resize(columns);
+          for (int c = 0; c < columns; ++c) ColumnInto(s, c, row[c]);
+        }
+        if (static_cast<int>(got) < want && rc != SQLITE_DONE) {
+          sqlite3_reset(s);
+          if ((rc & 0xFF) == SQLITE_CORRUPT && file_->SkipsDamage()) {
+            // Hand out what was read; the next fetch meets the damage first.
+            if (got > 0) break;
+            int skip = SkipDamaged(from, dir);
+            if (skip == SQLITE_OK) {
+              again = true;
+              break;
+            }
+            if (skip != SQLITE_DONE) rc = skip;
+          }
+          return file_->Fail(rc, "reading");
+        }
         sqlite3_reset(s);
-        return code;
+        if (static_cast<int>(got) >= want) break;
       }
-      sqlite3_reset(s);
-      if (static_cast<int>(got) >= want) break;
     }
     batchCount_ = got;
     batchPos_ = 0;
     batchDir_ = dir;
     batchSize_ = want;
     return ErrNone;
+  }
+
+  // The next entry of the order's index beyond `from`, read from the index
+  // alone; when its record cannot be read, `from` moves beyond it and it
+  // counts as skipped (SQLITE_OK).  Any other answer: the damage is not in
+  // a record (or there is no index to step over it with).
+  int SkipDamaged(Bound& from, int dir) {
+    if (!key_) return SQLITE_CORRUPT;
+    std::string cols = "id";
+    for (const auto& p : spec_.order) cols += "," + FieldColumn(p.field);
+    for (const Level& level : Conditions(from, dir)) {
+      std::string sql = "SELECT " + cols + " FROM records INDEXED BY " + IndexName(key_);
+      if (!level.where.empty()) sql += " WHERE " + level.where;
+      sql += " ORDER BY " + OrderBy(dir) + " LIMIT 1";
+      Stmt st(file_->db(), sql);
+      if (!st.ok()) return st.prepareResult();
+      BindBound(st.get(), from);
+      int rc = sqlite3_step(st.get());
+      if (rc == SQLITE_DONE) continue;
+      if (rc != SQLITE_ROW) return rc;
+      Bound beyond{true, {}, true, sqlite3_column_int64(st.get(), 0)};
+      for (size_t i = 0; i < spec_.order.size(); ++i) beyond.vals.push_back(Column(st.get(), static_cast<int>(i + 1)));
+      if (file_->RowReadable(beyond.id)) return SQLITE_CORRUPT;
+      file_->CountSkipped();
+      from = std::move(beyond);
+      return SQLITE_OK;
+    }
+    return SQLITE_DONE;
   }
 
   int Read(RecordImage& image, int dir) {
@@ -338,12 +400,12 @@ class SqliteCursor final : public DriverCursor {
   int batchDir_ = 0;
   int batchSize_ = kFirstBatch;
   int firstBatch_ = kFirstBatch;
-  std::unordered_map<std::string, Stmt> stmts_;
+  std::unordered_map<int, std::vector<Stmt>> prepared_;
 };
 
-std::vector<std::string> CursorStatements(const DriverCursor& c) {
+std::vector<std::string> CursorStatements(const DriverCursor& c, bool fromStart) {
   auto* sc = dynamic_cast<const SqliteCursor*>(&c);
-  return sc ? sc->Statements() : std::vector<std::string>{};
+  return sc ? sc->Statements(fromStart) : std::vector<std::string>{};
 }
 
 // ---------------------------------------------------------------------------
@@ -388,7 +450,28 @@ void SqliteFile::Unregister(SqliteCursor* c) {
   cursors_.erase(std::remove(cursors_.begin(), cursors_.end(), c), cursors_.end());
 }
 
-int SqliteFile::Fail(int rc, std::string_view doing) const { return sql::Fail(rc, db_, label_, doing); }
+int SqliteFile::Fail(int rc, std::string_view doing) const {
+  if ((rc & 0xFF) != SQLITE_CORRUPT) return sql::Fail(rc, db_, label_, doing);
+  // The engine says "damaged" alike for a key and for the records; which
+  // it is decides between a rebuild and a backup, so find out (once).
+  std::string detail = sqlite3_errmsg(db_);
+  if (!damageKnown_) {
+    int64_t count = 0;
+    std::string problem;
+    recordsDamaged_ = !ReadEveryRecord(db_, &count, &problem);
+    damageKnown_ = true;
+  }
+  if (recordsDamaged_) {
+    return FailWith(ErrDriver, "records damaged",
+                    "Error " + std::string(doing) + " " + label_ +
+                        ": some of its records are damaged and cannot be read; restore the file from a backup "
+                        "(rud-erez export saves the records that can still be read) (" + detail + ")");
+  }
+  return FailWith(ErrInvalidKeyFile, "keys damaged",
+                  "Error " + std::string(doing) + " " + label_ +
+                      ": its keys are damaged, its records are whole; close it everywhere and rebuild the keys "
+                      "(rud-erez rebuild) (" + detail + ")");
+}
 
 sqlite3_stmt* SqliteFile::Cached(const std::string& sql, int* rc) {
   auto it = cache_.find(sql);
@@ -640,6 +723,7 @@ int SqliteFile::Write(RecordImage& image, bool insert) {
     return FailWith(ErrNoMoreRecords, "", "This record of " + decl_.Name() +
                                                " no longer exists (another station deleted it)");
   }
+  if (inTransaction_ && !insert) beforeTransaction_.try_emplace(cur_.id, Before{cur_.version, curValues_});
   cur_.version = newVersion;
   for (int i = 1; i <= n; ++i) {
     bool null = image.nulls && static_cast<int>(image.nulls->size()) >= i && (*image.nulls)[i - 1] == '1' &&
@@ -744,6 +828,22 @@ int SqliteFile::Send(std::string_view command, std::string* reply) {
     ClearError();
     return ErrNone;
   }
+  if (StartsWithNoCase(c, "SKIPDAMAGED=")) {
+    std::string_view v = c.substr(12);
+    bool on = StartsWithNoCase(v, "on") && v.size() == 2;
+    bool off = StartsWithNoCase(v, "off") && v.size() == 3;
+    if (!on && !off) return FailWith(ErrBadParameter, "", "SKIPDAMAGED= takes on or off");
+    skipDamaged_ = on;
+    skipped_ = 0;
+    if (reply) *reply = on ? "on" : "off";
+    ClearError();
+    return ErrNone;
+  }
+  if (StartsWithNoCase(c, "SKIPPED") && c.size() == 7) {
+    if (reply) *reply = std::to_string(skipped_);
+    ClearError();
+    return ErrNone;
+  }
   return FailWith(ErrNotSupported, "", "The keyed-file driver does not know the command \"" +
                                            std::string(c.substr(0, 80)) + "\"");
 }
@@ -756,6 +856,7 @@ int SqliteFile::Begin(int timeoutMs) {
   sqlite3_busy_timeout(db_, busyMs_);
   if (rc != SQLITE_OK) return Fail(rc, "starting a transaction on");
   inTransaction_ = true;
+  beforeTransaction_.clear();
   ClearError();
   return ErrNone;
 }
@@ -775,6 +876,11 @@ int SqliteFile::Rollback() {
   EndReads();
   int rc = Exec(db_, "ROLLBACK");
   inTransaction_ = false;
+  if (auto b = beforeTransaction_.find(cur_.id); b != beforeTransaction_.end()) {
+    cur_.version = b->second.version;
+    curValues_ = std::move(b->second.values);
+  }
+  beforeTransaction_.clear();
   if (rc != SQLITE_OK) return Fail(rc, "rolling back the transaction on");
   ClearError();
   return ErrNone;
@@ -791,6 +897,19 @@ void SqliteFile::RestoreCurrent(const RecordPointer& pointer) {
     for (int i = 0; i < decl_.Layout().FieldCount(); ++i) curValues_[i] = Column(s, 2 + i);
   }
   sqlite3_reset(s);
+}
+
+bool SqliteFile::RowReadable(int64_t id) {
+  int rc = SQLITE_OK;
+  sqlite3_stmt* s = Cached("SELECT " + SelectList(decl_) + " FROM records WHERE id = ?1", &rc);
+  if (!s) return false;
+  sqlite3_bind_int64(s, 1, id);
+  rc = sqlite3_step(s);
+  if (rc == SQLITE_ROW) {
+    for (int c = 0; c < sqlite3_column_count(s); ++c) sqlite3_column_bytes(s, c);
+  }
+  sqlite3_reset(s);
+  return rc == SQLITE_ROW;
 }
 
 void SqliteFile::EndReads() {

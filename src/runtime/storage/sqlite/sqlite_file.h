@@ -1,11 +1,12 @@
 // An open file of the keyed-file driver, and its cursors.
 //
 // Navigation is by keyset: a cursor remembers the order values and row id
-// of the last row it read and continues with a condition the index can
-// seek on,
-//     k >= ?1 AND (k > ?1 OR id > ?2)
-// nested once per order part, never with OFFSET, so a page costs the same
-// anywhere in the file.  A cursor reads a few rows ahead and releases its
+// of the last row it read and continues from them, never with OFFSET, so a
+// page costs the same anywhere in the file.  Each step is one statement
+// per order part that the index can seek on: first the rest of the current
+// value's duplicates (k = ?1 AND id > ?2), then the values after it
+// (k > ?1).  The single condition k >= ?1 AND (k > ?1 OR id > ?2) would
+// seek on k alone and walk every duplicate of the current value.  A cursor reads a few rows ahead and releases its
 // statement at once; writes and transactions drop what it read ahead, and
 // the next read seeks again from the remembered values.
 #pragma once
@@ -61,6 +62,12 @@ class SqliteFile final : public DriverFile {
   int Fail(int rc, std::string_view doing) const;
   void Register(SqliteCursor* c) { cursors_.push_back(c); }
   void Unregister(SqliteCursor* c);
+  // SEND "SKIPDAMAGED=on": reads in a key's order step over records that
+  // cannot be read (their index entries still can), and count them
+  // (SEND "SKIPPED" answers how many since it was switched on).
+  bool SkipsDamage() const { return skipDamaged_; }
+  void CountSkipped() { ++skipped_; }
+  bool RowReadable(int64_t id);
   // The order values of the row with `id`; false when there is none.
   bool ValuesOf(int64_t id, const std::vector<OrderPart>& order, std::vector<SqlValue>* out, int* rc);
 
@@ -77,18 +84,31 @@ class SqliteFile final : public DriverFile {
   int lockFd_;
   int busyMs_;
   bool inTransaction_ = false;
+  // The version and stored values each record changed in the transaction
+  // had before it, so that a rollback leaves WATCH comparing against what
+  // is stored again (a save retried after a failed commit is no conflict).
+  struct Before {
+    int64_t version;
+    std::vector<SqlValue> values;
+  };
+  std::unordered_map<int64_t, Before> beforeTransaction_;
   std::unordered_map<std::string, Stmt> cache_;
   std::vector<std::string> getSql_;  // GET's statement per key, made once
   std::vector<SqliteCursor*> cursors_;
   RecordPointer cur_;
   std::vector<SqlValue> curValues_;  // the current row as stored, field by field
   std::vector<bool> keyField_;       // field i belongs to some key (never stored NULL)
+  bool skipDamaged_ = false;
+  int64_t skipped_ = 0;
+  mutable bool damageKnown_ = false;  // a read found damage and it was looked into
+  mutable bool recordsDamaged_ = false;
 };
 
 }  // namespace rt::sql
 
 namespace rt::sql {
 // The statements a cursor of the keyed-file driver runs (each shape of its
-// keyset condition, both directions), for EXPLAIN QUERY PLAN checks.
-std::vector<std::string> CursorStatements(const DriverCursor& c);
+// keyset condition, both directions), for EXPLAIN QUERY PLAN checks; with
+// fromStart, first the two that read from either end of the order.
+std::vector<std::string> CursorStatements(const DriverCursor& c, bool fromStart = false);
 }  // namespace rt::sql

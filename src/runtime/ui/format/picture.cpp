@@ -235,9 +235,13 @@ std::string DeformatNumber(const Picture& p, std::string_view display, bool* ok)
       break;
     }
   }
-  if (ok) *ok = clean;
   Normalise(&d);
-  return Canonical(d);
+  std::string value = Canonical(d);
+  // A number the picture cannot show is refused like text it cannot read:
+  // taking it would store a value the user never sees.
+  if (clean && FormatNumber(p, value) == std::string(static_cast<size_t>(p.width), '#')) clean = false;
+  if (ok) *ok = clean;
+  return value;
 }
 
 bool ReadSerial(std::string_view value, long* out) {

@@ -75,8 +75,9 @@ struct Picture {
 
   // Canonical value of display or typed text.  Tolerant: blanks, grouping
   // characters, currency, a trailing minus or parentheses are accepted.  When
-  // the text holds something that does not parse, *ok (if given) is set to
-  // false and the result is what could be read ("0" for nothing at all).
+  // the text holds something that does not parse, or a number too wide for
+  // the picture to show, *ok (if given) is set to false and the result is
+  // what could be read ("0" for nothing at all).
   std::string Deformat(std::string_view display, bool* ok = nullptr) const;
 };
 

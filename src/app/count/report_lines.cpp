@@ -1,0 +1,261 @@
+#include "app/count/report_lines.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cctype>
+#include <climits>
+
+#include "dictionary/pidetail.h"
+#include "runtime/core/error_state.h"
+#include "runtime/storage/file.h"
+#include "runtime/storage/view.h"
+
+namespace app::count {
+namespace {
+
+std::string Trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+
+// Only the fields the report shows are read.
+std::unique_ptr<rt::View> ReportView(rt::File& pid) {
+  auto v = std::make_unique<rt::View>(pid);
+  for (int field : {PID::DEPARTMENT, PID::SKU, PID::DESCRIPTION, PID::OLDONHAND, PID::NEWONHAND, PID::COST,
+                    PID::SCANNED}) {
+    v->Project(field);
+  }
+  return v;
+}
+
+int DepartmentInBuffer() {
+  return static_cast<int>(PIDetail().Instance().Field(PID::DEPARTMENT).Number().ToInt());
+}
+
+}  // namespace
+
+bool ParseReportLines(const std::string& text, ReportLines* out) {
+  if (text == "differences") *out = ReportLines::Differences;
+  else if (text == "uncounted") *out = ReportLines::Uncounted;
+  else if (text == "all") *out = ReportLines::All;
+  else return false;
+  return true;
+}
+
+ReportCells CellsOf(const ReportRow& row) {
+  ReportCells c;
+  c.oldOnHand = row.oldOnHand.ToFixed(2);
+  c.newOnHand = row.newOnHand.ToFixed(2);
+  c.difference = row.difference.ToFixed(2);
+  c.value = row.value.ToFixed(2);
+  c.description = row.description;
+  if (row.kind == ReportRow::Kind::Line) {
+    c.department = std::to_string(row.department);
+    c.sku = row.sku;
+    c.cost = row.cost.ToFixed(3);
+  } else if (row.kind == ReportRow::Kind::Subtotal) {
+    c.department = std::to_string(row.department);
+  }
+  return c;
+}
+
+ReportReader::ReportReader(ReportLines lines, int64_t sortInMemory) : lines_(lines), sortInMemory_(sortInMemory) {}
+
+ReportReader::~ReportReader() = default;
+
+bool ReportReader::Fail(const std::string& what) {
+  error_ = what + " (error " + std::to_string(rt::ErrorCodeNow()) + ": " + rt::ErrorTextNow() + ")";
+  return false;
+}
+
+bool ReportReader::Wanted(const Line& line) const {
+  switch (lines_) {
+    case ReportLines::Differences: return line.newOnHand != line.oldOnHand;
+    case ReportLines::Uncounted: return !line.scanned;
+    case ReportLines::All: return true;
+  }
+  return true;
+}
+
+ReportReader::Line ReportReader::FromBuffer() const {
+  rt::File& pid = PIDetail().Instance();
+  Line l;
+  l.sku = Trimmed(pid.Field(PID::SKU).Text());
+  l.description = Trimmed(pid.Field(PID::DESCRIPTION).Text());
+  // The SKU key's order: ASCII letters without their case, a shorter SKU
+  // before a longer one it begins (the zeros after it sort first).
+  l.key.fill(0);
+  for (size_t i = 0; i < l.sku.size() && i < l.key.size(); ++i) {
+    char c = l.sku[i];
+    l.key[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  l.oldOnHand = pid.Field(PID::OLDONHAND).Number();
+  l.newOnHand = pid.Field(PID::NEWONHAND).Number();
+  l.cost = pid.Field(PID::COST).Number();
+  l.scanned = !Trimmed(pid.Field(PID::SCANNED).Text()).empty();
+  return l;
+}
+
+bool ReportReader::LoadDepartment(int from, bool after) {
+  loaded_ = false;
+  large_ = false;
+  group_.clear();
+  bySku_.reset();
+  rt::File& pid = PIDetail().Instance();
+  if (!byDepartment_) {
+    byDepartment_ = ReportView(pid);
+    if (byDepartment_->SetOrder("PID:DEPARTMENT") != 0) return Fail("The report's order was refused");
+  }
+  rt::View& v = *byDepartment_;
+  if (!v.IsOpen() && v.Open() != 0) return Fail("The count lines could not be read");
+  int code;
+  if (from == INT_MIN) {
+    code = v.Set(0);
+  } else {
+    if (after && from >= SHRT_MAX) return false;
+    pid.Field(PID::DEPARTMENT).SetNumber(rt::Decimal::FromInt(after ? from + 1 : from));
+    code = v.Set(1);
+  }
+  if (code != 0) return Fail("The count lines could not be read");
+  code = v.Next();
+  if (code == rt::ErrNoMoreRecords) return false;
+  if (code != 0) return Fail("The count lines could not be read");
+  int department = DepartmentInBuffer();
+  while (code == 0 && DepartmentInBuffer() == department) {
+    if (static_cast<int64_t>(group_.size()) >= sortInMemory_) {
+      large_ = true;
+      break;
+    }
+    group_.push_back(FromBuffer());
+    code = v.Next();
+  }
+  if (code != 0 && code != rt::ErrNoMoreRecords) return Fail("The count lines could not be read");
+  if (large_) {
+    // Too many to sort here: the SKU key gives the order, the filter the
+    // department (read once per large department, never per line).
+    group_.clear();
+    group_.shrink_to_fit();
+    bySku_ = ReportView(pid);
+    if (bySku_->SetOrder("UPPER(PID:SKU)") != 0 ||
+        bySku_->SetFilter("PID:DEPARTMENT = " + std::to_string(department)) != 0 || bySku_->Open() != 0 ||
+        bySku_->Set(0) != 0) {
+      return Fail("The count lines of department " + std::to_string(department) + " could not be read");
+    }
+    skuRead_ = 0;
+  } else {
+    // The department key gives equal departments in the order they were
+    // added, so a stable sort gives the SKU key's order: by SKU whatever
+    // its case, then as added.
+    std::stable_sort(group_.begin(), group_.end(),
+                     [](const Line& a, const Line& b) {
+                       return std::memcmp(a.key.data(), b.key.data(), a.key.size()) < 0;
+                     });
+  }
+  mark_.department = department;
+  loaded_ = true;
+  return true;
+}
+
+const ReportReader::Line* ReportReader::NextLine() {
+  if (!large_) {
+    if (mark_.index >= static_cast<int64_t>(group_.size())) return nullptr;
+    return &group_[static_cast<size_t>(mark_.index)];
+  }
+  int code = bySku_->Next();
+  if (code == rt::ErrNoMoreRecords) return nullptr;
+  if (code != 0) {
+    Fail("The count lines of department " + std::to_string(mark_.department) + " could not be read");
+    return nullptr;
+  }
+  ++skuRead_;
+  current_ = FromBuffer();
+  return &current_;
+}
+
+bool ReportReader::Next(ReportRow& row) {
+  if (mark_.done || !error_.empty()) return false;
+  ReportMark& m = mark_;
+  if (!m.started) {
+    m.started = true;
+    if (!LoadDepartment(INT_MIN, false) && !error_.empty()) return false;
+  }
+  for (;;) {
+    if (loaded_ && !m.subtotalGiven) {
+      while (const Line* line = NextLine()) {
+        const Line& l = *line;
+        ++m.index;
+        if (!Wanted(l)) continue;
+        row = ReportRow{};
+        row.kind = ReportRow::Kind::Line;
+        row.department = m.department;
+        row.sku = l.sku;
+        row.description = l.description;
+        row.oldOnHand = l.oldOnHand;
+        row.newOnHand = l.newOnHand;
+        row.difference = l.newOnHand - l.oldOnHand;
+        row.cost = l.cost;
+        row.value = (row.difference * l.cost).Rescaled(2);
+        m.deptOld = m.deptOld + row.oldOnHand;
+        m.deptNew = m.deptNew + row.newOnHand;
+        m.deptDiff = m.deptDiff + row.difference;
+        m.deptValue = m.deptValue + row.value;
+        ++m.shownInDept;
+        return true;
+      }
+      if (!error_.empty()) return false;
+      m.subtotalGiven = true;
+      if (m.shownInDept > 0) {
+        row = ReportRow{};
+        row.kind = ReportRow::Kind::Subtotal;
+        row.department = m.department;
+        row.description = "Department " + std::to_string(m.department) + " total";
+        row.oldOnHand = m.deptOld;
+        row.newOnHand = m.deptNew;
+        row.difference = m.deptDiff;
+        row.value = m.deptValue;
+        m.totalOld = m.totalOld + m.deptOld;
+        m.totalNew = m.totalNew + m.deptNew;
+        m.totalDiff = m.totalDiff + m.deptDiff;
+        m.totalValue = m.totalValue + m.deptValue;
+        return true;
+      }
+    }
+    if (!loaded_ || !LoadDepartment(m.department, true)) {
+      if (!error_.empty()) return false;
+      loaded_ = false;
+      m.done = true;
+      row = ReportRow{};
+      row.kind = ReportRow::Kind::Total;
+      row.description = "Grand total";
+      row.oldOnHand = m.totalOld;
+      row.newOnHand = m.totalNew;
+      row.difference = m.totalDiff;
+      row.value = m.totalValue;
+      return true;
+    }
+    m.index = 0;
+    m.shownInDept = 0;
+    m.subtotalGiven = false;
+    m.deptOld = m.deptNew = m.deptDiff = m.deptValue = rt::Decimal();
+  }
+}
+
+void ReportReader::Seek(const ReportMark& mark) {
+  error_.clear();
+  mark_ = mark;
+  loaded_ = false;
+  if (!mark.started || mark.done) return;
+  if (!LoadDepartment(mark.department, false)) {
+    if (error_.empty()) error_ = "The count lines changed while the report was open";
+    return;
+  }
+  mark_ = mark;
+  if (large_) {
+    for (int64_t i = 0; i < mark.index; ++i) {
+      if (NextLine() == nullptr) break;
+    }
+  }
+}
+
+}  // namespace app::count

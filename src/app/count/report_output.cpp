@@ -1,0 +1,206 @@
+#include "app/count/report_output.h"
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+
+#include "app/tools/csv.h"
+#include "runtime/core/data_folder.h"
+
+namespace app::count {
+namespace {
+
+namespace pr = rt::print;
+
+constexpr double kMargin = 36;
+constexpr double kRowHeight = 12;
+constexpr double kHeaderY = kMargin;
+constexpr double kColumnsY = kMargin + 44;
+constexpr double kFirstRowY = kColumnsY + 16;
+constexpr double kBodySize = 8;
+
+struct Column {
+  const char* header;
+  double x, width;
+  pr::Align align;
+};
+// Right-aligned numbers leave a few points before the next column; the
+// renderer cuts a text at its box, so the columns never meet.
+constexpr Column kColumns[] = {
+    {"SKU", 36, 66, pr::Align::Left},           {"Description", 104, 134, pr::Align::Left},
+    {"Old On Hand", 240, 62, pr::Align::Right}, {"New On Hand", 304, 62, pr::Align::Right},
+    {"Difference", 368, 56, pr::Align::Right},  {"Cost", 426, 50, pr::Align::Right},
+    {"Value", 478, 81, pr::Align::Right},
+};
+constexpr double kRight = 559;
+
+pr::Text At(double x, double y, double width, std::string text, pr::Align align, double size, bool bold) {
+  pr::Text t;
+  t.x = x;
+  t.y = y;
+  t.width = width;
+  t.height = size + 4;
+  t.text = std::move(text);
+  t.align = align;
+  t.size = size;
+  t.bold = bold;
+  return t;
+}
+
+pr::Page StartPage(const ReportHeading& h, int number, int count) {
+  pr::Page p;
+  p.texts.push_back(At(kMargin, kHeaderY, 300, "Stock Count Variance", pr::Align::Left, 14, true));
+  p.texts.push_back(At(kRight - 200, kHeaderY + 2, 200, h.when, pr::Align::Right, 9, false));
+  p.texts.push_back(At(kMargin, kHeaderY + 20, 380, h.source, pr::Align::Left, 9, false));
+  p.texts.push_back(At(kRight - 150, kHeaderY + 20, 150, ReportLinesLabel(h.lines), pr::Align::Right, 9, false));
+  for (const Column& c : kColumns) {
+    p.texts.push_back(At(c.x, kColumnsY, c.width, c.header, c.align, kBodySize, true));
+  }
+  p.lines.push_back(pr::Line{kMargin, kColumnsY + 13, kRight, kColumnsY + 13, 0.75});
+  p.texts.push_back(At(kMargin, 842 - kMargin - 4, kRight - kMargin,
+                       "Page " + std::to_string(number) + " of " + std::to_string(count), pr::Align::Center, 8,
+                       false));
+  return p;
+}
+
+void AddRow(pr::Page& p, int slot, const ReportRow& row) {
+  double y = kFirstRowY + slot * kRowHeight;
+  ReportCells c = CellsOf(row);
+  bool bold = row.kind != ReportRow::Kind::Line;
+  const std::string* cells[] = {&c.sku, &c.description, &c.oldOnHand, &c.newOnHand, &c.difference, &c.cost, &c.value};
+  for (size_t i = 0; i < std::size(kColumns); ++i) {
+    if (cells[i]->empty()) continue;
+    p.texts.push_back(At(kColumns[i].x, y, kColumns[i].width, *cells[i], kColumns[i].align, kBodySize, bold));
+  }
+  if (row.kind == ReportRow::Kind::Subtotal) {
+    p.lines.push_back(pr::Line{kColumns[2].x, y - 1, kRight, y - 1, 0.5});
+  } else if (row.kind == ReportRow::Kind::Total) {
+    p.boxes.push_back(pr::Box{kMargin, y - 1, kRight - kMargin, kRowHeight, true});
+  }
+}
+
+std::string Now() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
+  return buf;
+}
+
+}  // namespace
+
+const char* ReportLinesLabel(ReportLines lines) {
+  switch (lines) {
+    case ReportLines::Differences: return "Differences only";
+    case ReportLines::Uncounted: return "Not counted yet";
+    case ReportLines::All: return "All lines";
+  }
+  return "";
+}
+
+ReportHeading CurrentHeading(ReportLines lines) {
+  ReportHeading h;
+  std::error_code ec;
+  std::string folder = rt::DataFolder().empty() ? "." : rt::DataFolder();
+  std::filesystem::path abs = std::filesystem::absolute(folder, ec);
+  h.source = "Data: " + (ec ? folder : abs.lexically_normal().string());
+  h.when = Now();
+  h.lines = lines;
+  return h;
+}
+
+bool WriteReportPages(const ReportHeading& heading, pr::PageSink& sink, std::string* error,
+                      const ReportProgress& progress) {
+  int64_t rows = 0;
+  {
+    ReportReader counter(heading.lines);
+    ReportRow row;
+    while (counter.Next(row)) ++rows;
+    if (!counter.Error().empty()) {
+      *error = counter.Error();
+      return false;
+    }
+  }
+  int pages = static_cast<int>((rows + kRowsPerPage - 1) / kRowsPerPage);
+  pr::Document header;
+  header.title = "Stock Count Variance";
+  if (!sink.Begin(header)) {
+    *error = sink.Error();
+    return false;
+  }
+  ReportReader reader(heading.lines);
+  ReportRow row;
+  pr::Page page;
+  int number = 0, slot = kRowsPerPage;
+  int64_t done = 0;
+  while (reader.Next(row)) {
+    if (slot == kRowsPerPage) {
+      if (number > 0 && !sink.Add(page)) {
+        *error = sink.Error();
+        return false;
+      }
+      page = StartPage(heading, ++number, pages);
+      slot = 0;
+    }
+    AddRow(page, slot++, row);
+    if (progress.rows && progress.every > 0 && ++done % progress.every == 0) progress.rows(done);
+  }
+  if (!reader.Error().empty()) {
+    *error = reader.Error();
+    return false;
+  }
+  if (number != pages) {
+    *error = "The count lines changed while the report was made; make it again";
+    return false;
+  }
+  if (!sink.Add(page) || !sink.Finish()) {
+    *error = sink.Error();
+    return false;
+  }
+  return true;
+}
+
+bool WriteReportCsv(ReportLines lines, std::ostream& out, std::string* error, const ReportProgress& progress) {
+  tools::WriteCsvRecord(out, {"Department", "SKU", "Description", "Old On Hand", "New On Hand", "Difference", "Cost",
+                              "Value"});
+  ReportReader reader(lines);
+  ReportRow row;
+  int64_t done = 0;
+  std::vector<std::string> fields(8);
+  while (reader.Next(row)) {
+    ReportCells c = CellsOf(row);
+    fields[0] = std::move(c.department);
+    fields[1] = std::move(c.sku);
+    fields[2] = std::move(c.description);
+    fields[3] = std::move(c.oldOnHand);
+    fields[4] = std::move(c.newOnHand);
+    fields[5] = std::move(c.difference);
+    fields[6] = std::move(c.cost);
+    fields[7] = std::move(c.value);
+    tools::WriteCsvRecord(out, fields);
+    if (progress.rows && progress.every > 0 && ++done % progress.every == 0) progress.rows(done);
+  }
+  if (!reader.Error().empty()) {
+    *error = reader.Error();
+    return false;
+  }
+  if (!out) {
+    *error = "The CSV file could not be written";
+    return false;
+  }
+  return true;
+}
+
+bool DocumentSink::Begin(const pr::Document& header) {
+  document_ = header;
+  document_.pages.clear();
+  return true;
+}
+
+bool DocumentSink::Add(const pr::Page& page) {
+  document_.pages.push_back(page);
+  return true;
+}
+
+}  // namespace app::count

@@ -1,0 +1,205 @@
+#include "app/count/report_window.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+#include "app/count/report_output.h"
+#include "app/count/report_source.h"
+#include "app/startup.h"
+#include "app/thread_state.h"
+#include "dictionary/pidetail_access.h"
+#include "runtime/core/data_folder.h"
+#include "runtime/ui/accept.h"
+#include "runtime/ui/equates.h"
+#include "runtime/ui/modal.h"
+#include "runtime/ui/print/print_request.h"
+#include "runtime/ui/windows.h"
+#include "settings/runtime_window.h"
+#include "window/window_controller.h"
+
+namespace app::count {
+
+const char* const kReportCaption = "Count Report";
+
+namespace {
+
+constexpr const char* kProcedure = "CountReport";
+
+constexpr const char* kReportFormat =
+    "64L(2)|M~SKU~@s16@96L(2)|M~Description~@s40@48R(2)|M~Old On Hand~R(2)@s14@"
+    "48R(2)|M~New On Hand~R(2)@s14@44R(2)|M~Difference~R(2)@s14@38R(2)|M~Cost~R(2)@s16@"
+    "50R(2)|M~Value~R(2)@s18@";
+
+ReportLines LinesOfTab(int tab) {
+  switch (tab) {
+    case 2: return ReportLines::Uncounted;
+    case 3: return ReportLines::All;
+    default: return ReportLines::Differences;
+  }
+}
+
+class ReportController : public kit::WindowController {
+ public:
+  ReportController(ReportSource& source, rt::WindowDef& window) : source_(source), window_(window) {}
+
+  kit::Severity Setup() override {
+    AppErrors().EnterProcedure(kProcedure);
+    REQUEST = ThreadRequest();
+    kit::Severity r = WindowController::Setup();
+    if (r != kit::SevBenign) return r;
+    FIRSTFIELD = kReportList;
+    ERRORS = &AppErrors();
+    ThreadRequest() = 0;
+    ThreadResponse() = 0;
+    AddResponseButton(kReportCloseButton, kit::RespCancelled);
+    PIDetailRelations()->OpenAll(false);
+    FILESOPENED = 1;
+    OpenWindow(window_);
+    kit::RuntimeWindow place(MYWINDOW);
+    AppSettings().RestoreWindow(kProcedure, place);
+    Reload(ReportLines::Differences);
+    RegisterKeys();
+    return kit::SevBenign;
+  }
+
+  kit::Severity Shutdown() override {
+    kit::Severity r = WindowController::Shutdown();
+    if (r != kit::SevBenign) return r;
+    if (FILESOPENED == 1) PIDetailRelations()->CloseAll(false);
+    if (OPENED == 1) {
+      kit::RuntimeWindow place(MYWINDOW);
+      AppSettings().SaveWindow(kProcedure, place);
+    }
+    AppErrors().LeaveProcedure();
+    return kit::SevBenign;
+  }
+
+  kit::Severity HandleNewSelection() override {
+    if (rt::Field() == kLinesSheet) {
+      ReportLines lines = LinesOfTab(std::atoi(rt::GetProp(kLinesSheet, rt::PropSelected).c_str()));
+      if (lines != source_.Lines()) Reload(lines);
+    }
+    return WindowController::HandleNewSelection();
+  }
+
+  kit::Severity HandleAccepted() override {
+    switch (rt::Accepted()) {
+      case kPrintButton: Print(); return kit::SevNotify;
+      case kPdfButton: SavePdf(); return kit::SevNotify;
+      case kCsvButton: SaveCsv(); return kit::SevNotify;
+      default: return WindowController::HandleAccepted();
+    }
+  }
+
+ private:
+  void Reload(ReportLines lines) {
+    if (!source_.Load(lines)) Tell("The report could not be made: " + source_.Error());
+    rt::SetListSource(kReportList, &source_);
+    const ReportRow* total = source_.Row(source_.RowCount());
+    std::string text = "Grand total";
+    if (total != nullptr) {
+      ReportCells c = CellsOf(*total);
+      text = "Grand total: difference " + c.difference + ", value " + c.value;
+    }
+    rt::SetProp(kTotalsPrompt, rt::PropText, text);
+    rt::SetProp(kReportList, rt::PropSelected, 1L);
+    rt::Display();
+  }
+
+  std::shared_ptr<const rt::print::Document> Pages() {
+    DocumentSink sink;
+    std::string error;
+    if (!WriteReportPages(CurrentHeading(source_.Lines()), sink, &error)) {
+      Tell("The report could not be made: " + error);
+      return nullptr;
+    }
+    return std::make_shared<rt::print::Document>(std::move(sink.Document()));
+  }
+
+  void Print() {
+    auto pages = Pages();
+    if (pages && rt::print::PrintDocument(rt::PrintAction::Preview, pages) == rt::print::PrintFailed) {
+      Tell("The report could not be printed.");
+    }
+  }
+
+  static std::string Suggested(const char* extension) {
+    return rt::ResolveDataPath(std::string("count-report.") + extension);
+  }
+
+  void SavePdf() {
+    std::string path = rt::print::AskSaveFileName("Save as PDF", Suggested("pdf"), "PDF files (*.pdf)");
+    if (path.empty()) return;
+    auto pages = Pages();
+    if (!pages) return;
+    if (rt::print::PrintDocument(rt::PrintAction::SavePdf, pages, path) != rt::print::PrintDone) {
+      Tell("The report could not be saved as " + path + ".");
+    }
+  }
+
+  void SaveCsv() {
+    std::string path = rt::print::AskSaveFileName("Save as CSV", Suggested("csv"), "CSV files (*.csv)");
+    if (path.empty()) return;
+    std::string tmp = path + ".part";
+    std::string error;
+    bool ok;
+    {
+      std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+      ok = out && WriteReportCsv(source_.Lines(), out, &error);
+      out.close();
+      ok = ok && out;
+    }
+    // Written beside the target and renamed, so a failure never leaves half
+    // a report under the chosen name.
+    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+      std::remove(tmp.c_str());
+      Tell("The report could not be saved as " + path + (error.empty() ? "." : ": " + error));
+    }
+  }
+
+  static void Tell(const std::string& text) { rt::Message(text, kReportCaption, rt::IconExclamation); }
+
+  ReportSource& source_;
+  rt::WindowDef& window_;
+};
+
+}  // namespace
+
+rt::WindowDef ReportWindowDefinition(ReportSource* source) {
+  using rt::ControlDef;
+  using rt::kDefault;
+  rt::WindowDef w = rt::WindowDef::Window(kReportCaption, {kDefault, kDefault, 420, 238});
+  w.font = {"Arial", 8, 400};
+  w.mdiChild = true;
+  w.resizable = true;
+  w.Add(ControlDef::Sheet(kLinesSheet, "?LinesSheet", {4, 4, 412, 200}));
+  w.Add(ControlDef::Tab(kDifferencesTab, "?DifferencesTab", "Differences only", kLinesSheet));
+  w.Add(ControlDef::Tab(kUncountedTab, "?UncountedTab", "Not counted yet", kLinesSheet));
+  w.Add(ControlDef::Tab(kAllLinesTab, "?AllLinesTab", "All lines", kLinesSheet));
+  w.Add(ControlDef::List(kReportList, "?ReportList", {8, 20, 404, 168}, kReportFormat))
+      .Source(source)
+      .VScroll()
+      .Msg("The count's differences by department");
+  w.Add(ControlDef::Prompt(kTotalsPrompt, "?Totals", "Grand total", {8, 190, 404, 10}));
+  w.Add(ControlDef::Button(kPrintButton, "?Print", "&Print...", {8, 214, 60, 16}));
+  w.Add(ControlDef::Button(kPdfButton, "?SavePdf", "Save as P&DF...", {72, 214, 70, 16}));
+  w.Add(ControlDef::Button(kCsvButton, "?SaveCsv", "Save as &CSV...", {146, 214, 70, 16}));
+  w.Add(ControlDef::Button(kReportCloseButton, "?Close", "&Close", {356, 214, 60, 16}));
+  return w;
+}
+
+}  // namespace app::count
+
+namespace app {
+
+void CountReport() {
+  auto source = std::make_unique<count::ReportSource>();
+  rt::WindowDef window = count::ReportWindowDefinition(source.get());
+  auto controller = std::make_unique<count::ReportController>(*source, window);
+  ThreadResponse() = controller->Execute();
+  controller.reset();
+}
+
+}  // namespace app

@@ -1,0 +1,219 @@
+#include "app/count/scan_counter.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+#include "app/startup.h"
+#include "dictionary/pidetail.h"
+#include "dictionary/pidetail_access.h"
+#include "errors/error_reporter.h"
+#include "errors/message_numbers.h"
+#include "runtime/core/system.h"
+#include "data/use_type.h"
+#include "runtime/storage/file.h"
+
+namespace app {
+namespace {
+
+std::string Trim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+bool SameNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) ==
+                  std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+std::string FieldText(rt::File& f, int field) { return Trim(f.Field(field).Text()); }
+
+// The sort numbers of the lines whose `field` is `code`, read along `key`
+// (a case-insensitive key on that field).
+std::vector<int32_t> LinesWhere(rt::File& f, int key, int field, const std::string& code) {
+  std::vector<int32_t> lines;
+  f.Clear();
+  f.Field(field).SetText(code);
+  if (f.SetFromRecord(key) != 0) return lines;
+  while (f.Next() == 0 && SameNoCase(FieldText(f, field), code)) {
+    lines.push_back(static_cast<int32_t>(f.Field(PID::SORTNUMBER).Number().ToInt()));
+  }
+  return lines;
+}
+
+// Silences the reporter while a write may be tried again: a refusal the
+// counter recovers from is nobody's business.
+class QuietErrors {
+ public:
+  explicit QuietErrors(kit::ErrorReporter& errors) : errors_(errors), was_(errors.GetSilent()) {
+    errors_.SetSilent(true);
+  }
+  ~QuietErrors() { errors_.SetSilent(was_); }
+
+ private:
+  kit::ErrorReporter& errors_;
+  bool was_;
+};
+
+// The new New On Hand from what the line holds now.
+using Change = rt::Decimal (*)(const rt::Decimal& now, const Scan& scan);
+
+rt::Decimal Counted(const rt::Decimal& now, const Scan& scan) {
+  return scan.add ? now + scan.quantity : scan.quantity;
+}
+
+rt::Decimal TakenBack(const rt::Decimal& now, const Scan& scan) {
+  return scan.add ? now - scan.quantity : scan.before;
+}
+
+// Reads line `scan.sortNumber` with a watch, applies `change`, and writes
+// it; a write refused by another station's change or lock is tried again
+// on a fresh read.  `undo` puts Scan In and New Date back as they were.
+// Answers an empty text on success, else why it failed.
+std::string Write(Scan& scan, Change change, bool undo) {
+  PIDetailFileAccess* access = PIDetailAccess();
+  PIDetailRelationLinks* relations = PIDetailRelations();
+  if (access == nullptr || relations == nullptr) return "the count lines are not open";
+  if (access->OpenFile() != kit::SevBenign || access->ClaimFile(kit::UseBorrow) != kit::SevBenign) {
+    return "the count lines cannot be opened";
+  }
+  rt::File& f = *access->FILE;
+  std::string failure;
+  for (int attempt = 1;; ++attempt) {
+    f.Clear();
+    f.Field(PID::SORTNUMBER).SetNumber(rt::Decimal::FromInt(scan.sortNumber));
+    // Without the watch, a write over another station's change would pass.
+    if (f.Watch() != 0 || access->TryGetByKey(PID::PISORTKEY) != kit::SevBenign) {
+      failure = "the line is no longer on the count list";
+      break;
+    }
+    const rt::Decimal now = f.Field(PID::NEWONHAND).Number();
+    const rt::Decimal next = change(now, scan);
+    if (!FitsOnHand(next)) {
+      failure = "New On Hand would be " + next.ToString() + ", more than the line can hold";
+      break;
+    }
+    if (!undo) {
+      scan.before = now;
+      scan.scannedBefore = FieldText(f, PID::SCANNED);
+      scan.dateBefore = static_cast<int32_t>(f.Field(PID::NEWDATE).Number().ToInt());
+    }
+    scan.sku = FieldText(f, PID::SKU);
+    scan.description = FieldText(f, PID::DESCRIPTION);
+    f.Field(PID::NEWONHAND).SetNumber(next);
+    f.Field(PID::SCANNED).SetText(undo ? scan.scannedBefore : "M");
+    f.Field(PID::NEWDATE).SetNumber(rt::Decimal::FromInt(undo ? scan.dateBefore : rt::Today()));
+
+    kit::Severity written;
+    {
+      QuietErrors quiet(AppErrors());
+      written = relations->UpdateWithChildren(false);
+    }
+    if (written == kit::SevBenign) {
+      scan.after = next;
+      break;
+    }
+    const int error = access->LASTERROR;
+    // Another station's change, or its transaction holding the file.
+    const bool retry = error == kit::kMsgRecordChangedByOther || error == kit::kMsgTransactionNotFramed;
+    if (!retry || attempt == ScanCounter::kMaxAttempts) {
+      // Now the counter gives up, so the user hears of it as of any
+      // other refused write.
+      access->ReportLastError();
+      failure = retry ? "other stations kept changing the line" : "the line could not be written";
+      break;
+    }
+  }
+  access->CloseFile();
+  return failure;
+}
+
+}  // namespace
+
+bool FitsOnHand(const rt::Decimal& value) {
+  static const rt::Decimal kMost = *rt::Decimal::Parse("99999.99");
+  return value <= kMost && value >= -kMost;
+}
+
+Scan ScanCounter::Apply(std::string_view code, const rt::Decimal& quantity, bool add) {
+  Scan scan;
+  scan.code = Trim(code);
+  scan.quantity = quantity;
+  scan.add = add;
+  scan.time = rt::Clock();
+
+  std::vector<int32_t> lines;
+  if (PIDetailFileAccess* access = PIDetailAccess();
+      access != nullptr && access->OpenFile() == kit::SevBenign) {
+    // The file opens lazily, on the first operation that needs it.
+    access->ClaimFile(kit::UseBorrow);
+    rt::File& f = *access->FILE;
+    lines = LinesWhere(f, PID::PISKUKEY, PID::SKU, scan.code);
+    if (lines.empty()) lines = LinesWhere(f, PID::PIPARTKEY, PID::PARTNUMBER, scan.code);
+    access->CloseFile();
+  }
+  scan.matches = static_cast<int>(lines.size());
+  if (scan.code.empty() || lines.empty()) {
+    scan.result = Scan::Result::NotOnList;
+    scan.reason = "not on the count list";
+  } else if (lines.size() > 1) {
+    scan.result = Scan::Result::Ambiguous;
+    scan.reason = "matches " + std::to_string(lines.size()) + " lines";
+  } else {
+    scan.sortNumber = lines.front();
+    scan.reason = Write(scan, Counted, false);
+    scan.result = scan.reason.empty() ? Scan::Result::Counted : Scan::Result::Refused;
+  }
+  history_.push_back(scan);
+  return scan;
+}
+
+bool ScanCounter::CanUndo() const {
+  return std::any_of(history_.begin(), history_.end(),
+                     [](const Scan& s) { return s.Counted() && !s.undone; });
+}
+
+bool ScanCounter::UndoLast(Scan* undone) {
+  for (auto it = history_.rbegin(); it != history_.rend(); ++it) {
+    if (!it->Counted() || it->undone) continue;
+    Scan attempt = *it;
+    const std::string failure = Write(attempt, TakenBack, true);
+    if (failure.empty()) {
+      it->undone = true;
+      it->after = attempt.after;
+    }
+    if (undone != nullptr) {
+      *undone = attempt;
+      undone->reason = failure;
+    }
+    return failure.empty();
+  }
+  return false;
+}
+
+int ScanCounter::LinesCounted() const {
+  std::set<int32_t> lines;
+  for (const Scan& s : history_) {
+    if (s.Counted() && !s.undone) lines.insert(s.sortNumber);
+  }
+  return static_cast<int>(lines.size());
+}
+
+int ScanCounter::NotCounted() const {
+  return static_cast<int>(std::count_if(history_.begin(), history_.end(),
+                                        [](const Scan& s) { return !s.Counted(); }));
+}
+
+std::string ScanCounter::Totals() const {
+  const int n = ScanCount();
+  return std::to_string(n) + (n == 1 ? " scan, " : " scans, ") + std::to_string(LinesCounted()) +
+         (LinesCounted() == 1 ? " line counted, " : " lines counted, ") +
+         std::to_string(NotCounted()) + " not counted";
+}
+
+}  // namespace app

@@ -1,0 +1,57 @@
+#include "app/tools/scan_file.h"
+
+#include <fstream>
+
+#include "app/count/scan_counter.h"
+#include "app/tools/tool_support.h"
+
+namespace app::tools {
+namespace {
+
+std::string Trim(const std::string& s) {
+  const size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+}  // namespace
+
+int ApplyScans(std::istream& in, const std::string& name, std::ostream& log) {
+  DictionaryScope dictionary;
+  ScanCounter counter;
+  int bad = 0;  // lines that are no scan at all
+  std::string line;
+  for (long number = 1; std::getline(in, line); ++number) {
+    line = Trim(line);
+    if (line.empty() || line[0] == '#') continue;
+    std::string code = line;
+    rt::Decimal quantity = rt::Decimal::FromInt(1);
+    if (const size_t comma = line.find(','); comma != std::string::npos) {
+      code = Trim(line.substr(0, comma));
+      std::optional<rt::Decimal> q = rt::Decimal::Parse(Trim(line.substr(comma + 1)));
+      if (!q) {
+        log << name << ":" << number << ": " << code << ": not counted: the quantity is not a number\n";
+        ++bad;
+        continue;
+      }
+      quantity = *q;
+    }
+    Scan scan = counter.Apply(code, quantity, true);
+    if (!scan.Counted()) log << name << ":" << number << ": " << scan.code << ": not counted: " << scan.reason << "\n";
+  }
+  log << "scan: " << counter.ScanCount() + bad << (counter.ScanCount() + bad == 1 ? " scan, " : " scans, ")
+      << counter.LinesCounted() << (counter.LinesCounted() == 1 ? " line counted, " : " lines counted, ")
+      << counter.NotCounted() + bad << " not counted\n";
+  return counter.NotCounted() + bad == 0 ? 0 : 1;
+}
+
+int RunScan(const std::string& path, std::ostream& log) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    log << "scan: " << path << " cannot be read\n";
+    return 1;
+  }
+  return ApplyScans(in, path, log);
+}
+
+}  // namespace app::tools

@@ -1,0 +1,36 @@
+// Paints the runtime's page data (print/page_data.h) with a QPainter: the
+// one painter behind print preview, the printer and PDF, so all three
+// show the same pages.
+#ifndef RUD_RUNTIME_QT_PRINT_PAINTER_H_
+#define RUD_RUNTIME_QT_PRINT_PAINTER_H_
+
+#include <memory>
+#include <string>
+
+#include "runtime/ui/print/page_data.h"
+
+class QPainter;
+class QPagedPaintDevice;
+
+namespace rt {
+
+// Paints one page on painter's device, whose (0, 0) is the paper's top
+// left corner; positions in points are scaled to the device's resolution.
+// A text is cut (with an ellipsis) to the width of its box.
+void PaintPage(QPainter& painter, const print::Page& page);
+
+// Paints every page of document, a new page on device between them.
+void PaintDocument(QPainter& painter, QPagedPaintDevice& device, const print::Document& document);
+
+// A PDF sink (QPdfWriter) for OpenPdfSink.  Its work runs on the thread of
+// the QGuiApplication: a call from another thread waits there for it, so a
+// runtime thread never touches a Qt object itself.  Needs a running Qt event
+// loop on that thread when called from elsewhere.
+std::unique_ptr<print::PageSink> NewPdfSink(const std::string& path);
+
+// Makes NewPdfSink the process's PDF sink factory.
+void InstallPdfSink();
+
+}  // namespace rt
+
+#endif  // RUD_RUNTIME_QT_PRINT_PAINTER_H_

@@ -1,0 +1,23 @@
+// Where keyed files live: SQLite databases in the data folder (the
+// default), or tables on a PostgreSQL server named by a libpq connection
+// string ("postgresql://user@host/db" or "host=... dbname=...").
+//
+// The connection string may hold a password; it is never shown.  Messages
+// name the server by DatabaseLabel(), which leaves the password out.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace rt {
+
+// "" goes back to SQLite.  Threads connect again on their next operation.
+void UseDatabase(std::string_view connection);
+bool OnDatabaseServer();
+// "database stock on host db1 port 5432", without user secrets.
+std::string DatabaseLabel();
+// Connects once from the calling thread: ErrNone, or the runtime code with
+// a one-line reason in the thread's error state (FileErrorTextNow()).
+int CheckDatabase();
+
+}  // namespace rt

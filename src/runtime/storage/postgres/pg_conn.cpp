@@ -1,0 +1,358 @@
+#include "runtime/storage/postgres/pg_conn.h"
+
+#include <endian.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+#include "runtime/core/error_state.h"
+#include "runtime/core/per_thread.h"
+#include "runtime/storage/database.h"
+#include "runtime/storage/file_error.h"
+
+namespace rt {
+namespace {
+
+std::mutex& ChoiceMutex() {
+  static std::mutex m;
+  return m;
+}
+std::string& Chosen() {
+  static std::string s;
+  return s;
+}
+std::atomic<uint64_t> choice{1};
+
+}  // namespace
+
+void UseDatabase(std::string_view connection) {
+  std::lock_guard<std::mutex> lock(ChoiceMutex());
+  Chosen() = std::string(connection);
+  ++choice;
+}
+
+bool OnDatabaseServer() {
+  std::lock_guard<std::mutex> lock(ChoiceMutex());
+  return !Chosen().empty();
+}
+
+std::string DatabaseLabel() {
+  std::string conninfo = pg::ConnectionString();
+  char* err = nullptr;
+  PQconninfoOption* opts = PQconninfoParse(conninfo.c_str(), &err);
+  if (!opts) {
+    PQfreemem(err);
+    return "the database server (the connection string given cannot be read)";
+  }
+  std::string db, host, port, user;
+  for (PQconninfoOption* o = opts; o->keyword; ++o) {
+    if (!o->val || !*o->val) continue;
+    std::string k = o->keyword;
+    if (k == "dbname") db = o->val;
+    else if (k == "host" || (k == "hostaddr" && host.empty())) host = o->val;
+    else if (k == "port") port = o->val;
+    else if (k == "user") user = o->val;
+  }
+  PQconninfoFree(opts);
+  std::string s = "database " + (db.empty() ? (user.empty() ? std::string("(default)") : user) : db);
+  s += host.empty() ? " on the local server" : " on " + host;
+  if (!port.empty()) s += " port " + port;
+  return s;
+}
+
+int CheckDatabase() {
+  if (!OnDatabaseServer()) return ErrNone;
+  return pg::Conn::ForThread().Ready("", "connecting");
+}
+
+}  // namespace rt
+
+namespace rt::pg {
+
+const std::string& ConnectionString() {
+  thread_local std::string copy;
+  thread_local uint64_t seen = 0;
+  uint64_t now = choice.load();
+  if (seen != now) {
+    std::lock_guard<std::mutex> lock(ChoiceMutex());
+    copy = Chosen();
+    seen = choice.load();
+  }
+  return copy;
+}
+
+uint64_t ConnectionChoice() { return choice.load(); }
+
+int RuntimeCode(std::string_view s) {
+  if (s == "23505") return ErrDuplicateKey;
+  if (s == "55P03" || s == "40P01" || s == "40001" || s == "57014") return ErrRecordHeld;
+  if (s == "42501" || s == "28000" || s == "28P01" || s == "25006") return ErrAccessDenied;
+  if (s == "42P01") return ErrNotFound;
+  return ErrDriver;
+}
+
+namespace {
+
+PerThread<std::unique_ptr<Conn>>& Slot() {
+  static PerThread<std::unique_ptr<Conn>> slot;
+  return slot;
+}
+
+std::string Reason(std::string_view state) {
+  if (state == "23505") return "the record would duplicate a key that must be unique";
+  if (state == "55P03" || state == "40P01" || state == "40001" || state == "57014")
+    return "it is locked by another station (try again later)";
+  if (state == "42501" || state == "25006") return "access was denied";
+  if (state.substr(0, 2) == "53") return "the database server is out of resources (disk or memory)";
+  return "the database server reported an error";
+}
+
+std::string Trim(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+// libpq's messages may span lines; a report is one.
+std::string OneLine(std::string s) {
+  s = Trim(std::move(s));
+  for (char& c : s) {
+    if (c == '\n' || c == '\t') c = ' ';
+  }
+  return s;
+}
+
+}  // namespace
+
+Conn& Conn::ForThread() {
+  auto& p = Slot().Get();
+  if (!p) p.reset(new Conn());
+  return *p;
+}
+
+Conn::~Conn() { Drop(); }
+
+void Conn::Drop() {
+  if (pg_) PQfinish(pg_);
+  pg_ = nullptr;
+  prepared_.clear();
+  lockTimeoutMs_ = -1;
+}
+
+int Conn::Ready(std::string_view label, std::string_view doing) {
+  if (pid_ != ::getpid()) {
+    // A forked child shares the parent's socket: leave it to the parent
+    // (finishing it would end the parent's session) and connect anew.
+    pg_ = nullptr;
+    prepared_.clear();
+    lockTimeoutMs_ = -1;
+    txn_ = 0;
+    pid_ = ::getpid();
+  }
+  uint64_t want = ConnectionChoice();
+  if (pg_ && want == wanted_ && PQstatus(pg_) == CONNECTION_OK) return ErrNone;
+  if (pg_ && PQstatus(pg_) != CONNECTION_OK && txn_ != 0) {
+    // Lost with a transaction open: the server has rolled it back.
+    endedTxn_ = txn_;
+    endedCode_ = ErrDriver;
+    txn_ = 0;
+  }
+  Drop();
+  const std::string& conninfo = ConnectionString();
+  if (conninfo.empty()) {
+    return FailWith(ErrDriver, "no database", "No database server was chosen for " + std::string(label));
+  }
+  pg_ = PQconnectdb(conninfo.c_str());
+  wanted_ = want;
+  if (PQstatus(pg_) != CONNECTION_OK) {
+    std::string why = OneLine(PQerrorMessage(pg_));
+    Drop();
+    bool refused = why.find("password") != std::string::npos || why.find("authentication") != std::string::npos;
+    std::string text = "The " + DatabaseLabel() + " cannot be reached (" + why + ")";
+    if (!label.empty()) text += "; " + std::string(doing) + " " + std::string(label) + " failed";
+    return FailWith(refused ? ErrAccessDenied : ErrDriver, refused ? "28P01" : "08001", text);
+  }
+  ++generation_;
+  // Record text is bytes: no conversion on the way, whatever the server's
+  // encoding; quiet notices.
+  PQsetClientEncoding(pg_, "SQL_ASCII");
+  PQsetNoticeProcessor(pg_, [](void*, const char*) {}, nullptr);
+  // Every read walks its order's index, as the SQLite driver's INDEXED BY
+  // makes it: the planner, guessing a filter's selectivity without
+  // statistics, would otherwise scan and sort a million rows for a page.
+  // Where no index gives the order, the scan and sort remain its only plan.
+  Result r(PQexec(pg_, "SET client_min_messages = warning; SET enable_seqscan = off; SET enable_sort = off"));
+  return ErrNone;
+}
+
+std::string Conn::Quote(std::string_view identifier) {
+  char* q = PQescapeIdentifier(pg_, identifier.data(), identifier.size());
+  std::string s = q ? q : "\"\"";
+  PQfreemem(q);
+  return s;
+}
+
+int Conn::Failed(PGresult* r, std::string_view label, std::string_view doing) {
+  std::string state = r ? (PQresultErrorField(r, PG_DIAG_SQLSTATE) ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : "")
+                        : "";
+  std::string detail = r && PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)
+                                                                          : OneLine(PQerrorMessage(pg_));
+  bool lost = !pg_ || PQstatus(pg_) != CONNECTION_OK || state.substr(0, 2) == "08" || state == "57P01" ||
+              state == "57P02" || state == "57P03";
+  if (lost) {
+    std::string text = "Error " + std::string(doing) + " " + std::string(label) +
+                       ": the connection to the database server was lost (" + detail + ")";
+    if (txn_ != 0) {
+      endedTxn_ = txn_;
+      endedCode_ = ErrDriver;
+      txn_ = 0;
+      text += "; the transaction was rolled back and nothing of it was saved";
+    }
+    text += "; the next operation connects again";
+    Drop();
+    return FailWith(ErrDriver, state.empty() ? "08006" : state, text);
+  }
+  int code = RuntimeCode(state);
+  return FailWith(code, state,
+                  "Error " + std::string(doing) + " " + std::string(label) + ": " + Reason(state) + " (" + detail + ")");
+}
+
+int Conn::Run(const std::string& sql, const std::vector<Param>& params, Result* result, std::string_view label,
+              std::string_view doing) {
+  int code = Ready(label, doing);
+  if (code != ErrNone) return code;
+  auto it = prepared_.find(sql);
+  if (it == prepared_.end()) {
+    std::string name = "s" + std::to_string(prepared_.size() + 1);
+    std::vector<Oid> types(params.size(), 0);
+    for (size_t i = 0; i < params.size(); ++i) types[i] = params[i].bytes ? 17 : 0;
+    Result p(PQprepare(pg_, name.c_str(), sql.c_str(), static_cast<int>(params.size()), types.data()));
+    if (PQresultStatus(p.get()) != PGRES_COMMAND_OK) return Failed(p.get(), label, doing);
+    it = prepared_.emplace(sql, std::move(name)).first;
+  }
+  size_t n = params.size();
+  texts_.resize(n);
+  values_.assign(n, nullptr);
+  lengths_.assign(n, 0);
+  formats_.assign(n, 0);
+  for (size_t i = 0; i < n; ++i) {
+    const SqlValue& v = *params[i].value;
+    if (std::holds_alternative<int64_t>(v)) {
+      texts_[i] = std::to_string(std::get<int64_t>(v));
+      values_[i] = texts_[i].c_str();
+    } else if (std::holds_alternative<std::string>(v)) {
+      const std::string& t = std::get<std::string>(v);
+      if (params[i].bytes) {
+        values_[i] = t.data();
+        lengths_[i] = static_cast<int>(t.size());
+        formats_[i] = 1;
+      } else {
+        // Text cannot hold a zero byte; the runtime's text ends there.
+        texts_[i] = t.substr(0, t.find('\0'));
+        values_[i] = texts_[i].c_str();
+      }
+    }
+  }
+  Result r(PQexecPrepared(pg_, it->second.c_str(), static_cast<int>(n), values_.data(), lengths_.data(),
+                          formats_.data(), 1));
+  ExecStatusType st = PQresultStatus(r.get());
+  if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+    code = Failed(r.get(), label, doing);
+    if (result) *result = std::move(r);
+    return code;
+  }
+  if (result) *result = std::move(r);
+  return ErrNone;
+}
+
+int Conn::Simple(const std::string& sql, std::string_view label, std::string_view doing, Result* result) {
+  int code = Ready(label, doing);
+  if (code != ErrNone) return code;
+  Result r(PQexec(pg_, sql.c_str()));
+  ExecStatusType st = PQresultStatus(r.get());
+  if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) return Failed(r.get(), label, doing);
+  if (result) *result = std::move(r);
+  return ErrNone;
+}
+
+int Conn::LockTimeout(int ms, std::string_view label) {
+  if (ms <= 0) ms = 1;  // 0 would wait for ever
+  if (pg_ && ms == lockTimeoutMs_) return ErrNone;
+  SqlValue v = std::to_string(ms);
+  int code = Run("SELECT set_config('lock_timeout', $1, false)", {{&v}}, nullptr, label, "setting the lock wait of");
+  if (code == ErrNone) lockTimeoutMs_ = ms;
+  return code;
+}
+
+uint64_t Conn::Begin() {
+  txn_ = ++nextTxn_;
+  return txn_;
+}
+
+void Conn::Ended(int code) {
+  endedTxn_ = txn_;
+  endedCode_ = code;
+  txn_ = 0;
+}
+
+int Conn::Outcome(uint64_t txn) const { return txn == endedTxn_ ? endedCode_ : ErrNone; }
+
+// ---------------------------------------------------------------------------
+
+namespace {
+int64_t BigEndian(const char* p, int n) {
+  if (n == 8) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return static_cast<int64_t>(be64toh(v));
+  }
+  if (n == 4) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return static_cast<int32_t>(be32toh(v));
+  }
+  if (n == 2) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return static_cast<int16_t>(be16toh(v));
+  }
+  return n == 1 ? static_cast<unsigned char>(*p) : 0;
+}
+bool IsInteger(Oid t) { return t == 20 || t == 23 || t == 21 || t == 16; }
+}  // namespace
+
+void Result::ValueInto(int row, int col, SqlValue& out) const {
+  if (PQgetisnull(r_, row, col)) {
+    out = std::monostate{};
+    return;
+  }
+  const char* p = PQgetvalue(r_, row, col);
+  int n = PQgetlength(r_, row, col);
+  if (IsInteger(PQftype(r_, col))) {
+    out = PQfformat(r_, col) == 1 ? BigEndian(p, n) : static_cast<int64_t>(std::strtoll(p, nullptr, 10));
+    return;
+  }
+  if (!std::holds_alternative<std::string>(out)) out = std::string();
+  std::get<std::string>(out).assign(p, static_cast<size_t>(n));
+}
+
+SqlValue Result::Value(int row, int col) const {
+  SqlValue v;
+  ValueInto(row, col, v);
+  return v;
+}
+
+int64_t Result::Int(int row, int col) const {
+  SqlValue v = Value(row, col);
+  return std::holds_alternative<int64_t>(v) ? std::get<int64_t>(v) : 0;
+}
+
+std::string Result::Text(int row, int col) const {
+  SqlValue v = Value(row, col);
+  if (std::holds_alternative<std::string>(v)) return std::get<std::string>(v);
+  if (std::holds_alternative<int64_t>(v)) return std::to_string(std::get<int64_t>(v));
+  return "";
+}
+
+}  // namespace rt::pg

@@ -1,0 +1,118 @@
+// Each runtime thread's connection to the database server, shared by every
+// keyed file the thread has open, so that a transaction over several files
+// is one server transaction.
+//
+// Statements are prepared once per connection and run with every value as
+// a bound parameter.  A lost connection (server restart, network cut) is
+// reported with the server's reason; an open transaction on it is reported
+// as rolled back, and the next operation connects again.
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "runtime/storage/sql_value.h"
+
+namespace rt::pg {
+
+// An owned result.
+class Result {
+ public:
+  Result() = default;
+  explicit Result(PGresult* r) : r_(r) {}
+  ~Result() { PQclear(r_); }
+  Result(Result&& o) noexcept : r_(o.r_) { o.r_ = nullptr; }
+  Result& operator=(Result&& o) noexcept {
+    if (this != &o) {
+      PQclear(r_);
+      r_ = o.r_;
+      o.r_ = nullptr;
+    }
+    return *this;
+  }
+  PGresult* get() const { return r_; }
+  int Rows() const { return r_ ? PQntuples(r_) : 0; }
+  // A value of a binary result as stored (int8, int4, text, bytea).
+  SqlValue Value(int row, int col) const;
+  void ValueInto(int row, int col, SqlValue& out) const;
+  int64_t Int(int row, int col) const;
+  std::string Text(int row, int col) const;
+
+ private:
+  PGresult* r_ = nullptr;
+};
+
+// A statement parameter: the value and whether it goes as bytea.
+struct Param {
+  const SqlValue* value;
+  bool bytes = false;
+};
+
+class Conn {
+ public:
+  // The calling thread's connection (made, not yet connected, on first use).
+  static Conn& ForThread();
+  ~Conn();
+
+  // Connects when needed.  ErrNone or the runtime code, the reason in the
+  // thread's error state naming `label` and what was being done.
+  int Ready(std::string_view label, std::string_view doing);
+  PGconn* raw() const { return pg_; }
+  // Bumped by every new connection; what was prepared or locked on an
+  // older one is gone.
+  uint64_t Generation() const { return generation_; }
+
+  // Runs `sql` (prepared once) with `params`; binary results.  On failure
+  // sets the error state and returns the runtime code, with `*result`
+  // holding what the server said.
+  int Run(const std::string& sql, const std::vector<Param>& params, Result* result, std::string_view label,
+          std::string_view doing);
+  // Runs a text without parameters (schema statements, BEGIN).
+  int Simple(const std::string& sql, std::string_view label, std::string_view doing, Result* result = nullptr);
+  // Sets lock_timeout when it differs (0 waits as little as the server can).
+  int LockTimeout(int ms, std::string_view label);
+
+  // Transactions: the first file to begin opens one; every member's commit
+  // or rollback after the first reports how it ended.
+  bool InTransaction() const { return txn_ != 0; }
+  uint64_t TransactionId() const { return txn_; }
+  uint64_t Begin();                   // after BEGIN succeeded
+  void Ended(int code);               // after COMMIT or ROLLBACK
+  int Outcome(uint64_t txn) const;    // code of a transaction that ended
+
+  std::string Quote(std::string_view identifier);  // needs Ready()
+
+ private:
+  Conn() = default;
+  int Failed(PGresult* r, std::string_view label, std::string_view doing);
+  void Drop();
+
+  PGconn* pg_ = nullptr;
+  int pid_ = 0;
+  uint64_t generation_ = 0;
+  uint64_t wanted_ = 0;  // the database choice this connection was made for
+  std::unordered_map<std::string, std::string> prepared_;  // sql -> name
+  int lockTimeoutMs_ = -1;
+  uint64_t txn_ = 0, nextTxn_ = 0;
+  uint64_t endedTxn_ = 0;
+  int endedCode_ = 0;
+  // Scratch for parameters.
+  std::vector<std::string> texts_;
+  std::vector<const char*> values_;
+  std::vector<int> lengths_, formats_;
+};
+
+// The connection string chosen, and a counter bumped by every choice.
+const std::string& ConnectionString();
+uint64_t ConnectionChoice();
+
+// The runtime code for an SQLSTATE.
+int RuntimeCode(std::string_view sqlState);
+
+}  // namespace rt::pg

@@ -1,0 +1,209 @@
+// The PostgreSQL keyed-file driver: opening, creating and rebuilding the
+// tables.  Schema changes run in one transaction each, so a failure leaves
+// the table as it was.
+#include <map>
+
+#include "runtime/core/error_state.h"
+#include "runtime/storage/database.h"
+#include "runtime/storage/file_error.h"
+#include "runtime/storage/postgres/pg_file.h"
+#include "runtime/storage/postgres/pg_schema.h"
+#include "runtime/storage/sqlite/sqlite_schema.h"
+
+namespace rt {
+namespace {
+
+using pg::Conn;
+using pg::Param;
+using pg::Result;
+
+// The table named by $1 in the connection's schema, found by the catalog's
+// own indexes (the catalog's views would be slow with the driver's planner
+// settings, see pg_conn.cpp).
+constexpr const char* kTable = "to_regclass(quote_ident(current_schema()) || '.' || quote_ident($1))";
+
+std::string Where(const FileDecl& decl) { return "table " + pg::TableName(decl) + " in the " + DatabaseLabel(); }
+std::string Label(const FileDecl& decl) { return decl.Name() + " (" + Where(decl) + ")"; }
+
+// The table's columns in order; empty when there is no such table.
+int Columns(const FileDecl& decl, std::vector<std::string>* out) {
+  SqlValue name = pg::TableName(decl);
+  Result r;
+  int code = Conn::ForThread().Run(
+      "SELECT attname::text FROM pg_attribute WHERE attrelid = " + std::string(kTable) +
+          " AND attnum > 0 AND NOT attisdropped ORDER BY attnum",
+      {{&name}}, &r, Label(decl), "opening");
+  if (code != ErrNone) return code;
+  for (int i = 0; i < r.Rows(); ++i) out->push_back(r.Text(i, 0));
+  return ErrNone;
+}
+
+int CheckSchema(const FileDecl& decl) {
+  std::vector<std::string> cols;
+  int code = Columns(decl, &cols);
+  if (code != ErrNone) return code;
+  if (cols.empty()) return FailWith(ErrNotFound, "ENOENT", "The data file " + Label(decl) + " does not exist");
+  std::vector<std::string> want = {"id", "ver"};
+  for (int i = 1; i <= decl.Layout().FieldCount(); ++i) want.push_back(sql::FieldColumn(i));
+  for (int b = 1; b <= decl.BlobCount(); ++b) want.push_back(sql::BlobColumn(b));
+  if (cols != want) {
+    return FailWith(47, "record mismatch",
+                    "The records of " + Label(decl) +
+                        " do not match the declaration (fields or blobs differ); the file was not opened");
+  }
+  SqlValue name = pg::TableName(decl);
+  Result r;
+  code = Conn::ForThread().Run(
+      "SELECT c.relname::text, pg_get_indexdef(i.indexrelid) FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
+      "WHERE i.indrelid = " + std::string(kTable),
+      {{&name}}, &r, Label(decl), "opening");
+  if (code != ErrNone) return code;
+  std::map<std::string, std::string> indexes;
+  for (int i = 0; i < r.Rows(); ++i) indexes[r.Text(i, 0)] = r.Text(i, 1);
+  for (int k = 1; k <= decl.KeyCount(); ++k) {
+    auto it = indexes.find(pg::IndexName(decl, k));
+    bool unique = !decl.Key(k)->duplicates;
+    std::string tail = "USING btree (" + pg::IndexColumns(decl, k) + ")";
+    bool ok = it != indexes.end() && it->second.size() >= tail.size() &&
+              it->second.compare(it->second.size() - tail.size(), tail.size(), tail) == 0 &&
+              (it->second.rfind("CREATE UNIQUE INDEX", 0) == 0) == unique;
+    if (!ok) {
+      return FailWith(ErrInvalidKeyFile, "key " + std::to_string(k),
+                      "Key " + decl.Key(k)->label + " of " + Label(decl) +
+                          " is missing or damaged; rebuild the keys (BUILD)");
+    }
+  }
+  return ErrNone;
+}
+
+std::string IndexesSql(const FileDecl& decl, Conn& c, const std::string& table, bool dropFirst) {
+  std::string s;
+  for (int k = 1; k <= decl.KeyCount(); ++k) {
+    std::string index = c.Quote(pg::IndexName(decl, k));
+    if (dropFirst) s += "DROP INDEX IF EXISTS " + index + "; ";
+    s += pg::CreateIndexSql(decl, k, table, index) + "; ";
+  }
+  return s;
+}
+
+// Runs schema statements as one transaction; duplicates found while
+// building a unique key are named as the SQLite driver names them.
+int SchemaChange(const FileDecl& decl, Conn& c, const std::string& statements, const std::string& doing) {
+  Result r;
+  int code = c.Simple("BEGIN; " + statements + "COMMIT", Label(decl), doing, &r);
+  if (code != ErrNone) {
+    Result ignored;
+    PQclear(PQexec(c.raw(), "ROLLBACK"));
+    if (code == ErrDuplicateKey) {
+      return FailWith(ErrDuplicateKey, "duplicate",
+                      "A key of " + Label(decl) +
+                          " cannot be built: several records have the same values and the key allows no duplicates");
+    }
+  }
+  return code;
+}
+
+class PostgresDriverImpl final : public Driver {
+ public:
+  std::string PathOf(const FileDecl& decl) const override { return Where(decl); }
+
+  int Open(const FileDecl& decl, int mode, std::unique_ptr<DriverFile>* out) override {
+    Conn& c = Conn::ForThread();
+    std::string label = Label(decl);
+    int code = c.Ready(label, "opening");
+    if (code != ErrNone) return code;
+    code = CheckSchema(decl);
+    if (code != ErrNone) return code;
+    bool write = (mode & 3) != 0;
+    if (write) {
+      SqlValue table = pg::TableName(decl);
+      Result r;
+      code = c.Run("SELECT has_table_privilege(" + std::string(kTable) + ", 'INSERT,UPDATE,DELETE')",
+                   {{&table}}, &r, label, "opening");
+      if (code != ErrNone) return code;
+      if (r.Rows() == 1 && r.Int(0, 0) == 0) {
+        return FailWith(ErrAccessDenied, "read-only",
+                        "The data file " + label + " can only be read; open it read-only");
+      }
+    }
+    code = pg::LockSharing(pg::TableName(decl), label, mode, true);
+    if (code != ErrNone) return code;
+    *out = std::make_unique<pg::PgFile>(decl, c.Quote(pg::TableName(decl)), label, !write, mode);
+    ClearError();
+    return ErrNone;
+  }
+
+  int Create(const FileDecl& decl) override {
+    Conn& c = Conn::ForThread();
+    std::string label = Label(decl);
+    int code = c.Ready(label, "creating");
+    if (code != ErrNone) return code;
+    code = pg::LockSharing(pg::TableName(decl), label, 0x12, true);
+    if (code != ErrNone) return code;
+    std::string table = c.Quote(pg::TableName(decl));
+    code = SchemaChange(decl, c,
+                        "DROP TABLE IF EXISTS " + table + "; " + pg::CreateTableSql(decl, table) + "; " +
+                            IndexesSql(decl, c, table, false),
+                        "creating");
+    pg::LockSharing(pg::TableName(decl), label, 0x12, false);
+    if (code == ErrNone) ClearError();
+    return code;
+  }
+
+  // The server keeps its own pages whole; what can be wrong is a key's
+  // index gone or changed, or rows the server can no longer read.
+  int Check(const FileDecl& decl, FileCheck* out) override {
+    Conn& c = Conn::ForThread();
+    std::string label = Label(decl);
+    int code = c.Ready(label, "checking");
+    if (code != ErrNone) return code;
+    code = CheckSchema(decl);
+    if (code == ErrInvalidKeyFile) {
+      out->keysDamaged = true;
+      out->problems.emplace_back(FileErrorTextNow());
+    } else if (code != ErrNone) {
+      return code;
+    }
+    Result r;
+    code = c.Run("SELECT count(*) FROM " + c.Quote(pg::TableName(decl)), {}, &r, label, "checking");
+    if (code != ErrNone) {
+      std::string state(FileErrorCodeNow());
+      if (state.rfind("XX", 0) != 0) return code;
+      out->recordsDamaged = true;
+      out->problems.emplace_back(FileErrorTextNow());
+    } else {
+      out->records = r.Int(0, 0);
+    }
+    ClearError();
+    return ErrNone;
+  }
+
+  int Build(const FileDecl& decl) override {
+    Conn& c = Conn::ForThread();
+    std::string label = Label(decl);
+    int code = c.Ready(label, "rebuilding");
+    if (code != ErrNone) return code;
+    std::vector<std::string> cols;
+    code = Columns(decl, &cols);
+    if (code != ErrNone) return code;
+    if (cols.empty()) return FailWith(ErrNotFound, "ENOENT", "The data file " + label + " does not exist");
+    code = pg::LockSharing(pg::TableName(decl), label, 0x12, true);
+    if (code != ErrNone) return code;
+    std::string table = c.Quote(pg::TableName(decl));
+    code = SchemaChange(decl, c, IndexesSql(decl, c, table, true), "building the keys of");
+    pg::LockSharing(pg::TableName(decl), label, 0x12, false);
+    if (code == ErrNone) ClearError();
+    return code;
+  }
+};
+
+}  // namespace
+
+Driver& PostgresDriver() {
+  static PostgresDriverImpl driver;
+  return driver;
+}
+
+Driver& KeyedDriver() { return OnDatabaseServer() ? PostgresDriver() : SqliteDriver(); }
+
+}  // namespace rt

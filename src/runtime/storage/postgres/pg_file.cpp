@@ -1,0 +1,809 @@
+#include "runtime/storage/postgres/pg_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "runtime/core/error_state.h"
+#include "runtime/storage/file_error.h"
+#include "runtime/storage/position.h"
+#include "runtime/storage/postgres/pg_schema.h"
+#include "runtime/storage/sqlite/sqlite_schema.h"
+
+namespace rt::pg {
+namespace {
+
+constexpr int kDefaultBusyMs = 5000;
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+      return false;
+  }
+  return true;
+}
+
+std::string Num(size_t n) { return "$" + std::to_string(n); }
+
+// The bound value as the order part compares it: folded like the column
+// for a case-insensitive part.
+std::string Arg(const OrderPart& part, size_t n) { return part.noCase ? "lower(" + Num(n) + ")" : Num(n); }
+
+// A view's condition is written for SQLite: '?' parameters, IFNULL, and
+// "fN COLLATE NOCASE op ?" to seek on a case-insensitive key.  It holds
+// only column names, operators, '' and parameters of our own making, so a
+// plain rewrite is exact; the NOCASE comparison becomes the same one over
+// lower(), which is what this driver's index holds.
+std::string ConditionFor(const std::string& condition, size_t firstParam) {
+  static const std::string kNoCase = " COLLATE NOCASE ";
+  std::string out;
+  size_t n = firstParam;
+  for (size_t i = 0; i < condition.size(); ++i) {
+    char ch = condition[i];
+    if (ch == 'f' && (i == 0 || !std::isalnum(static_cast<unsigned char>(condition[i - 1])))) {
+      size_t j = i + 1;
+      while (j < condition.size() && std::isdigit(static_cast<unsigned char>(condition[j]))) ++j;
+      if (j > i + 1 && condition.compare(j, kNoCase.size(), kNoCase) == 0) {
+        size_t k = j + kNoCase.size();
+        size_t q = condition.find('?', k);
+        if (q != std::string::npos) {
+          out += "lower(" + condition.substr(i, j - i) + ") " + condition.substr(k, q - k) + "lower(" + Num(n++) + ")";
+          i = q;
+          continue;
+        }
+      }
+    }
+    if (ch == '?') {
+      out += Num(n++);
+    } else if (condition.compare(i, 7, "IFNULL(") == 0) {
+      out += "COALESCE(";
+      i += 6;
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The cursor
+
+class PgCursor final : public DriverCursor {
+ public:
+  PgCursor(PgFile* file, CursorSpec wanted) : file_(file), spec_(std::move(wanted)) {
+    tag_ = OrderTag(spec_.order);
+    int key = sql::KeyForOrder(file_->decl(), spec_.order);
+    uniqueOrder_ = key != 0 && !file_->decl().Key(key)->duplicates;
+    file_->Register(this);
+  }
+  PgCursor(const PgCursor& o)
+      : file_(o.file_), spec_(o.spec_), tag_(o.tag_), uniqueOrder_(o.uniqueOrder_), next_(o.next_), prev_(o.prev_),
+        fromLast_(o.fromLast_), lastId_(o.lastId_), lastVals_(o.lastVals_), firstBatch_(o.firstBatch_) {
+    if (file_) file_->Register(this);
+  }
+  ~PgCursor() override {
+    if (file_) file_->Unregister(this);
+  }
+
+  void Detach() {
+    Flush();
+    file_ = nullptr;
+  }
+
+  int SetStart() override {
+    if (!file_) return NotOpen();
+    Flush();
+    next_ = prev_ = Bound{};
+    fromLast_ = false;
+    ClearError();
+    return ErrNone;
+  }
+
+  int SetFrom(const RecordImage& image, int components) override {
+    if (!file_) return NotOpen();
+    Flush();
+    int n = std::clamp(components, 0, static_cast<int>(spec_.order.size()));
+    Bound b;
+    b.set = n > 0;
+    for (int i = 0; i < n; ++i) {
+      b.vals.push_back(FieldToSqlBound(image.record, *file_->decl().Layout().Field(spec_.order[i].field)));
+    }
+    next_ = prev_ = b;
+    fromLast_ = false;
+    ClearError();
+    return ErrNone;
+  }
+
+  int Reset(std::string_view position) override {
+    if (!file_) return NotOpen();
+    Flush();
+    auto d = DecodePosition(position);
+    if (!d) return FailWith(ErrBadParameter, "", "The record position \"" + std::string(position.substr(0, 80)) +
+                                                     "\" is not a position of " + file_->label());
+    std::vector<SqlValue> vals;
+    bool have = d->tag == tag_ && (spec_.order.empty() || d->hasValues) && d->values.size() == spec_.order.size();
+    if (have) {
+      for (size_t i = 0; i < spec_.order.size() && have; ++i) {
+        const FieldDesc* f = file_->decl().Layout().Field(spec_.order[i].field);
+        auto v = DecodePositionValue(d->values[i], SqlKindOf(*f));
+        if (v) vals.push_back(std::move(*v));
+        else have = false;
+      }
+    }
+    if (!have) {
+      int code = ErrNone;
+      vals.clear();
+      if (!file_->ValuesOf(d->id, spec_.order, &vals, &code)) {
+        if (code != ErrNone) return code;
+        return FailWith(ErrNoMoreRecords, "", "The record at this position is no longer in " + file_->label());
+      }
+    }
+    if (uniqueOrder_) {
+      next_ = prev_ = Bound{true, vals, false, 0};
+    } else {
+      next_ = Bound{true, vals, true, d->id - 1};
+      prev_ = Bound{true, vals, true, d->id + 1};
+    }
+    fromLast_ = false;
+    ClearError();
+    return ErrNone;
+  }
+
+  int Next(RecordImage& image) override { return Read(image, +1); }
+  int Previous(RecordImage& image) override { return Read(image, -1); }
+
+  std::string Position() const override {
+    if (lastId_ == 0) return "";
+    return EncodePosition(tag_, lastId_, lastVals_);
+  }
+
+  void Flush() override {
+    batch_ = Result();
+    batchCount_ = batchPos_ = 0;
+    batchDir_ = 0;
+  }
+
+  void SetReadAhead(int rows) override { firstBatch_ = std::clamp(rows, 1, kMaxBatch); }
+
+  std::unique_ptr<DriverCursor> Clone() const override { return std::make_unique<PgCursor>(*this); }
+
+  std::vector<CursorStatement> Statements() const {
+    std::vector<CursorStatement> out;
+    Bound at{true, std::vector<SqlValue>(spec_.order.size()), true, 0};
+    for (int dir : {+1, -1}) {
+      for (const auto& c : Conditions(at, dir)) out.push_back({Sql(c, dir, kMaxBatch), Params(c), static_cast<int>(c.vals), c.id});
+      for (size_t m = 1; m <= spec_.order.size(); ++m) {
+        Bound part{true, std::vector<SqlValue>(m), false, 0};
+        for (const auto& c : Conditions(part, dir)) out.push_back({Sql(c, dir, kMaxBatch), Params(c), static_cast<int>(c.vals), c.id});
+      }
+    }
+    return out;
+  }
+
+ private:
+  struct Bound {
+    bool set = false;
+    std::vector<SqlValue> vals;
+    bool hasId = false;
+    int64_t id = 0;
+  };
+
+  // As the SQLite driver's: one condition per key level, each fixing a
+  // prefix by equality and comparing the next part (or the row id)
+  // strictly, so that each seeks on the order's index.
+  struct Level {
+    std::string where;
+    size_t vals = 0;      // $1..$vals are the bound's first values
+    bool id = false;      // then the row id
+    bool single = false;  // a whole unique key: one row
+  };
+
+  static int NotOpen() { return FailWith(ErrFileNotOpen, "", "The file of this view or cursor is closed"); }
+
+  int Params(const Level& l) const {
+    return static_cast<int>(l.vals + (l.id ? 1 : 0) + spec_.conditionArgs.size());
+  }
+
+  std::vector<Level> Conditions(const Bound& b, int dir) const {
+    if (!b.set) return {Level{}};
+    size_t m = b.vals.size();
+    auto join = [](std::string x, const std::string& y) {
+      if (x.empty()) return y;
+      if (y.empty()) return x;
+      return x + " AND " + y;
+    };
+    auto equal = [&](size_t j) {
+      std::string c;
+      for (size_t i = 0; i < j; ++i) c = join(c, OrderExpr(spec_.order[i]) + " = " + Arg(spec_.order[i], i + 1));
+      return c;
+    };
+    auto beyond = [&](size_t i) {
+      bool up = spec_.order[i].ascending == (dir > 0);
+      return OrderExpr(spec_.order[i]) + (up ? " > " : " < ") + Arg(spec_.order[i], i + 1);
+    };
+    std::vector<Level> out;
+    bool whole = m == spec_.order.size();
+    if (!b.hasId) {
+      out.push_back({equal(m), m, false, uniqueOrder_ && whole});
+    } else if (!uniqueOrder_ || !whole) {
+      out.push_back({join(equal(m), std::string("id ") + (dir > 0 ? "> " : "< ") + Num(m + 1)), m, true, false});
+    }
+    for (size_t j = m; j-- > 0;) out.push_back({join(equal(j), beyond(j)), j + 1, false, false});
+    return out;
+  }
+
+  std::string OrderBy(int dir) const {
+    std::string s;
+    for (const auto& p : spec_.order) {
+      s += OrderExpr(p);
+      s += (p.ascending == (dir > 0)) ? " ASC, " : " DESC, ";
+    }
+    if (uniqueOrder_) {
+      s.resize(s.size() - 2);  // the key alone is the order; its index has no row id
+      return s;
+    }
+    return s + (dir > 0 ? "id ASC" : "id DESC");
+  }
+
+  std::string Sql(const Level& level, int dir, int limit) const {
+    std::string sql = "SELECT " + SelectList(file_->decl()) + " FROM " + file_->table();
+    std::string where = level.where;
+    if (!spec_.condition.empty()) {
+      std::string cond = ConditionFor(spec_.condition, level.vals + (level.id ? 1 : 0) + 1);
+      where = where.empty() ? "(" + cond + ")" : where + " AND (" + cond + ")";
+    }
+    if (!where.empty()) sql += " WHERE " + where;
+    if (!level.single) sql += " ORDER BY " + OrderBy(dir);
+    sql += " LIMIT " + std::to_string(level.single ? 1 : limit);
+    return sql;
+  }
+
+  int Fetch(int dir) {
+    Flush();
+    if (fromLast_) {
+      next_ = Bound{true, lastVals_, true, lastId_};
+      prev_ = next_;
+      fromLast_ = false;
+    }
+    Bound& from = dir > 0 ? next_ : prev_;
+    int want = batchDir_ == dir ? std::min(batchSize_ * 2, kMaxBatch) : firstBatch_;
+    // Rows of several levels are gathered into one list of results.
+    std::vector<Result> parts;
+    int got = 0;
+    SqlValue id = from.id;
+    for (const Level& level : Conditions(from, dir)) {
+      std::vector<Param> params;
+      for (size_t i = 0; i < level.vals; ++i) params.push_back({&from.vals[i]});
+      if (level.id) params.push_back({&id});
+      for (const auto& a : spec_.conditionArgs) params.push_back({&a});
+      Result r;
+      int code = file_->Run(Sql(level, dir, want - got), params, &r, "reading");
+      if (code != ErrNone) return code;
+      got += r.Rows();
+      if (r.Rows() > 0) parts.push_back(std::move(r));
+      if (got >= want) break;
+    }
+    parts_ = std::move(parts);
+    partIndex_ = 0;
+    batchCount_ = got;
+    batchPos_ = 0;
+    rowInPart_ = 0;
+    batchDir_ = dir;
+    batchSize_ = want;
+    return ErrNone;
+  }
+
+  int Read(RecordImage& image, int dir) {
+    if (!file_) return NotOpen();
+    while (true) {
+      if (batchDir_ != dir || batchPos_ >= batchCount_) {
+        int code = Fetch(dir);
+        if (code != ErrNone) return code;
+        if (batchCount_ == 0) {
+          Flush();
+          SetError(ErrNoMoreRecords);
+          return ErrNoMoreRecords;
+        }
+      }
+      while (rowInPart_ >= parts_[partIndex_].Rows()) {
+        ++partIndex_;
+        rowInPart_ = 0;
+      }
+      const Result& r = parts_[partIndex_];
+      int row = rowInPart_++;
+      ++batchPos_;
+      file_->LoadRow(r, row, image);
+      lastId_ = file_->Current().id;
+      lastVals_.resize(spec_.order.size());
+      for (size_t i = 0; i < spec_.order.size(); ++i) {
+        lastVals_[i] = file_->CurrentValues()[spec_.order[i].field - 1];
+      }
+      fromLast_ = true;
+      if (spec_.accept && !spec_.accept()) continue;
+      ClearError();
+      return ErrNone;
+    }
+  }
+
+  static constexpr int kFirstBatch = 8;
+  static constexpr int kMaxBatch = 64;
+
+  PgFile* file_;
+  CursorSpec spec_;
+  std::string tag_;
+  bool uniqueOrder_ = false;
+  Bound next_, prev_;
+  bool fromLast_ = false;
+  int64_t lastId_ = 0;
+  std::vector<SqlValue> lastVals_;
+  Result batch_;
+  std::vector<Result> parts_;
+  size_t partIndex_ = 0;
+  int rowInPart_ = 0;
+  int batchCount_ = 0, batchPos_ = 0;
+  int batchDir_ = 0;
+  int batchSize_ = kFirstBatch;
+  int firstBatch_ = kFirstBatch;
+};
+
+std::vector<CursorStatement> CursorStatements(const DriverCursor& c) {
+  auto* pc = dynamic_cast<const PgCursor*>(&c);
+  return pc ? pc->Statements() : std::vector<CursorStatement>{};
+}
+
+// ---------------------------------------------------------------------------
+// Sharing: advisory locks of the connection stand for the SQLite driver's
+// file locks.  They end with the connection, so a station killed in the
+// middle of anything leaves none behind.
+
+int LockSharing(const std::string& table, const std::string& label, int mode, bool take) {
+  int share = mode & 0xF0;
+  bool exclusive = share == 0x10 || share == 0x20;
+  std::string fn = take ? "pg_try_advisory_lock" : "pg_advisory_unlock";
+  if (!exclusive) fn += "_shared";
+  SqlValue name = table;
+  Result r;
+  Conn& c = Conn::ForThread();
+  int code = c.Run("SELECT " + fn + "(20617, hashtext(current_schema() || '.' || $1))", {{&name}}, &r, label,
+                   "opening");
+  if (code != ErrNone) return code;
+  if (take && r.Rows() == 1 && r.Int(0, 0) == 0) {
+    return FailWith(ErrAccessDenied, "locked",
+                    exclusive ? "The data file " + label + " is in use by another station"
+                              : "The data file " + label + " is opened exclusively by another station");
+  }
+  return ErrNone;
+}
+
+// ---------------------------------------------------------------------------
+// The file
+
+PgFile::PgFile(const FileDecl& decl, std::string table, std::string label, bool readOnly, int mode)
+    : decl_(decl), table_(std::move(table)), label_(std::move(label)), readOnly_(readOnly), mode_(mode),
+      busyMs_(kDefaultBusyMs), lockedOn_(Conn::ForThread().Generation()) {
+  int n = decl_.Layout().FieldCount();
+  curValues_.resize(n);
+  keyField_.assign(n + 1, false);
+  for (int k = 1; k <= decl_.KeyCount(); ++k) {
+    for (const auto& c : decl_.Key(k)->components) {
+      if (c.field >= 1 && c.field <= n) keyField_[c.field] = true;
+    }
+  }
+}
+
+PgFile::~PgFile() { Close(); }
+
+int PgFile::Close() {
+  if (!open_) return ErrNone;
+  open_ = false;
+  if (txn_ != 0) {
+    Rollback();
+  }
+  for (auto* c : std::vector<PgCursor*>(cursors_)) c->Detach();
+  cursors_.clear();
+  Conn& c = Conn::ForThread();
+  if (c.raw() && PQstatus(c.raw()) == CONNECTION_OK && c.Generation() == lockedOn_) {
+    LockSharing(TableName(decl_), label_, mode_, false);
+  }
+  ClearError();
+  return ErrNone;
+}
+
+void PgFile::Unregister(PgCursor* c) { cursors_.erase(std::remove(cursors_.begin(), cursors_.end(), c), cursors_.end()); }
+
+int PgFile::Run(const std::string& sql, const std::vector<Param>& params, Result* r, std::string_view doing) {
+  return Conn::ForThread().Run(sql, params, r, label_, doing);
+}
+
+std::unique_ptr<DriverCursor> PgFile::OpenCursor(CursorSpec wanted, int* code) {
+  for (const auto& p : wanted.order) {
+    if (!decl_.Layout().Field(p.field)) {
+      *code = FailWith(ErrBadParameter, "", "An order names field " + std::to_string(p.field) + ", which " +
+                                                decl_.Name() + " does not have");
+      return nullptr;
+    }
+  }
+  *code = ErrNone;
+  ClearError();
+  return std::make_unique<PgCursor>(this, std::move(wanted));
+}
+
+void PgFile::LoadRow(const Result& r, int row, RecordImage& image) {
+  const auto& layout = decl_.Layout();
+  int n = layout.FieldCount();
+  if (image.nulls) image.nulls->assign(n, '0');
+  for (int i = 0; i < n; ++i) {
+    r.ValueInto(row, 2 + i, curValues_[i]);
+    SqlToField(curValues_[i], image.record, *layout.Field(i + 1));
+    if (image.nulls && std::holds_alternative<std::monostate>(curValues_[i])) (*image.nulls)[i] = '1';
+  }
+  if (image.blobs) {
+    image.blobs->resize(decl_.BlobCount());
+    if (image.loadBlobs) {
+      for (int b = 0; b < decl_.BlobCount(); ++b) (*image.blobs)[b] = r.Text(row, 2 + n + b);
+    }
+  }
+  cur_.id = r.Int(row, 0);
+  cur_.version = r.Int(row, 1);
+  cur_.watching = cur_.watchArmed;
+  cur_.watchArmed = false;
+}
+
+bool PgFile::ValuesOf(int64_t id, const std::vector<OrderPart>& order, std::vector<SqlValue>* out, int* code) {
+  SqlValue v = id;
+  Result r;
+  *code = Run("SELECT " + SelectList(decl_) + " FROM " + table_ + " WHERE id = $1", {{&v}}, &r, "positioning in");
+  if (*code != ErrNone || r.Rows() == 0) return false;
+  for (const auto& p : order) out->push_back(r.Value(0, 1 + p.field));
+  return true;
+}
+
+SqlValue PgFile::FieldValue(const RecordImage& image, int field) const {
+  return FieldToSql(image.record, *decl_.Layout().Field(field));
+}
+
+int PgFile::Get(int key, RecordImage& image) {
+  const KeyDecl* k = decl_.Key(key);
+  if (!k) return FailWith(ErrBadParameter, "", "GET names key " + std::to_string(key) + ", which " + decl_.Name() +
+                                                   " does not have");
+  auto order = KeyOrderOf(decl_, key);
+  std::string sql = "SELECT " + SelectList(decl_) + " FROM " + table_ + " WHERE ";
+  std::vector<SqlValue> vals;
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (i) sql += " AND ";
+    sql += OrderExpr(order[i]) + " = " + Arg(order[i], i + 1);
+    vals.push_back(FieldValue(image, order[i].field));
+  }
+  sql += " ORDER BY ";
+  for (const auto& p : order) sql += OrderExpr(p) + (p.ascending ? " ASC, " : " DESC, ");
+  sql += "id LIMIT 1";
+  std::vector<Param> params;
+  for (const auto& v : vals) params.push_back({&v});
+  Result r;
+  int code = Run(sql, params, &r, "reading");
+  if (code != ErrNone) return code;
+  if (r.Rows() == 1) {
+    LoadRow(r, 0, image);
+    ClearError();
+    return ErrNone;
+  }
+  return FailWith(ErrNoRecord, "", "No record of " + decl_.Name() + " has these values of key " + k->label);
+}
+
+int PgFile::GetAt(std::string_view position, RecordImage& image) {
+  auto d = DecodePosition(position);
+  if (!d) return FailWith(ErrBadParameter, "", "The record position \"" + std::string(position.substr(0, 80)) +
+                                                   "\" is not a position of " + label_);
+  SqlValue v = d->id;
+  Result r;
+  int code = Run("SELECT " + SelectList(decl_) + " FROM " + table_ + " WHERE id = $1", {{&v}}, &r, "reading");
+  if (code != ErrNone) return code;
+  if (r.Rows() == 1) {
+    LoadRow(r, 0, image);
+    ClearError();
+    return ErrNone;
+  }
+  return FailWith(ErrNoRecord, "", "The record at this position is no longer in " + decl_.Name() +
+                                       " (another station deleted it)");
+}
+
+std::string PgFile::Position(int key) const {
+  if (cur_.id == 0) return "";
+  auto order = KeyOrderOf(decl_, key);
+  std::vector<SqlValue> vals;
+  for (const auto& p : order) vals.push_back(curValues_[p.field - 1]);
+  return EncodePosition(OrderTag(order), cur_.id, vals);
+}
+
+template <class Body>
+int PgFile::Guarded(Body body) {
+  Conn& c = Conn::ForThread();
+  int code = c.Ready(label_, "writing to");
+  if (code != ErrNone) return code;
+  code = c.LockTimeout(busyMs_, label_);
+  if (code != ErrNone) return code;
+  if (!c.InTransaction()) return body();
+  code = c.Simple("SAVEPOINT rud_write", label_, "writing to");
+  if (code != ErrNone) return code;
+  code = body();
+  if (code != ErrNone) {
+    if (!c.InTransaction()) return code;  // the connection went, and the transaction with it
+    int saved = code;
+    std::string fileCode(FileErrorCodeNow()), text(FileErrorTextNow());
+    c.Simple("ROLLBACK TO SAVEPOINT rud_write", label_, "writing to");
+    SetFileError(saved, fileCode, text);
+    return saved;
+  }
+  return c.Simple("RELEASE SAVEPOINT rud_write", label_, "writing to");
+}
+
+std::string PgFile::DuplicateKeyLabel(const RecordImage& image, int64_t except) {
+  for (int k = 1; k <= decl_.KeyCount(); ++k) {
+    if (decl_.Key(k)->duplicates) continue;
+    bool dup = false;
+    if (DuplicateExcept(k, image, except, &dup) == ErrNone && dup) return decl_.Key(k)->label;
+  }
+  return "";
+}
+
+int PgFile::Write(RecordImage& image, bool insert) {
+  if (readOnly_) return FailWith(ErrAccessDenied, "", decl_.Name() + " is open read-only; the record was not written");
+  EndReads();
+  const auto& layout = decl_.Layout();
+  int n = layout.FieldCount();
+  std::vector<SqlValue> vals;
+  std::vector<Param> params;
+  SqlValue id = cur_.id, ver = cur_.version;
+  bool watch = !insert && cur_.watching;
+  if (!insert) {
+    params.push_back({&id});
+    if (watch) params.push_back({&ver});
+  }
+  size_t first = params.size() + 1;
+  vals.reserve(n + decl_.BlobCount());
+  for (int i = 1; i <= n; ++i) {
+    bool null = image.nulls && static_cast<int>(image.nulls->size()) >= i && (*image.nulls)[i - 1] == '1' &&
+                !keyField_[i];
+    vals.push_back(null ? SqlValue{} : FieldValue(image, i));
+  }
+  for (int b = 1; b <= decl_.BlobCount(); ++b) {
+    bool have = image.blobs && static_cast<int>(image.blobs->size()) >= b;
+    vals.push_back(have ? SqlValue{(*image.blobs)[b - 1]} : SqlValue{std::string()});
+  }
+  for (size_t i = 0; i < vals.size(); ++i) params.push_back({&vals[i], static_cast<int>(i) >= n});
+  std::string sql;
+  if (insert) {
+    sql = "INSERT INTO " + table_ + "(ver";
+    for (int i = 1; i <= n; ++i) sql += "," + sql::FieldColumn(i);
+    for (int b = 1; b <= decl_.BlobCount(); ++b) sql += "," + sql::BlobColumn(b);
+    sql += ") VALUES(1";
+    for (size_t i = 0; i < vals.size(); ++i) sql += "," + Num(first + i);
+    sql += ") RETURNING id, ver";
+  } else {
+    sql = "UPDATE " + table_ + " SET ver = ver + 1";
+    for (int i = 1; i <= n; ++i) sql += "," + sql::FieldColumn(i) + " = " + Num(first + i - 1);
+    for (int b = 1; b <= decl_.BlobCount(); ++b) sql += "," + sql::BlobColumn(b) + " = " + Num(first + n + b - 1);
+    sql += watch ? " WHERE id = $1 AND ver = $2" : " WHERE id = $1";
+    sql += " RETURNING id, ver";
+  }
+  Result r;
+  int code = Guarded([&] {
+    int rc = Run(sql, params, &r, insert ? "adding a record to" : "changing a record of");
+    if (rc == ErrNone && !insert && r.Rows() == 0) {
+      if (watch) {
+        return FailWith(ErrChangedByOther, "", "Another station changed or deleted this record of " + decl_.Name() +
+                                                   " after it was read; it was not written (read it again)");
+      }
+      return FailWith(ErrNoMoreRecords, "", "This record of " + decl_.Name() +
+                                                " no longer exists (another station deleted it)");
+    }
+    return rc;
+  });
+  if (code == ErrDuplicateKey) {
+    std::string key = DuplicateKeyLabel(image, insert ? 0 : cur_.id);
+    return FailWith(ErrDuplicateKey, "23505",
+                    std::string(insert ? "Adding" : "Changing") + " the record would duplicate key " +
+                        (key.empty() ? std::string("values") : key) + " of " + decl_.Name() +
+                        ", which allows no duplicates; nothing was written");
+  }
+  if (code != ErrNone) return code;
+  cur_.id = r.Int(0, 0);
+  cur_.version = r.Int(0, 1);
+  for (int i = 0; i < n; ++i) curValues_[i] = std::move(vals[i]);
+  ClearError();
+  return ErrNone;
+}
+
+int PgFile::Add(RecordImage& image) {
+  cur_.watching = false;
+  return Write(image, true);
+}
+
+int PgFile::Put(RecordImage& image) {
+  if (cur_.id == 0) return FailWith(ErrNoMoreRecords, "", "PUT needs a record of " + decl_.Name() +
+                                                              " read first; nothing was written");
+  return Write(image, false);
+}
+
+int PgFile::Delete() {
+  if (cur_.id == 0) return FailWith(ErrNoMoreRecords, "", "DELETE needs a record of " + decl_.Name() +
+                                                              " read first; nothing was deleted");
+  if (readOnly_) return FailWith(ErrAccessDenied, "", decl_.Name() + " is open read-only; nothing was deleted");
+  EndReads();
+  SqlValue id = cur_.id, ver = cur_.version;
+  bool watch = cur_.watching;
+  std::vector<Param> params{{&id}};
+  if (watch) params.push_back({&ver});
+  int code = Guarded([&] {
+    Result r;
+    int rc = Run(watch ? "DELETE FROM " + table_ + " WHERE id = $1 AND ver = $2 RETURNING id"
+                       : "DELETE FROM " + table_ + " WHERE id = $1 RETURNING id",
+                 params, &r, "deleting from");
+    if (rc != ErrNone) return rc;
+    if (r.Rows() == 0) {
+      if (watch) {
+        return FailWith(ErrChangedByOther, "", "Another station changed this record of " + decl_.Name() +
+                                                   " after it was read; it was not deleted");
+      }
+      return FailWith(ErrNoMoreRecords, "", "This record of " + decl_.Name() + " was already deleted");
+    }
+    return static_cast<int>(ErrNone);
+  });
+  if (code != ErrNone) return code;
+  cur_ = RecordPointer{};
+  ClearError();
+  return ErrNone;
+}
+
+int PgFile::Duplicate(int key, const RecordImage& image, bool* duplicate) {
+  return DuplicateExcept(key, image, cur_.id, duplicate);
+}
+
+int PgFile::DuplicateExcept(int key, const RecordImage& image, int64_t except, bool* duplicate) {
+  *duplicate = false;
+  if (!decl_.Key(key)) return FailWith(ErrBadParameter, "", "DUPLICATE names a key that does not exist");
+  auto order = KeyOrderOf(decl_, key);
+  std::string sql = "SELECT 1 FROM " + table_ + " WHERE ";
+  std::vector<SqlValue> vals;
+  for (size_t i = 0; i < order.size(); ++i) {
+    sql += OrderExpr(order[i]) + " = " + Arg(order[i], i + 1) + " AND ";
+    vals.push_back(FieldValue(image, order[i].field));
+  }
+  vals.push_back(except);
+  sql += "id <> " + Num(order.size() + 1) + " LIMIT 1";
+  std::vector<Param> params;
+  for (const auto& v : vals) params.push_back({&v});
+  Result r;
+  int code = Run(sql, params, &r, "reading");
+  if (code != ErrNone) return code;
+  *duplicate = r.Rows() > 0;
+  ClearError();
+  return ErrNone;
+}
+
+int PgFile::Send(std::string_view command, std::string* reply) {
+  std::string_view c = command;
+  while (!c.empty() && c.front() == ' ') c.remove_prefix(1);
+  while (!c.empty() && c.back() == ' ') c.remove_suffix(1);
+  if (StartsWithNoCase(c, "Recover=")) {
+    std::string n(c.substr(8));
+    if (n.empty() || n.find_first_not_of("0123456789") != std::string::npos || n.size() > 6) {
+      return FailWith(ErrBadParameter, "", "Recover= needs a number of seconds, not \"" + n + "\"");
+    }
+    int seconds = std::atoi(n.c_str());
+    busyMs_ = seconds * 1000;
+    if (reply) *reply = std::to_string(seconds);
+    ClearError();
+    return ErrNone;
+  }
+  if (StartsWithNoCase(c, "QUICKSCAN=")) {
+    std::string_view v = c.substr(10);
+    bool on = StartsWithNoCase(v, "on") && v.size() == 2;
+    bool off = StartsWithNoCase(v, "off") && v.size() == 3;
+    if (!on && !off) return FailWith(ErrBadParameter, "", "QUICKSCAN= takes on or off");
+    if (reply) *reply = on ? "on" : "off";
+    ClearError();
+    return ErrNone;
+  }
+  return FailWith(ErrNotSupported, "", "The keyed-file driver does not know the command \"" +
+                                           std::string(c.substr(0, 80)) + "\"");
+}
+
+// A transaction locks each of its files against other stations' writes
+// (reads go on), as SQLite's write lock does, so LOGOUT's time-out and
+// error 43 mean the same on both drivers.
+int PgFile::Begin(int timeoutMs) {
+  if (txn_ != 0) return FailWith(ErrBadParameter, "", decl_.Name() + " is already inside a transaction");
+  EndReads();
+  Conn& c = Conn::ForThread();
+  int code = c.Ready(label_, "starting a transaction on");
+  if (code != ErrNone) return code;
+  bool started = false;
+  if (!c.InTransaction()) {
+    code = c.Simple("BEGIN", label_, "starting a transaction on");
+    if (code != ErrNone) return code;
+    c.Begin();
+    started = true;
+  }
+  if (!readOnly_) {
+    code = c.LockTimeout(timeoutMs, label_);
+    if (code == ErrNone) code = c.Simple("LOCK TABLE " + table_ + " IN SHARE ROW EXCLUSIVE MODE", label_,
+                                         "starting a transaction on");
+    if (code != ErrNone) {
+      if (c.InTransaction()) {
+        std::string fileCode(FileErrorCodeNow()), text(FileErrorTextNow());
+        Result ignored;
+        c.Simple("ROLLBACK", label_, "rolling back the transaction on", &ignored);
+        c.Ended(code);
+        SetFileError(code, fileCode, text);
+      }
+      return code;
+    }
+  }
+  (void)started;
+  txn_ = c.TransactionId();
+  ClearError();
+  return ErrNone;
+}
+
+int PgFile::Commit() {
+  if (txn_ == 0) return FailWith(ErrBadParameter, "", decl_.Name() + " is not inside a transaction");
+  EndReads();
+  Conn& c = Conn::ForThread();
+  uint64_t mine = txn_;
+  txn_ = 0;
+  if (c.TransactionId() != mine) {
+    int code = c.Outcome(mine);
+    if (code == ErrNone) {
+      ClearError();
+      return ErrNone;
+    }
+    return FailWith(code, "rolled back", "Error committing the transaction on " + label_ +
+                                             ": the transaction was rolled back and nothing of it was saved");
+  }
+  Result r;
+  int code = c.Simple("COMMIT", label_, "committing the transaction on", &r);
+  if (code == ErrNone && std::strcmp(PQcmdStatus(r.get()), "COMMIT") != 0) {
+    code = FailWith(ErrDriver, "rolled back", "Error committing the transaction on " + label_ +
+                                                  ": the server rolled the transaction back; nothing of it was saved");
+  }
+  if (c.InTransaction()) c.Ended(code);
+  if (code == ErrNone) ClearError();
+  return code;
+}
+
+int PgFile::Rollback() {
+  if (txn_ == 0) return FailWith(ErrBadParameter, "", decl_.Name() + " is not inside a transaction");
+  EndReads();
+  Conn& c = Conn::ForThread();
+  uint64_t mine = txn_;
+  txn_ = 0;
+  if (c.TransactionId() != mine) {
+    ClearError();
+    return ErrNone;
+  }
+  int code = c.Simple("ROLLBACK", label_, "rolling back the transaction on");
+  if (c.InTransaction()) c.Ended(ErrNone);
+  if (code == ErrNone) ClearError();
+  return code;
+}
+
+void PgFile::RestoreCurrent(const RecordPointer& pointer) {
+  cur_ = pointer;
+  if (cur_.id == 0) return;
+  SqlValue v = cur_.id;
+  Result r;
+  if (Run("SELECT " + SelectList(decl_) + " FROM " + table_ + " WHERE id = $1", {{&v}}, &r, "reading") == ErrNone &&
+      r.Rows() == 1) {
+    for (int i = 0; i < decl_.Layout().FieldCount(); ++i) curValues_[i] = r.Value(0, 2 + i);
+  }
+}
+
+void PgFile::EndReads() {
+  for (auto* c : cursors_) c->Flush();
+}
+
+}  // namespace rt::pg

@@ -1,0 +1,76 @@
+#include "runtime/ui/print/print_request.h"
+
+#include <mutex>
+
+#include "runtime/core/error_state.h"
+#include "runtime/core/runtime_thread.h"
+#include "runtime/ui/windows.h"
+
+namespace rt {
+
+void Presenter::ShowPrint(const PrintRequest&, std::shared_ptr<ModalReply> reply) {
+  reply->Answer(print::PrintFailed);
+}
+
+void Presenter::ShowFileDialog(const FileDialogRequest&, std::shared_ptr<ModalReply> reply) { reply->Answer(0); }
+
+namespace print {
+
+namespace {
+std::mutex factoryMu;
+PdfSinkFactory pdfFactory = nullptr;
+}  // namespace
+
+void SetPdfSinkFactory(PdfSinkFactory factory) {
+  std::lock_guard<std::mutex> lock(factoryMu);
+  pdfFactory = factory;
+}
+
+std::unique_ptr<PageSink> OpenPdfSink(const std::string& path) {
+  PdfSinkFactory f;
+  {
+    std::lock_guard<std::mutex> lock(factoryMu);
+    f = pdfFactory;
+  }
+  return f ? f(path) : nullptr;
+}
+
+int PrintDocument(PrintAction action, std::shared_ptr<const Document> document, std::string_view pdfPath) {
+  ClearError();
+  std::shared_ptr<Presenter> p = CurrentPresenter();
+  if (!p || !document) return PrintFailed;
+  PrintRequest r;
+  r.thread = Thread();
+  r.window = Target();
+  r.action = action;
+  r.path = std::string(pdfPath);
+  r.document = std::move(document);
+  FlushScreen();
+  auto reply = std::make_shared<ModalReply>(PrintFailed);
+  ModalReply::Waiter waiter = reply->MakeWaiter();
+  p->ShowPrint(r, std::move(reply));
+  int answer = waiter.Wait();
+  return answer == PrintDone || answer == PrintCancelled ? answer : PrintFailed;
+}
+
+std::string AskSaveFileName(std::string_view caption, std::string_view suggested, std::string_view filter) {
+  ClearError();
+  std::shared_ptr<Presenter> p = CurrentPresenter();
+  if (!p) return {};
+  FileDialogRequest r;
+  r.thread = Thread();
+  r.window = Target();
+  r.caption = std::string(caption);
+  r.suggested = std::string(suggested);
+  r.filter = std::string(filter);
+  r.chosen = std::make_shared<std::string>();
+  std::shared_ptr<std::string> chosen = r.chosen;
+  FlushScreen();
+  auto reply = std::make_shared<ModalReply>(0);
+  ModalReply::Waiter waiter = reply->MakeWaiter();
+  p->ShowFileDialog(r, std::move(reply));
+  return waiter.Wait() == 1 ? *chosen : std::string();
+}
+
+}  // namespace print
+}  // namespace rt

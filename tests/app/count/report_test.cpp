@@ -1,0 +1,180 @@
+// The variance report's lines and totals, checked exactly in its CSV; the
+// large-department path and the window's row-by-number access give the
+// same rows as a plain read.
+#include "app/count/report_output.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "app/count/report_source.h"
+#include "app/tools/count_data.h"
+#include "data/file_access.h"
+#include "dictionary/pidetail_access.h"
+#include "runtime/core/data_folder.h"
+#include "runtime/storage/file.h"
+
+namespace app::count {
+namespace {
+
+class Report : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/rud-report-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    rt::SetDataFolder(dir_);
+    OpenDictionary();
+  }
+  void TearDown() override {
+    if (open_) PIDetailAccess()->CloseFile();
+    CloseDictionary();
+    rt::EndThreadFiles();
+    rt::SetDataFolder("");
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  // Count lines as "sort,sku,description,old,new,cost,department,scanned".
+  void Load(const std::string& rows) {
+    std::istringstream in("PID:SORTNUMBER,PID:SKU,PID:DESCRIPTION,PID:OLDONHAND,PID:NEWONHAND,PID:COST,"
+                          "PID:DEPARTMENT,PID:SCANNED\n" + rows);
+    tools::ImportSummary s = tools::ImportCsv(in, *PIDetailAccess());
+    ASSERT_EQ(s.error, "");
+    ASSERT_TRUE(s.problems.empty()) << s.problems[0].reason;
+  }
+  void Open() {
+    kit::FileAccess& a = *PIDetailAccess();
+    a.OpenFile();
+    ASSERT_EQ(a.ClaimFile(kit::UseBorrow), kit::SevBenign);
+    open_ = true;
+  }
+  std::string Csv(ReportLines lines) {
+    Open();
+    std::ostringstream out;
+    std::string error;
+    EXPECT_TRUE(WriteReportCsv(lines, out, &error)) << error;
+    std::string s = out.str();
+    for (size_t p; (p = s.find("\r\n")) != std::string::npos;) s.replace(p, 2, "\n");
+    return s;
+  }
+  static std::vector<std::string> Read(ReportReader& r) {
+    std::vector<std::string> rows;
+    ReportRow row;
+    while (r.Next(row)) {
+      ReportCells c = CellsOf(row);
+      rows.push_back(c.department + "|" + c.sku + "|" + c.description + "|" + c.difference + "|" + c.value);
+    }
+    EXPECT_EQ(r.Error(), "");
+    return rows;
+  }
+
+  std::string dir_;
+  bool open_ = false;
+};
+
+constexpr const char* kHeader = "Department,SKU,Description,Old On Hand,New On Hand,Difference,Cost,Value\n";
+
+TEST_F(Report, TotalsAreExactInTheCsv) {
+  struct Case {
+    const char* name;
+    const char* rows;
+    ReportLines lines;
+    const char* csv;  // after the header
+  };
+  const Case cases[] = {
+      {"an empty file has a grand total of nothing", "", ReportLines::All, ",,Grand total,0.00,0.00,0.00,,0.00\n"},
+      {"half a cent rounds away from zero, both ways; negative differences",
+       "1,A,up,1,2,0.125,10,Y\n2,B,down,3,2,0.005,10,Y\n3,C,down more,4,1,0.335,10,Y\n", ReportLines::All,
+       "10,A,up,1.00,2.00,1.00,0.125,0.13\n"
+       "10,B,down,3.00,2.00,-1.00,0.005,-0.01\n"
+       "10,C,down more,4.00,1.00,-3.00,0.335,-1.01\n"
+       "10,,Department 10 total,8.00,5.00,-3.00,,-0.89\n"
+       ",,Grand total,8.00,5.00,-3.00,,-0.89\n"},
+      {"zero cost is worth nothing; a department of one line has its subtotal; departments in order",
+       "1,Z,free,5,9,0,30,Y\n2,Q,only,2,2.5,1.999,-5,Y\n", ReportLines::All,
+       "-5,Q,only,2.00,2.50,0.50,1.999,1.00\n"
+       "-5,,Department -5 total,2.00,2.50,0.50,,1.00\n"
+       "30,Z,free,5.00,9.00,4.00,0.000,0.00\n"
+       "30,,Department 30 total,5.00,9.00,4.00,,0.00\n"
+       ",,Grand total,7.00,11.50,4.50,,1.00\n"},
+      {"differences only leaves out equal lines and departments without a difference; SKUs in any case",
+       "1,b-2,same,4,4,1,10,Y\n2,c-1,more,1,3,2,20,Y\n3,A-9,less,5,0,1.5,20,\n4,B-1,equal,7,7,3,20,Y\n",
+       ReportLines::Differences,
+       "20,A-9,less,5.00,0.00,-5.00,1.500,-7.50\n"
+       "20,c-1,more,1.00,3.00,2.00,2.000,4.00\n"
+       "20,,Department 20 total,6.00,3.00,-3.00,,-3.50\n"
+       ",,Grand total,6.00,3.00,-3.00,,-3.50\n"},
+      {"not counted yet: a blank scan mark, whatever the quantities",
+       "1,b-2,same,4,4,1,10,\n2,c-1,more,1,3,2,20,Y\n3,A-9,less,5,0,1.5,20,\n", ReportLines::Uncounted,
+       "10,b-2,same,4.00,4.00,0.00,1.000,0.00\n"
+       "10,,Department 10 total,4.00,4.00,0.00,,0.00\n"
+       "20,A-9,less,5.00,0.00,-5.00,1.500,-7.50\n"
+       "20,,Department 20 total,5.00,0.00,-5.00,,-7.50\n"
+       ",,Grand total,9.00,4.00,-5.00,,-7.50\n"},
+      {"a description with a comma is quoted", "1,S,\"Bolt, hex\",1,0,2,10,Y\n", ReportLines::Differences,
+       "10,S,\"Bolt, hex\",1.00,0.00,-1.00,2.000,-2.00\n10,,Department 10 total,1.00,0.00,-1.00,,-2.00\n"
+       ",,Grand total,1.00,0.00,-1.00,,-2.00\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    open_ = false;
+    SetUp();
+    Load(c.rows);
+    EXPECT_EQ(Csv(c.lines), std::string(kHeader) + c.csv);
+  }
+}
+
+// 30 lines in three departments; SKUs given in reverse so that the sort
+// has work to do, in both cases and of two lengths, so that the in-memory
+// order must be the SKU key's.
+std::string ThreeDepartments() {
+  std::string rows;
+  for (int i = 1; i <= 30; ++i) {
+    rows += std::to_string(i) + (i % 2 ? ",s-" : ",S-") + std::to_string(i % 5 ? 100 - i : 10 - i / 5) + ",line " + std::to_string(i) + "," +
+            std::to_string(i % 4) + ",1,0.5," + std::to_string(10 * (i % 3)) + ",Y\n";
+  }
+  return rows;
+}
+
+TEST_F(Report, ADepartmentTooLargeToSortInMemoryReadsTheSameRows) {
+  Load(ThreeDepartments());
+  Open();
+  ReportReader sorted(ReportLines::All);
+  ReportReader byKey(ReportLines::All, 3);  // every department is "large"
+  std::vector<std::string> expected = Read(sorted);
+  ASSERT_EQ(expected.size(), 30u + 3u + 1u);
+  EXPECT_EQ(expected.front(), "0|S-4|line 30|-1.00|-0.50");
+  EXPECT_EQ(Read(byKey), expected);
+}
+
+TEST_F(Report, TheWindowsRowsByNumberAreTheRowsInOrderFromAnyMark) {
+  std::string rows;
+  for (int i = 1; i <= 200; ++i) {
+    rows += std::to_string(i) + ",K-" + std::to_string(1000 - i) + ",x," + std::to_string(i % 5) + ",2,1.25," +
+            std::to_string(i % 7) + ",Y\n";
+  }
+  Load(rows);
+  Open();
+  ReportReader plain(ReportLines::Differences);
+  std::vector<std::string> expected = Read(plain);
+  ReportSource source;
+  ASSERT_TRUE(source.Load(ReportLines::Differences));
+  ASSERT_EQ(source.RowCount(), static_cast<long>(expected.size()));
+  ASSERT_GT(source.RowCount(), 2 * ReportSource::kMarkEvery);
+  // Backwards, so that every block is read again from its mark.
+  for (long r = source.RowCount(); r >= 1; --r) {
+    const ReportRow* row = source.Row(r);
+    ASSERT_NE(row, nullptr) << r;
+    ReportCells c = CellsOf(*row);
+    EXPECT_EQ(c.department + "|" + c.sku + "|" + c.description + "|" + c.difference + "|" + c.value,
+              expected[static_cast<size_t>(r - 1)])
+        << r;
+  }
+  EXPECT_EQ(source.Cell(source.RowCount(), kFieldDescription), "Grand total");
+}
+
+}  // namespace
+}  // namespace app::count

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The report command: a PDF of the demonstration data whose text (read back
+# with pdftotext) has the title, the headers on every page, "Page N of M"
+# and the same grand total as the CSV; the choice of lines; bad arguments.
+set -u
+program=$1 work=$2
+rm -rf "$work" && mkdir -p "$work"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+"$program" demo "$work/demo" >/dev/null || fail "demo"
+"$program" --data "$work/demo" report "$work/all.pdf" --lines all >"$work/log" || fail "report all.pdf"
+grep -q 'report: All lines written to' "$work/log" || fail "report says what it wrote"
+"$program" --data "$work/demo" report "$work/all.csv" --lines all >/dev/null || fail "report all.csv"
+[ ! -e "$work/all.pdf.part" ] && [ ! -e "$work/all.csv.part" ] || fail "a temporary file was left"
+
+pages=$(pdfinfo "$work/all.pdf" | awk '/^Pages:/ { print $2 }')
+[ "$pages" -ge 2 ] || fail "300 lines fit on $pages page(s)"
+for p in $(seq 1 "$pages"); do
+  pdftotext -f "$p" -l "$p" -layout "$work/all.pdf" "$work/page.txt" || fail "pdftotext page $p"
+  grep -q 'Stock Count Variance' "$work/page.txt" || fail "no title on page $p"
+  grep -q "Page $p of $pages" "$work/page.txt" || fail "no 'Page $p of $pages'"
+  for h in SKU Description 'Old On Hand' 'New On Hand' Cost Value; do
+    grep -q "$h" "$work/page.txt" || fail "no header $h on page $p"
+  done
+  grep -q 'Data: .*demo' "$work/page.txt" || fail "no data folder on page $p"
+  grep -q 'All lines' "$work/page.txt" || fail "no choice of lines on page $p"
+done
+# The grand total is on the last page and is the CSV's.
+total=$(tail -n 1 "$work/all.csv" | tr -d '\r')
+case "$total" in ,,"Grand total",*) ;; *) fail "the CSV does not end with the grand total: $total" ;; esac
+value=${total##*,}
+pdftotext -f "$pages" -l "$pages" -layout "$work/all.pdf" - | grep 'Grand total' | grep -q -- "$value" ||
+  fail "the PDF's grand total is not $value"
+[ "$(grep -c ',,Department .* total,' "$work/all.csv")" -eq 12 ] || fail "12 departments, 12 subtotals"
+
+"$program" --data "$work/demo" report "$work/uncounted.csv" --lines uncounted >/dev/null || fail "uncounted"
+"$program" --data "$work/demo" report "$work/diff.csv" >/dev/null || fail "differences by default"
+[ "$(wc -l < "$work/uncounted.csv")" -lt "$(wc -l < "$work/all.csv")" ] || fail "uncounted is not fewer lines"
+[ "$(wc -l < "$work/diff.csv")" -lt "$(wc -l < "$work/all.csv")" ] || fail "differences is not fewer lines"
+
+"$program" --data "$work/demo" report "$work/x.pdf" --lines some 2>"$work/err"; [ $? -eq 2 ] || fail "--lines some must exit 2"
+grep -q -- '--lines takes differences, uncounted or all' "$work/err" || fail "--lines message"
+"$program" --data "$work/demo" report "$work/x.txt" >"$work/log"; [ $? -eq 1 ] || fail "report x.txt must fail"
+grep -q 'must end in .pdf or .csv' "$work/log" || fail ".txt message"
+[ ! -e "$work/x.txt" ] || fail "x.txt was written"
+"$program" --data "$work/demo" report "$work/no/such/dir/r.csv" >"$work/log"; [ $? -eq 1 ] || fail "unwritable path must fail"
+exit 0

@@ -1,0 +1,125 @@
+// A data folder this station may only read: the files open for reading
+// (browse and export work), a read/write open says why it cannot be had,
+// and writes are refused with a reason.  We run as root, which ignores
+// permission bits, so each check runs in a child process as `nobody`.
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "runtime/storage/view.h"
+#include "storage_fixture.h"
+
+namespace rt::test {
+namespace {
+
+class ReadOnlyFolderTest : public StorageTest {
+ protected:
+  void SetUp() override {
+    StorageTest::SetUp();
+    decl_ = InventoryDecl();
+    File& f = Ready(*decl_);
+    for (int i = 1; i <= 50; ++i) AddItem(f, i, "SKU" + std::to_string(i), i % 5, i % 2 ? "acme" : "Bolt");
+    ASSERT_EQ(f.Close(), 0);
+  }
+
+  // Leaves the folder and its files readable, and writable by nobody.
+  void MakeReadOnly() {
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) chmod(e.path().c_str(), 0444);
+    chmod(dir_.c_str(), 0555);
+  }
+
+  // Runs body in a child as nobody; a failed check there fails the test here.
+  void AsNobody(const std::function<void()>& body) {
+    passwd* pw = getpwnam("nobody");
+    if (!pw) GTEST_SKIP() << "no user nobody";
+    fflush(nullptr);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (setgid(pw->pw_gid) != 0 || setuid(pw->pw_uid) != 0) _exit(3);
+      body();
+      _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a check failed in the child (see above)";
+  }
+
+  std::unique_ptr<FileDecl> decl_;
+};
+
+void ExpectBrowsableNotWritable(const FileDecl& decl, int rows) {
+  File& f = decl.Instance();
+  EXPECT_EQ(f.Open(OpenReadWrite | DenyNone), ErrAccessDenied);
+  EXPECT_NE(FileErrorTextNow().find("can only be read"), std::string::npos) << FileErrorTextNow();
+  ASSERT_EQ(f.Open(OpenReadOnly | DenyNone), 0) << FileErrorTextNow();
+  EXPECT_TRUE(f.ReadOnly());
+  View v(f);
+  ASSERT_EQ(v.SetOrder("UPPER(PID:VENDOR),PID:SORTNUMBER"), 0);
+  ASSERT_EQ(v.SetFilter("UPPER(PID:VENDOR) = UPPER('BOLT')"), 0);
+  ASSERT_EQ(v.Open(), 0) << FileErrorTextNow();
+  v.Set();
+  int seen = 0;
+  while (v.Next() == 0) ++seen;
+  EXPECT_EQ(ErrorCodeNow(), ErrNoMoreRecords) << FileErrorTextNow();
+  EXPECT_EQ(seen, rows / 2);
+  ASSERT_EQ(f.Set(kSortKey), 0);
+  ASSERT_EQ(f.Next(), 0) << FileErrorTextNow();
+  f.Field(kNewOnHand).SetText("7");
+  EXPECT_EQ(f.Put(), ErrAccessDenied);
+  EXPECT_NE(FileErrorTextNow().find("read-only"), std::string::npos) << FileErrorTextNow();
+  EXPECT_EQ(f.Delete(), ErrAccessDenied);
+  f.Field(kSort).SetText("999");
+  EXPECT_EQ(f.Add(), ErrAccessDenied);
+  v.Close();
+  f.Close();
+}
+
+TEST_F(ReadOnlyFolderTest, FilesOpenForReadingAndRefuseWrites) {
+  MakeReadOnly();
+  AsNobody([&] { ExpectBrowsableNotWritable(*decl_, 50); });
+}
+
+// Another station (here: this process, before the fork) has the file open
+// and writing: its log and shared memory exist, and the read-only station
+// sees what it committed.
+TEST_F(ReadOnlyFolderTest, AStationThatWritesMeanwhileIsSeen) {
+  File& writer = decl_->Instance();
+  ASSERT_EQ(writer.Open(), 0);
+  AddItem(writer, 51, "SKU51", 1, "Bolt");
+  AddItem(writer, 52, "SKU52", 1, "acme");
+  MakeReadOnly();
+  // The child must not touch its copy of the writer's connection: a
+  // declaration of its own gives it an instance of its own.
+  AsNobody([&] { ExpectBrowsableNotWritable(*InventoryDecl(), 52); });
+}
+
+// A log that a read-only station cannot read is refused with the reason,
+// never read past (which would show the file without its last changes).
+TEST_F(ReadOnlyFolderTest, ALeftOverLogWithoutSharedMemoryIsRefusedWithTheReason) {
+  File& writer = decl_->Instance();
+  ASSERT_EQ(writer.Open(), 0);
+  AddItem(writer, 51, "SKU51", 1, "Bolt");
+  ASSERT_TRUE(std::filesystem::exists(Path("PIDETAIL.sqlite-wal")));
+  // As a crash would leave it: the log kept, the shared memory gone.
+  std::filesystem::copy_file(Path("PIDETAIL.sqlite-wal"), Path("saved-wal"));
+  writer.Close();
+  std::filesystem::remove(Path("PIDETAIL.sqlite-shm"));
+  std::filesystem::copy_file(Path("saved-wal"), Path("PIDETAIL.sqlite-wal"),
+                             std::filesystem::copy_options::overwrite_existing);
+  ASSERT_GT(std::filesystem::file_size(Path("PIDETAIL.sqlite-wal")), 0u);
+  MakeReadOnly();
+  AsNobody([&] {
+    File& f = decl_->Instance();
+    ASSERT_FALSE(f.IsOpen());
+    EXPECT_EQ(f.Open(OpenReadOnly | DenyNone), ErrAccessDenied);
+    EXPECT_NE(FileErrorTextNow().find("log"), std::string::npos) << FileErrorTextNow();
+  });
+}
+
+}  // namespace
+}  // namespace rt::test
