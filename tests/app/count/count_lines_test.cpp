@@ -272,6 +272,12 @@ TEST_F(CountLinesTest, ACorrectionIsSavedAndTheLineKeepsOrTakesItsPlace) {
     ASSERT_EQ(Caption(form), kChanging);
     EXPECT_EQ(Text(form, PID::SKU), "S-002");
     Type(form, PID::DESCRIPTION, "Item two, boxed");
+    // A quantity beyond New On Hand's picture is refused and not saved.
+    Type(form, PID::NEWONHAND, "1234567");
+    Press(form, kCountLineOk);
+    EXPECT_EQ(FormOf(list), form);
+    EXPECT_TRUE(Focused(form, PID::NEWONHAND));
+    EXPECT_EQ(Text(form, PID::NEWONHAND), "0.00");
     Press(form, kCountLineOk);
     EXPECT_EQ(FormOf(list), 0);
     EXPECT_EQ(screen_->ListCells(list, kBrowseList)[1][1], "Item two, boxed");
