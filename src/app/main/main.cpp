@@ -6,8 +6,8 @@
 #include <QMetaObject>
 
 #include <atomic>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -155,8 +155,7 @@ class ProgramEnd {
 // waiting in a message box that nobody will ever answer, and nothing the
 // script left behind may keep the process up.
 void RunScript(rt::ScriptScreen& screen, const std::string& file, const std::string& text,
-               ProgramEnd& end) {
-  rt::ScriptOptions options;
+               ProgramEnd& end, rt::ScriptOptions options = {}) {
   rt::ScriptResult result = rt::ScriptRunner(screen, options).RunText(text);
   std::fputs(result.output.c_str(), stdout);
   std::fflush(stdout);
@@ -190,7 +189,18 @@ int RunDesktopScript(int argc, char** argv, const std::string& scriptFile) {
     // goes on until the script is done, whatever else ends it.
     std::atomic<bool> done{false};
     std::thread runner([&] {
-      RunScript(screen, scriptFile, text, end);
+      rt::ScriptOptions options;
+      // RUD_SCRIPT_SHOTS=DIR keeps a picture of the screen after every step
+      // (DIR/line-NNN.png), to see what the script saw.
+      if (const char* shots = std::getenv("RUD_SCRIPT_SHOTS"); shots && *shots) {
+        std::filesystem::create_directories(shots);
+        options.settled = [&screen, folder = std::string(shots)](int line) {
+          char name[32];
+          std::snprintf(name, sizeof name, "/line-%03d.png", line);
+          screen.SaveScreen(folder + name);
+        };
+      }
+      RunScript(screen, scriptFile, text, end, options);
       done = true;
       QMetaObject::invokeMethod(qApp, [] { qApp->quit(); }, Qt::QueuedConnection);
     });
