@@ -298,6 +298,35 @@ TEST_F(LoadTest, StartAtCurrentOpensAtTheCallersRecord) {
   EXPECT_EQ(Highlighted(), 14);
 }
 
+// A list that shows fewer rows than before keeps the highlighted record
+// on the page, also when its row lies below the new size.
+TEST_F(LoadTest, AShorterListKeepsTheHighlightedRecordOnThePage) {
+  Open(25);
+  browse_.WINDOWCOMPONENT.Refresh(0);
+  LoadAt(6);
+  browse_.CURRENTCHOICE = 8;  // part 13
+  list_.selected = 8;
+  browse_.CopyRowToRecord();
+  list_.visible = 5;
+  browse_.WINDOWCOMPONENT.Refresh(0);
+  EXPECT_EQ(browse_.RowCount(), 5);
+  EXPECT_EQ(Highlighted(), 13);
+  EXPECT_EQ(Id(), 13);
+}
+
+// A highlighted row number beyond the rows of the page stands for the
+// last row, not for a record that is not there.
+TEST_F(LoadTest, AHighlightBeyondThePageIsTheLastRow) {
+  Open(25);
+  browse_.WINDOWCOMPONENT.Refresh(0);
+  LoadAt(6);
+  browse_.CURRENTCHOICE = 14;
+  browse_.LoadPage(LoadAroundFirstRow);
+  EXPECT_EQ(Page(), Range(6, 15));
+  EXPECT_EQ(Highlighted(), 15);
+  EXPECT_EQ(Id(), 15);
+}
+
 // A thumb over the ids 1..25.
 class IdThumb : public BrowseThumb {
  public:
