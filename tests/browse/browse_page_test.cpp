@@ -166,12 +166,14 @@ TEST_F(LoadTest, AnInvisibleListLoadsOnceItShows) {
 
 TEST_F(LoadTest, AnotherSortOrderReloadsWithoutForce) {
   Open(25);
+  Rename(3, "Z003");  // last in name order, third in id order
   browse_.WINDOWCOMPONENT.Refresh(0);
   browse_.CURRENTCHOICE = 3;
   browse_.CopyRowToRecord();
   EXPECT_EQ(browse_.SelectSort(2, 0), 1);
   EXPECT_EQ(view_->Order(), "UPPER(PRT:NAME)");
   EXPECT_EQ(Highlighted(), 3);  // the same record, now in name order
+  EXPECT_EQ(Page(), (std::vector<long>{17, 18, 19, 20, 21, 22, 23, 24, 25, 3}));
   EXPECT_EQ(browse_.SelectSort(2, 0), 0);
   EXPECT_EQ(browse_.ChangeSortOrder(0), 1);  // 0 is the first order
 }
