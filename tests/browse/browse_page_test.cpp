@@ -357,6 +357,17 @@ TEST_F(LoadTest, AThumbGetsTheFirstAndLastValuesOfTheOrder) {
   EXPECT_EQ(thumb.high, 25);
   EXPECT_EQ(Page(), Range(1, 10));
   EXPECT_EQ(Id(), 1);  // the limit reads leave the highlighted row in the buffer
+  // The limits are the view's, filter included, and its order's ends.
+  browse_.DefineFilter("PRT:ID > 5 AND PRT:ID < 21");
+  thumb.low = 0;
+  browse_.WINDOWCOMPONENT.Refresh(1);
+  EXPECT_EQ(thumb.low, 6);
+  EXPECT_EQ(thumb.high, 20);
+  EXPECT_EQ(Page(), Range(6, 15));
+  // Limits that are known are not read again.
+  Injector inject(*file_);
+  browse_.RefreshThumbLimits();
+  EXPECT_EQ(inject.Count(rt::OpPrevious), 0);
   browse_.Shutdown();
   EXPECT_EQ(thumb.shutdowns, 1);
 }
