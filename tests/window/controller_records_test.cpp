@@ -374,6 +374,25 @@ TEST_F(RecordsTest, WithoutTheAskBitClosingAChangedFormWarnsThatChangesWillBeLos
   EXPECT_EQ(response_, kit::RespCancelled);
 }
 
+// CANCELACTION 1 saves a changed form on close without a question.
+TEST_F(RecordsTest, WithOnlyTheSaveBitClosingAChangedFormSavesItUnasked) {
+  file_.changed = true;
+  configure_ = [](TestController& t) { t.CANCELACTION = 1; };
+  TestController ctl = Make();
+  Form(ctl, kit::ReqChange);
+  auto closing = Closing();
+  int w = Start(ctl);
+  log_.Take();
+  ASSERT_TRUE(screen_->CloseWindow(w));
+  Settle();
+  std::vector<std::string> lines = Lines({"Message", "Update"});
+  EXPECT_EQ(Count(lines, "Update 0"), 1);
+  for (const std::string& l : lines) EXPECT_NE(l.rfind("Message", 0), 0u) << l;
+  file_.changed = false;
+  CloseAndFinish(w);
+  EXPECT_EQ(response_, kit::RespCompleted);
+}
+
 TEST_F(RecordsTest, AnInsertClosesWhenDoneAndStaysOnTheFirstFieldWhenRefused) {
   file_.add.Push(kit::SevNotify);
   TestController ctl = Make();
