@@ -256,6 +256,27 @@ INSTANTIATE_TEST_SUITE_P(Answers, UpdateRetryTest,
                                            RetryCase{"CancelStays", kit::ButtonCancel, 1, false, 0}),
                          CaseName<RetryCase>);
 
+// An insert form that has saved once and stays open rewrites its record
+// as a change; when that is refused and the user answers No to error 37,
+// the form stays open: closing it would lose the new record's edits.
+TEST_F(RecordsTest, AnInsertFormStaysOpenWhenTheUserAnswersNoToError37) {
+  file_.changed = true;
+  links_.update.Push(kit::SevAsk);
+  configure_ = [](TestController& t) { t.REQUEST = kit::ReqChange; };  // as after a save that stays open
+  Answer({kit::ButtonNo, kit::ButtonNo});
+  TestController ctl = Make();
+  Form(ctl, kit::ReqInsert);
+  auto closing = Closing();
+  int w = Start(ctl);
+  PressOk(w);
+  std::vector<std::string> lines = Lines({"Update", "Message"});
+  EXPECT_EQ(Count(lines, "Message Record Update Error"), 1);
+  EXPECT_EQ(Count(lines, "Update 0"), 1);
+  EXPECT_TRUE(rt::IsOpen(w));
+  file_.changed = false;
+  CloseAndFinish(w);
+}
+
 // A delete window deletes before it runs when DELETEACTION says so.
 TEST_F(RecordsTest, ADeleteWindowDeletesAtOnceAndNeverRuns) {
   for (Severity result : {kit::SevBenign, kit::SevNotify}) {
