@@ -233,6 +233,7 @@ class BrowseList : public ViewCursor {
   bool shutDown_ = false;
   // ResyncAfterAction asked for the next pass of RunRecordAction to insert.
   bool insertNext_ = false;
+  bool inPlaceEdit_ = false;  // an in-place edit of a row is under way
 };
 
 }  // namespace kit

@@ -3,9 +3,11 @@
 // folder, and runs the start-up; its exit status is the program's.
 #include <QApplication>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QMetaObject>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 
 #include "app/main/command_line.h"
@@ -81,6 +84,15 @@ void WhileLookingForDisplay(QtMsgType type, const QMessageLogContext&, const QSt
   held.push_back(message.toStdString());
 }
 
+// The icon the frame and every window show (and the desktop entry names).
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (int size : {16, 32, 48, 64, 128, 256}) {
+    icon.addFile(QStringLiteral(":/icons/rud-erez-%1.png").arg(size), QSize(size, size));
+  }
+  return icon;
+}
+
 class DesktopApplication {
  public:
   DesktopApplication(int& argc, char** argv) {
@@ -94,6 +106,7 @@ class DesktopApplication {
     QtMessageHandler previous = qInstallMessageHandler(WhileLookingForDisplay);
     app_ = std::make_unique<QApplication>(argc, argv);
     qInstallMessageHandler(previous);
+    app_->setWindowIcon(ProgramIcon());
     for (const std::string& m : held) std::fprintf(stderr, "%s\n", m.c_str());
     held.clear();
   }
@@ -153,8 +166,7 @@ class ProgramEnd {
 // waiting in a message box that nobody will ever answer, and nothing the
 // script left behind may keep the process up.
 void RunScript(rt::ScriptScreen& screen, const std::string& file, const std::string& text,
-               ProgramEnd& end) {
-  rt::ScriptOptions options;
+               ProgramEnd& end, rt::ScriptOptions options = {}) {
   rt::ScriptResult result = rt::ScriptRunner(screen, options).RunText(text);
   std::fputs(result.output.c_str(), stdout);
   std::fflush(stdout);
@@ -188,7 +200,18 @@ int RunDesktopScript(int argc, char** argv, const std::string& scriptFile) {
     // goes on until the script is done, whatever else ends it.
     std::atomic<bool> done{false};
     std::thread runner([&] {
-      RunScript(screen, scriptFile, text, end);
+      rt::ScriptOptions options;
+      // RUD_SCRIPT_SHOTS=DIR keeps a picture of the screen after every step
+      // (DIR/line-NNN.png), to see what the script saw.
+      if (const char* shots = std::getenv("RUD_SCRIPT_SHOTS"); shots && *shots) {
+        std::filesystem::create_directories(shots);
+        options.settled = [&screen, folder = std::string(shots)](int line) {
+          char name[32];
+          std::snprintf(name, sizeof name, "/line-%03d.png", line);
+          screen.SaveScreen(folder + name);
+        };
+      }
+      RunScript(screen, scriptFile, text, end, options);
       done = true;
       QMetaObject::invokeMethod(qApp, [] { qApp->quit(); }, Qt::QueuedConnection);
     });
@@ -238,13 +261,19 @@ int RunTool(app::CommandLine::Mode mode, const std::string& file) {
   return runtime != 0 ? runtime : status;
 }
 
-// The report: as the other tools, with a Qt application on this thread
-// (offscreen unless told otherwise) that paints the PDF's pages while the
+// The report: as the other tools; for a PDF with a Qt application on this
+// thread (offscreen unless told otherwise) that paints the pages while the
 // report's thread reads the lines.
 int RunReportTool(int argc, char** argv, const app::CommandLine& cl) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication application(argc, argv);
-  rt::InstallPdfSink();
+  std::string name = cl.file;
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  bool pdf = name.size() >= 4 && name.compare(name.size() - 4, 4, ".pdf") == 0;
+  if (pdf && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  std::optional<QGuiApplication> application;
+  if (pdf) {
+    application.emplace(argc, argv);
+    rt::InstallPdfSink();
+  }
   app::count::ReportLines lines = app::count::ReportLines::Differences;
   app::count::ParseReportLines(cl.lines, &lines);
   int status = 1;
@@ -256,8 +285,10 @@ int RunReportTool(int argc, char** argv, const app::CommandLine& cl) {
   };
   parts.errorHooks.historyDialog = nullptr;
   parts.mainProcedure = [&] { status = app::tools::RunReport(cl.file, lines, std::cout); };
-  parts.host.run = [&] { application.exec(); };
-  parts.host.quit = [] { QMetaObject::invokeMethod(qApp, [] { qApp->quit(); }, Qt::QueuedConnection); };
+  if (pdf) {
+    parts.host.run = [&] { application->exec(); };
+    parts.host.quit = [] { QMetaObject::invokeMethod(qApp, [] { qApp->quit(); }, Qt::QueuedConnection); };
+  }
   int runtime = app::RunProgram(std::move(parts));
   return runtime != 0 ? runtime : status;
 }
