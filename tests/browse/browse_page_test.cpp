@@ -32,7 +32,7 @@ TEST_F(LoadTest, TheFirstRefreshLoadsThePageAndLaterOnesOnlyWhenSomethingChanged
 
   // Another station adds a record above: a forced refresh keeps the
   // highlighted record on its row.
-  AddParts(1, 0);
+  AddPart(0);
   EXPECT_EQ(browse_.SelectSort(1, 1), 1);
   EXPECT_EQ(Page(), Range(1, 10));
   EXPECT_EQ(Highlighted(), 4);
