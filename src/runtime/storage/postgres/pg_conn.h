@@ -88,6 +88,8 @@ class Conn {
   int Outcome(uint64_t txn) const;    // code of a transaction that ended
 
   std::string Quote(std::string_view identifier);  // needs Ready()
+  // Reports a failed call made on raw() (COPY), as Run reports its own.
+  int Failed(PGresult* r, std::string_view label, std::string_view doing);
 
   // Change notifications: tables ("schema.table") other sessions changed.
   // Listen() subscribes this connection once; Changed() reads what the
@@ -98,7 +100,6 @@ class Conn {
 
  private:
   Conn() = default;
-  int Failed(PGresult* r, std::string_view label, std::string_view doing);
   void Drop();
 
   PGconn* pg_ = nullptr;

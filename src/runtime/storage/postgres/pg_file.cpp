@@ -1,5 +1,7 @@
 #include "runtime/storage/postgres/pg_file.h"
 
+#include <endian.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -800,6 +802,102 @@ void PgFile::RestoreCurrent(const RecordPointer& pointer) {
       r.Rows() == 1) {
     for (int i = 0; i < decl_.Layout().FieldCount(); ++i) curValues_[i] = r.Value(0, 2 + i);
   }
+}
+
+namespace {
+
+void Put16(std::string& b, int16_t v) {
+  uint16_t n = htobe16(static_cast<uint16_t>(v));
+  b.append(reinterpret_cast<const char*>(&n), 2);
+}
+void Put32(std::string& b, int32_t v) {
+  uint32_t n = htobe32(static_cast<uint32_t>(v));
+  b.append(reinterpret_cast<const char*>(&n), 4);
+}
+void Put64(std::string& b, int64_t v) {
+  uint64_t n = htobe64(static_cast<uint64_t>(v));
+  b.append(reinterpret_cast<const char*>(&n), 8);
+}
+
+}  // namespace
+
+// COPY in its binary form: values travel as data, never as SQL text, and
+// need no escaping.  Inside a transaction a refused batch is undone alone.
+void PgFile::AddBatch(std::vector<RecordImage>& images, std::vector<int>* codes) {
+  codes->clear();
+  if (images.empty()) return;
+  if (readOnly_) {
+    codes->assign(images.size(), FailWith(ErrAccessDenied, "", decl_.Name() + " is open read-only; nothing was added"));
+    return;
+  }
+  EndReads();
+  cur_ = RecordPointer{};
+  Conn& c = Conn::ForThread();
+  int code = c.Ready(label_, "adding records to");
+  if (code == ErrNone) code = c.LockTimeout(busyMs_, label_);
+  if (code != ErrNone) {
+    codes->assign(images.size(), code);
+    return;
+  }
+  const auto& layout = decl_.Layout();
+  int n = layout.FieldCount();
+  std::string columns = "ver";
+  for (int i = 1; i <= n; ++i) columns += "," + sql::FieldColumn(i);
+  for (int b = 1; b <= decl_.BlobCount(); ++b) columns += "," + sql::BlobColumn(b);
+  std::string data("PGCOPY\n\377\r\n\0", 11);
+  Put32(data, 0);
+  Put32(data, 0);
+  for (const auto& image : images) {
+    Put16(data, static_cast<int16_t>(1 + n + decl_.BlobCount()));
+    Put32(data, 8);
+    Put64(data, 1);
+    for (int i = 1; i <= n; ++i) {
+      SqlValue v = FieldToSql(image.record, *layout.Field(i));
+      if (std::holds_alternative<int64_t>(v)) {
+        Put32(data, 8);
+        Put64(data, std::get<int64_t>(v));
+      } else if (std::holds_alternative<std::string>(v)) {
+        const std::string& t = std::get<std::string>(v);
+        size_t len = std::min(t.size(), t.find('\0'));
+        Put32(data, static_cast<int32_t>(len));
+        data.append(t, 0, len);
+      } else {
+        Put32(data, -1);
+      }
+    }
+    for (int b = 0; b < decl_.BlobCount(); ++b) Put32(data, 0);
+  }
+  Put16(data, -1);
+
+  bool guarded = c.InTransaction();
+  if (guarded) code = c.Simple("SAVEPOINT rud_batch", label_, "adding records to");
+  if (code == ErrNone) {
+    Result start(PQexec(c.raw(), ("COPY " + table_ + " (" + columns + ") FROM STDIN (FORMAT binary)").c_str()));
+    bool ok = PQresultStatus(start.get()) == PGRES_COPY_IN &&
+              PQputCopyData(c.raw(), data.data(), static_cast<int>(data.size())) == 1 &&
+              PQputCopyEnd(c.raw(), nullptr) == 1;
+    Result end(ok ? PQgetResult(c.raw()) : nullptr);
+    if (ok && PQresultStatus(end.get()) == PGRES_COMMAND_OK) {
+      while (PGresult* more = PQgetResult(c.raw())) PQclear(more);
+      if (guarded) code = c.Simple("RELEASE SAVEPOINT rud_batch", label_, "adding records to");
+      if (code == ErrNone) {
+        codes->assign(images.size(), ErrNone);
+        ClearError();
+        return;
+      }
+    } else {
+      while (PGresult* more = PQgetResult(c.raw())) PQclear(more);
+      if (PQstatus(c.raw()) != CONNECTION_OK) {
+        codes->assign(images.size(), c.Failed(end.get(), label_, "adding records to"));
+        return;
+      }
+      if (guarded) c.Simple("ROLLBACK TO SAVEPOINT rud_batch; RELEASE SAVEPOINT rud_batch", label_, "adding records to");
+      // One by one, so that each refusal is the record's own.
+      DriverFile::AddBatch(images, codes);
+      return;
+    }
+  }
+  codes->assign(images.size(), code);
 }
 
 // Each table's trigger notifies every listening session of a commit that

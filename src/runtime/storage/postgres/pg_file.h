@@ -37,6 +37,7 @@ class PgFile final : public DriverFile {
   void RestoreCurrent(const RecordPointer& pointer) override;
   void EndReads() override;
   bool ChangedElsewhere() override;
+  void AddBatch(std::vector<RecordImage>& images, std::vector<int>* codes) override;
 
   // For cursors.
   const FileDecl& decl() const { return decl_; }
