@@ -212,6 +212,23 @@ class PgCursor final : public DriverCursor {
   std::vector<Level> Conditions(const Bound& b, int dir) const {
     if (!b.set) return {Level{}};
     size_t m = b.vals.size();
+    if (Uniform()) {
+      // Every part (and the row id) runs one way: one row comparison,
+      // which the index seeks to and then walks, in one round trip.
+      bool up = dir > 0;
+      bool withId = b.hasId && !(uniqueOrder_ && m == spec_.order.size());
+      std::string lhs, rhs;
+      for (size_t i = 0; i < m; ++i) {
+        lhs += (i ? ", " : "") + OrderExpr(spec_.order[i]);
+        rhs += (i ? ", " : "") + Arg(spec_.order[i], i + 1);
+      }
+      if (withId) {
+        lhs += m ? ", id" : "id";
+        rhs += (m ? ", " : "") + Num(m + 1);
+      }
+      const char* op = b.hasId ? (up ? " > " : " < ") : (up ? " >= " : " <= ");
+      return {Level{"(" + lhs + ")" + op + "(" + rhs + ")", m, withId, false}};
+    }
     auto join = [](std::string x, const std::string& y) {
       if (x.empty()) return y;
       if (y.empty()) return x;
@@ -235,6 +252,14 @@ class PgCursor final : public DriverCursor {
     }
     for (size_t j = m; j-- > 0;) out.push_back({join(equal(j), beyond(j)), j + 1, false, false});
     return out;
+  }
+
+  // All parts ascending (the row id always is), or a unique key's parts
+  // all descending (no row id in its order).
+  bool Uniform() const {
+    bool allUp = true, allDown = true;
+    for (const auto& p : spec_.order) (p.ascending ? allDown : allUp) = false;
+    return allUp || (uniqueOrder_ && allDown);
   }
 
   std::string OrderBy(int dir) const {

@@ -1,6 +1,10 @@
 // An open file of the PostgreSQL driver, and its cursors.  They behave as
 // the SQLite driver's (sqlite_file.h): keyset reads in batches that hold
 // nothing between calls, WATCH by version, the same error codes and texts.
+// Where every part of an order runs one way, a read continues with one row
+// comparison, (lower(f7), id) > (lower($1), $2), which the server seeks to
+// on the key's index in one round trip; other orders use the SQLite
+// driver's statement per key level.
 // Every statement runs on the calling thread's connection (pg_conn.h).
 #pragma once
 
