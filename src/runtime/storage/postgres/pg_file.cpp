@@ -546,13 +546,17 @@ std::string PgFile::Position(int key) const {
 }
 
 template <class Body>
-int PgFile::Guarded(Body body) {
+int PgFile::Guarded(bool mayFail, Body body) {
   Conn& c = Conn::ForThread();
   int code = c.Ready(label_, "writing to");
   if (code != ErrNone) return code;
-  code = c.LockTimeout(busyMs_, label_);
-  if (code != ErrNone) return code;
-  if (!c.InTransaction()) return body();
+  if (!c.InTransaction()) {
+    code = c.LockTimeout(busyMs_, label_);
+    return code != ErrNone ? code : body();
+  }
+  // The transaction holds the table's lock: only a duplicate key can fail
+  // a write, and the callers know when one cannot arise.
+  if (!mayFail) return body();
   code = c.Simple("SAVEPOINT rud_write", label_, "writing to");
   if (code != ErrNone) return code;
   code = body();
@@ -608,7 +612,8 @@ int PgFile::Write(RecordImage& image, bool insert) {
     for (int b = 1; b <= decl_.BlobCount(); ++b) sql += "," + sql::BlobColumn(b);
     sql += ") VALUES(1";
     for (size_t i = 0; i < vals.size(); ++i) sql += "," + Num(first + i);
-    sql += ") RETURNING id, ver";
+    // A duplicate adds no row instead of failing the transaction.
+    sql += ") ON CONFLICT DO NOTHING RETURNING id, ver";
   } else {
     sql = "UPDATE " + table_ + " SET ver = ver + 1";
     for (int i = 1; i <= n; ++i) sql += "," + sql::FieldColumn(i) + " = " + Num(first + i - 1);
@@ -616,9 +621,18 @@ int PgFile::Write(RecordImage& image, bool insert) {
     sql += watch ? " WHERE id = $1 AND ver = $2" : " WHERE id = $1";
     sql += " RETURNING id, ver";
   }
+  // An update can duplicate a unique key only by changing its fields.
+  bool uniqueChanged = false;
+  for (int k = 1; k <= decl_.KeyCount() && !insert && !uniqueChanged; ++k) {
+    if (decl_.Key(k)->duplicates) continue;
+    for (const auto& part : decl_.Key(k)->components) {
+      if (vals[part.field - 1] != curValues_[part.field - 1]) uniqueChanged = true;
+    }
+  }
   Result r;
-  int code = Guarded([&] {
+  int code = Guarded(uniqueChanged, [&] {
     int rc = Run(sql, params, &r, insert ? "adding a record to" : "changing a record of");
+    if (rc == ErrNone && insert && r.Rows() == 0) return static_cast<int>(ErrDuplicateKey);
     if (rc == ErrNone && !insert && r.Rows() == 0) {
       if (watch) {
         return FailWith(ErrChangedByOther, "", "Another station changed or deleted this record of " + decl_.Name() +
@@ -664,7 +678,7 @@ int PgFile::Delete() {
   bool watch = cur_.watching;
   std::vector<Param> params{{&id}};
   if (watch) params.push_back({&ver});
-  int code = Guarded([&] {
+  int code = Guarded(false, [&] {
     Result r;
     int rc = Run(watch ? "DELETE FROM " + table_ + " WHERE id = $1 AND ver = $2 RETURNING id"
                        : "DELETE FROM " + table_ + " WHERE id = $1 RETURNING id",
@@ -748,29 +762,27 @@ int PgFile::Begin(int timeoutMs) {
   Conn& c = Conn::ForThread();
   int code = c.Ready(label_, "starting a transaction on");
   if (code != ErrNone) return code;
-  bool started = false;
-  if (!c.InTransaction()) {
-    code = c.Simple("BEGIN", label_, "starting a transaction on");
-    if (code != ErrNone) return code;
-    c.Begin();
-    started = true;
-  }
+  // One round trip: the time-out is LOGOUT's own number and lasts as long
+  // as the transaction.
+  bool starting = !c.InTransaction();
+  std::string sql = starting ? "BEGIN" : "";
   if (!readOnly_) {
-    code = c.LockTimeout(timeoutMs, label_);
-    if (code == ErrNone) code = c.Simple("LOCK TABLE " + table_ + " IN SHARE ROW EXCLUSIVE MODE", label_,
-                                         "starting a transaction on");
-    if (code != ErrNone) {
-      if (c.InTransaction()) {
-        std::string fileCode(FileErrorCodeNow()), text(FileErrorTextNow());
-        Result ignored;
-        c.Simple("ROLLBACK", label_, "rolling back the transaction on", &ignored);
-        c.Ended(code);
-        SetFileError(code, fileCode, text);
-      }
-      return code;
-    }
+    if (!sql.empty()) sql += "; ";
+    sql += "SET LOCAL lock_timeout = " + std::to_string(std::max(1, timeoutMs)) + "; LOCK TABLE " + table_ +
+           " IN SHARE ROW EXCLUSIVE MODE";
   }
-  (void)started;
+  if (!sql.empty()) code = c.Simple(sql, label_, "starting a transaction on");
+  if (code == ErrNone && starting) c.Begin();
+  if (code != ErrNone) {
+    if (c.raw() && PQtransactionStatus(c.raw()) != PQTRANS_IDLE) {
+      std::string fileCode(FileErrorCodeNow()), text(FileErrorTextNow());
+      Result ignored;
+      c.Simple("ROLLBACK", label_, "rolling back the transaction on", &ignored);
+      if (c.InTransaction()) c.Ended(code);
+      SetFileError(code, fileCode, text);
+    }
+    return code;
+  }
   txn_ = c.TransactionId();
   ClearError();
   return ErrNone;

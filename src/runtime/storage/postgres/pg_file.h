@@ -57,10 +57,11 @@ class PgFile final : public DriverFile {
 
  private:
   int Write(RecordImage& image, bool insert);
-  // Runs a write; inside a transaction a failed one is undone alone, as
-  // SQLite undoes a failed statement, and the transaction goes on.
+  // Runs a write; inside a transaction one that may fail (`mayFail`) is
+  // undone alone when it does, as SQLite undoes a failed statement, and the
+  // transaction goes on.
   template <class Body>
-  int Guarded(Body body);
+  int Guarded(bool mayFail, Body body);
   int DuplicateExcept(int key, const RecordImage& image, int64_t except, bool* duplicate);
   std::string DuplicateKeyLabel(const RecordImage& image, int64_t except);
   SqlValue FieldValue(const RecordImage& image, int field) const;
