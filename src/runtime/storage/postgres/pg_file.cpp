@@ -941,7 +941,23 @@ void PgFile::AddBatch(std::vector<RecordImage>& images, std::vector<int>* codes)
 // changed it (see pg_schema.h).
 bool PgFile::ChangedElsewhere() {
   Conn& c = Conn::ForThread();
-  return c.Changed(c.Schema() + "." + TableName(decl_));
+  if ((!c.raw() || PQstatus(c.raw()) != CONNECTION_OK) && c.TransactionId() == 0) {
+    // Lost while idle (a server restart): connect again now, quietly, so
+    // the list shows what changed meanwhile; an open transaction waits for
+    // its own report at the next operation.
+    int code = ErrorCodeNow();
+    std::string text(ErrorTextNow()), fileCode(FileErrorCodeNow()), fileText(FileErrorTextNow());
+    c.Ready(label_, "connecting again for");
+    if (!fileCode.empty() || !fileText.empty()) SetFileError(code, fileCode, fileText);
+    else SetError(code, text);
+  }
+  bool changed = c.Changed(c.Schema() + "." + TableName(decl_));
+  // A connection made again may have missed notifications meanwhile.
+  if (c.raw() && c.Generation() != seenGeneration_) {
+    changed = changed || seenGeneration_ != 0;
+    seenGeneration_ = c.Generation();
+  }
+  return changed;
 }
 
 void PgFile::EndReads() {

@@ -75,6 +75,7 @@ class PgFile final : public DriverFile {
   int busyMs_;
   uint64_t txn_ = 0;  // the connection's transaction this file joined
   uint64_t lockedOn_;  // the connection generation holding the sharing lock
+  uint64_t seenGeneration_ = 0;  // the connection generation ChangedElsewhere last saw
   std::vector<PgCursor*> cursors_;
   RecordPointer cur_;
   std::vector<SqlValue> curValues_;
