@@ -170,7 +170,14 @@ bool WriteReportCsv(ReportLines lines, std::ostream& out, std::string* error, co
   std::vector<std::string> fields(8);
   while (reader.Next(row)) {
     ReportCells c = CellsOf(row);
-    fields = {c.department, c.sku, c.description, c.oldOnHand, c.newOnHand, c.difference, c.cost, c.value};
+    fields[0] = std::move(c.department);
+    fields[1] = std::move(c.sku);
+    fields[2] = std::move(c.description);
+    fields[3] = std::move(c.oldOnHand);
+    fields[4] = std::move(c.newOnHand);
+    fields[5] = std::move(c.difference);
+    fields[6] = std::move(c.cost);
+    fields[7] = std::move(c.value);
     tools::WriteCsvRecord(out, fields);
     if (progress.rows && progress.every > 0 && ++done % progress.every == 0) progress.rows(done);
   }

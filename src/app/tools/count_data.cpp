@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <fstream>
 
 #include "app/tools/csv.h"
-#include "app/tools/dictionary_scope.h"
 #include "app/tools/field_text.h"
 #include "app/tools/tool_support.h"
 #include "data/file_access.h"
@@ -31,13 +31,24 @@ bool OpenForTool(kit::FileAccess& access, std::string* error) {
   return false;
 }
 
-int64_t ExportCsv(kit::FileAccess& access, std::ostream& out, std::string* error) {
+DictionaryScope::DictionaryScope() : opened_(PIDetailAccess() == nullptr) {
+  if (opened_) OpenDictionary();
+}
+DictionaryScope::~DictionaryScope() {
+  if (opened_) CloseDictionary();
+}
+kit::FileAccess& DictionaryScope::Access() { return *PIDetailAccess(); }
+
+int64_t ExportCsv(kit::FileAccess& access, std::ostream& out, std::string* error, int64_t* unreadable) {
   const rt::RecordLayout& layout = PIDetail().Layout();
   if (!OpenForTool(access, error)) return -1;
   std::vector<std::string> fields;
   for (int f = 1; f <= layout.FieldCount(); ++f) fields.push_back(layout.Field(f)->label);
   WriteCsvRecord(out, fields);
   int64_t n = 0;
+  // Records that cannot be read are stepped over and counted, so a damaged
+  // file still gives up every record that can be saved.
+  access.FILE->Send("SKIPDAMAGED=on");
   access.FILE->Set(PID::PISORTKEY);
   while (access.TryReadNext() == kit::SevBenign) {
     fields.clear();
@@ -45,6 +56,8 @@ int64_t ExportCsv(kit::FileAccess& access, std::ostream& out, std::string* error
     WriteCsvRecord(out, fields);
     ++n;
   }
+  std::string skipped;
+  if (unreadable && access.FILE->Send("SKIPPED", &skipped) == rt::ErrNone) *unreadable = std::atoll(skipped.c_str());
   // The reason before the close, which clears it.
   bool complete = access.HitEnd();
   std::string why = complete ? "" : LastFailureText();
@@ -67,7 +80,7 @@ int RunExport(const std::string& csvPath, std::ostream& log) {
   // never leaves half a file under the real name.
   std::string tmp = csvPath + ".part";
   std::string error;
-  int64_t n;
+  int64_t n, unreadable = 0;
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     if (!out) {
@@ -75,7 +88,7 @@ int RunExport(const std::string& csvPath, std::ostream& log) {
       return 1;
     }
     DictionaryScope dictionary;
-    n = ExportCsv(dictionary.Access(), out, &error);
+    n = ExportCsv(dictionary.Access(), out, &error, &unreadable);
     out.close();
     if (n >= 0 && !out) {
       n = -1;
@@ -92,6 +105,10 @@ int RunExport(const std::string& csvPath, std::ostream& log) {
     return 1;
   }
   log << "export: " << n << " records written to " << csvPath << "\n";
+  if (unreadable > 0) {
+    log << "export: " << unreadable << " records could not be read (the file is damaged; see rud-erez check)\n";
+    return 1;
+  }
   return 0;
 }
 

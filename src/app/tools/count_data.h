@@ -70,8 +70,11 @@ struct ImportOptions {
 // `access` is the thread's PIDetail access object, set up or not.
 ImportSummary ImportCsv(std::istream& in, kit::FileAccess& access, const ImportOptions& options = {});
 
-// Answers the number of records written, or -1 with `error` set.
-int64_t ExportCsv(kit::FileAccess& access, std::ostream& out, std::string* error);
+// Answers the number of records written, or -1 with `error` set.  Records
+// that cannot be read (a damaged file) are stepped over; `unreadable` gets
+// how many.
+int64_t ExportCsv(kit::FileAccess& access, std::ostream& out, std::string* error,
+                  int64_t* unreadable = nullptr);
 
 // A few hundred plausible count lines: SKUs, descriptions, vendors,
 // departments, quantities, costs and prices.  The same seed gives the same

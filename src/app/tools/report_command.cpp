@@ -47,7 +47,7 @@ int RunReport(const std::string& path, count::ReportLines lines, std::ostream& l
   } else {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     if (!out) {
-      error = path + " cannot be written";
+      error = "The CSV file cannot be created";
     } else {
       ok = count::WriteReportCsv(lines, out, &error, progress);
       out.close();
@@ -62,7 +62,7 @@ int RunReport(const std::string& path, count::ReportLines lines, std::ostream& l
   // A failed report never leaves half a file under the real name.
   if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
     std::remove(tmp.c_str());
-    log << "report: " << (error.empty() ? path + " cannot be written" : error) << "\n";
+    log << "report: " << path << ": " << (error.empty() ? "cannot be written" : error) << "\n";
     return 1;
   }
   log << "report: " << count::ReportLinesLabel(lines) << " written to " << path << "\n";

@@ -44,13 +44,18 @@ class PdfSink : public print::PageSink {
     OnAppThread([this] {
       painter_.reset();
       writer_.reset();
+      file_.reset();
     });
   }
 
   bool Begin(const print::Document& header) override {
     bool ok = false;
     OnAppThread([&] {
-      writer_ = std::make_unique<QPdfWriter>(QString::fromStdString(path_));
+      // Our own file, so that a write that failed (a full disk) is seen:
+      // QPdfWriter itself never says.
+      file_ = std::make_unique<QFile>(QString::fromStdString(path_));
+      if (!file_->open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+      writer_ = std::make_unique<QPdfWriter>(file_.get());
       writer_->setTitle(QString::fromStdString(header.title));
       writer_->setCreator("RUD Erez");
       writer_->setResolution(300);
@@ -59,7 +64,7 @@ class PdfSink : public print::PageSink {
       painter_ = std::make_unique<QPainter>();
       ok = painter_->begin(writer_.get());
     });
-    if (!ok) error_ = "The PDF file " + path_ + " cannot be written";
+    if (!ok) error_ = "The PDF file cannot be created";
     return ok;
   }
 
@@ -78,9 +83,14 @@ class PdfSink : public print::PageSink {
       ok = painter_ && painter_->end();
       painter_.reset();
       writer_.reset();
-      ok = ok && QFile(QString::fromStdString(path_)).size() > 0;
+      if (file_) {
+        ok = ok && file_->flush() && file_->error() == QFileDevice::NoError;
+        file_->close();
+        ok = ok && file_->error() == QFileDevice::NoError;
+        file_.reset();
+      }
     });
-    if (!ok) error_ = "The PDF file " + path_ + " could not be written";
+    if (!ok) error_ = "The PDF file could not be written (is the disk full?)";
     return ok;
   }
 
@@ -88,6 +98,7 @@ class PdfSink : public print::PageSink {
 
  private:
   std::string path_;
+  std::unique_ptr<QFile> file_;
   std::unique_ptr<QPdfWriter> writer_;
   std::unique_ptr<QPainter> painter_;
   int pages_ = 0;

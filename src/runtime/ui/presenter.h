@@ -138,6 +138,8 @@ struct WindowState {
   bool statusBar = false;
   std::string statusText;
   int focus = 0;           // control with the focus, 0 none
+  int focusSelects = 0;    // counts the program's SELECTs: a new one selects
+                           // the focused entry's text, as keyboard focus does
   std::string cursor;      // "" normal; a cursor reference such as CursorBusy
   std::vector<MenuState> menu;
   std::vector<ControlState> controls;  // definition (tab) order

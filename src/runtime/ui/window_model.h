@@ -116,6 +116,7 @@ struct WindowModel {
   std::map<std::pair<int, int>, std::string> extra;
   std::map<int, int> alerts;   // window-wide alert slots
   int focus = 0;
+  int focusSelects = 0;        // SELECTs so far: each one asks for its entry's text selected
   std::vector<ControlModel> controls;  // definition order
   std::vector<MenuModel> menu;
   ScreenMetrics metrics;

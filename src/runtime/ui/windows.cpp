@@ -305,6 +305,7 @@ void Select(int control, long row) {
   if (row > 0 && c->type == ControlType::List) c->selected = row;
   if (row > 0 && c->type == ControlType::Sheet) c->selected = row;
   w->focus = control;
+  ++w->focusSelects;
   if (!c->msg.empty()) w->statusText = c->msg;
   rt::PostEvent(Thread(), ui_detail::MakeEvent(EventSelected, control, w->id));
 }

@@ -357,12 +357,18 @@ TEST_F(ControlsTest, ModalWindowKeepsInputFromTheThreadsOtherWindows) {
   ASSERT_EQ(presenter_->Windows().size(), 2u);
   rt::QtWindow* modal = Window(presenter_->Windows().back());
   EXPECT_EQ(modal->Outer()->windowTitle().toStdString(), "Dialog");
-  EXPECT_FALSE(Window(w)->Surface()->isEnabled());
-  EXPECT_TRUE(modal->Surface()->isEnabled());
+  EXPECT_TRUE(Window(w)->Blocked());
+  EXPECT_FALSE(modal->Blocked());
+  // Held back, not queued: the click would open a second dialog after this.
+  QTest::mouseClick(Window(w)->Control(1), Qt::LeftButton);
+  EXPECT_TRUE(Window(w)->Control(1)->isEnabled()) << "the window keeps its look";
   QTest::mouseClick(modal->Control(1), Qt::LeftButton);
   Settle();
   EXPECT_EQ(presenter_->Windows().size(), 1u);
-  EXPECT_TRUE(Window(w)->Surface()->isEnabled());
+  EXPECT_FALSE(Window(w)->Blocked());
+  QTest::mouseClick(Window(w)->Control(1), Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(presenter_->Windows().size(), 2u) << "input reaches the window again";
 }
 
 TEST_F(ControlsTest, ControlsMadeAndDestroyedAtRunTime) {
@@ -563,13 +569,16 @@ TEST_F(ModalTest, MessageBoxAnswersTheButtonClickedAndBlocksOnlyItsThread) {
     EXPECT_EQ(box->icon(), QMessageBox::Question);
     EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Cancel));
     EXPECT_EQ(box->button(QMessageBox::Yes)->text().toStdString(), "&Yes");
-    EXPECT_FALSE(Window(w)->Surface()->isEnabled()) << "the asking thread waits";
-    EXPECT_TRUE(Window(other)->Surface()->isEnabled()) << "other threads go on";
+    EXPECT_TRUE(Window(w)->Blocked()) << "the asking thread waits";
+    EXPECT_FALSE(Window(other)->Blocked()) << "other threads go on";
+    QTest::mouseClick(Window(w)->Control(1), Qt::LeftButton);
+    QTest::mouseClick(Window(other)->Control(1), Qt::LeftButton);
     c.press(box);
     Settle();
-    EXPECT_THAT(log.Take(), ElementsAre(c.expected));
+    EXPECT_THAT(log.Take(), ElementsAre(c.expected)) << "the click during the box went nowhere";
+    EXPECT_THAT(otherLog.Take(), ElementsAre("Accepted 1"));
     EXPECT_EQ(presenter_->PendingMessage(), nullptr);
-    EXPECT_TRUE(Window(w)->Surface()->isEnabled());
+    EXPECT_FALSE(Window(w)->Blocked());
   }
 }
 

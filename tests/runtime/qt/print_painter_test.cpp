@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
+
+#include <filesystem>
+
+#include "runtime/qt/print_dialogs.h"
+#include "runtime/ui/print/print_request.h"
 
 namespace rt {
 namespace {
@@ -83,6 +89,43 @@ TEST(PrintPainter, LinesAndBoxesAreInPoints) {
   EXPECT_LT(qGray(image.pixel(200, 35)), 255);  // the box's left edge (thin, so grey)
   EXPECT_EQ(qGray(image.pixel(220, 35)), 255);  // an outline, not filled
   EXPECT_EQ(qGray(image.pixel(30, 20)), 255);
+}
+
+int SavePdf(const std::string& path) {
+  auto document = std::make_shared<print::Document>();
+  document->title = "Test";
+  for (const char* text : {"first", "second"}) {
+    print::Page page;
+    page.texts.push_back(TextAt(36, 200, text, print::Align::Left));
+    document->pages.push_back(page);
+  }
+  PrintRequest request;
+  request.action = PrintAction::SavePdf;
+  request.path = path;
+  request.document = document;
+  auto reply = std::make_shared<ModalReply>(-1);
+  ModalReply::Waiter waiter = reply->MakeWaiter();
+  ShowPrintDialog(request, reply, nullptr);
+  return waiter.Wait();
+}
+
+TEST(PrintDialogs, APdfIsSavedWholeUnderItsNameOrNotAtAll) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("rud-print-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::string good = (dir / "r.pdf").string();
+  ASSERT_EQ(SavePdf(good), print::PrintDone);
+  QFile f(QString::fromStdString(good));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  QByteArray bytes = f.readAll();
+  EXPECT_TRUE(bytes.startsWith("%PDF"));
+  EXPECT_TRUE(bytes.trimmed().endsWith("%%EOF"));
+  EXPECT_FALSE(fs::exists(good + ".part"));
+
+  std::string bad = (dir / "no" / "such" / "r.pdf").string();
+  EXPECT_EQ(SavePdf(bad), print::PrintFailed);
+  EXPECT_FALSE(fs::exists(bad));
+  fs::remove_all(dir);
 }
 
 }  // namespace

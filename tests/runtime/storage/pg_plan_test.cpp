@@ -45,6 +45,7 @@ class PgPlanTest : public StorageTest {
     if (!OnPostgres()) GTEST_SKIP() << "a test of the PostgreSQL driver";
     conn_ = PQconnectdb(server_.conninfo().c_str());
     ASSERT_EQ(PQstatus(conn_), CONNECTION_OK) << PQerrorMessage(conn_);
+
   }
   void TearDown() override {
     if (conn_) PQfinish(conn_);
@@ -86,7 +87,8 @@ class PgPlanTest : public StorageTest {
     auto statements = pg::CursorStatements(*cursor);
     ASSERT_FALSE(statements.empty());
     for (const auto& st : statements) {
-      std::string plan = Plan(conn_, st, order, wanted.conditionArgs);
+      // On the driver's own connection, with the settings it reads with.
+      std::string plan = Plan(pg::Conn::ForThread().raw(), st, order, wanted.conditionArgs);
       if (getenv("RUD_SHOW_PLANS")) printf("%s\n%s\n", st.sql.c_str(), plan.c_str());
       EXPECT_NE(plan.find("Index"), std::string::npos) << st.sql << "\n" << plan;
       EXPECT_EQ(plan.find("Seq Scan"), std::string::npos) << st.sql << "\n" << plan;
@@ -127,6 +129,17 @@ TEST_F(PgPlanTest, FilteredViewOrdersStillSeekTheirIndex) {
   for (int k = 1; k <= inv->KeyCount(); ++k) {
     SCOPED_TRACE(inv->Key(k)->label);
     ExpectSeeks(*inv, KeyOrderOf(*inv, k), filter);
+  }
+}
+
+// A range limit on a case-insensitive key (a range of upper-cased texts
+// in the key's order) narrows the read to that part of the key's index.
+TEST_F(PgPlanTest, NoCaseRangeSeeksOnTheKeysIndex) {
+  auto inv = InventoryDecl();
+  FillInventory(*inv);
+  for (const char* filter : {"UPPER(PID:SKU) >= 'S1' AND UPPER(PID:SKU) <= 'S2'", "PID:SKU = 's17'"}) {
+    SCOPED_TRACE(filter);
+    ExpectSeeks(*inv, KeyOrderOf(*inv, kSkuKey), filter);
   }
 }
 

@@ -64,7 +64,7 @@ std::string DatabaseLabel() {
 
 int CheckDatabase() {
   if (!OnDatabaseServer()) return ErrNone;
-  return pg::Conn::ForThread().Ready(DatabaseLabel(), "connecting to");
+  return pg::Conn::ForThread().Ready("", "connecting");
 }
 
 }  // namespace rt
@@ -114,6 +114,15 @@ std::string Trim(std::string s) {
   return s;
 }
 
+// libpq's messages may span lines; a report is one.
+std::string OneLine(std::string s) {
+  s = Trim(std::move(s));
+  for (char& c : s) {
+    if (c == '\n' || c == '\t') c = ' ';
+  }
+  return s;
+}
+
 }  // namespace
 
 Conn& Conn::ForThread() {
@@ -157,18 +166,23 @@ int Conn::Ready(std::string_view label, std::string_view doing) {
   pg_ = PQconnectdb(conninfo.c_str());
   wanted_ = want;
   if (PQstatus(pg_) != CONNECTION_OK) {
-    std::string why = Trim(PQerrorMessage(pg_));
+    std::string why = OneLine(PQerrorMessage(pg_));
     Drop();
-    std::string state = why.find("password") != std::string::npos ? "28P01" : "08001";
-    return FailWith(state == "28P01" ? ErrAccessDenied : ErrDriver, state,
-                    "Error " + std::string(doing) + " " + std::string(label) +
-                        ": the database server " + DatabaseLabel().substr(9) + " cannot be reached (" + why + ")");
+    bool refused = why.find("password") != std::string::npos || why.find("authentication") != std::string::npos;
+    std::string text = "The " + DatabaseLabel() + " cannot be reached (" + why + ")";
+    if (!label.empty()) text += "; " + std::string(doing) + " " + std::string(label) + " failed";
+    return FailWith(refused ? ErrAccessDenied : ErrDriver, refused ? "28P01" : "08001", text);
   }
   ++generation_;
   // Record text is bytes: no conversion on the way, whatever the server's
   // encoding; quiet notices.
   PQsetClientEncoding(pg_, "SQL_ASCII");
-  Result r(PQexec(pg_, "SET client_min_messages = warning"));
+  PQsetNoticeProcessor(pg_, [](void*, const char*) {}, nullptr);
+  // Every read walks its order's index, as the SQLite driver's INDEXED BY
+  // makes it: the planner, guessing a filter's selectivity without
+  // statistics, would otherwise scan and sort a million rows for a page.
+  // Where no index gives the order, the scan and sort remain its only plan.
+  Result r(PQexec(pg_, "SET client_min_messages = warning; SET enable_seqscan = off; SET enable_sort = off"));
   return ErrNone;
 }
 
@@ -183,7 +197,7 @@ int Conn::Failed(PGresult* r, std::string_view label, std::string_view doing) {
   std::string state = r ? (PQresultErrorField(r, PG_DIAG_SQLSTATE) ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : "")
                         : "";
   std::string detail = r && PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)
-                                                                          : Trim(PQerrorMessage(pg_));
+                                                                          : OneLine(PQerrorMessage(pg_));
   bool lost = !pg_ || PQstatus(pg_) != CONNECTION_OK || state.substr(0, 2) == "08" || state == "57P01" ||
               state == "57P02" || state == "57P03";
   if (lost) {

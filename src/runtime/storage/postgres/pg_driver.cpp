@@ -17,6 +17,11 @@ using pg::Conn;
 using pg::Param;
 using pg::Result;
 
+// The table named by $1 in the connection's schema, found by the catalog's
+// own indexes (the catalog's views would be slow with the driver's planner
+// settings, see pg_conn.cpp).
+constexpr const char* kTable = "to_regclass(quote_ident(current_schema()) || '.' || quote_ident($1))";
+
 std::string Where(const FileDecl& decl) { return "table " + pg::TableName(decl) + " in the " + DatabaseLabel(); }
 std::string Label(const FileDecl& decl) { return decl.Name() + " (" + Where(decl) + ")"; }
 
@@ -25,8 +30,8 @@ int Columns(const FileDecl& decl, std::vector<std::string>* out) {
   SqlValue name = pg::TableName(decl);
   Result r;
   int code = Conn::ForThread().Run(
-      "SELECT column_name::text FROM information_schema.columns WHERE table_schema = current_schema() "
-      "AND table_name = $1 ORDER BY ordinal_position",
+      "SELECT attname::text FROM pg_attribute WHERE attrelid = " + std::string(kTable) +
+          " AND attnum > 0 AND NOT attisdropped ORDER BY attnum",
       {{&name}}, &r, Label(decl), "opening");
   if (code != ErrNone) return code;
   for (int i = 0; i < r.Rows(); ++i) out->push_back(r.Text(i, 0));
@@ -49,7 +54,8 @@ int CheckSchema(const FileDecl& decl) {
   SqlValue name = pg::TableName(decl);
   Result r;
   code = Conn::ForThread().Run(
-      "SELECT indexname::text, indexdef FROM pg_indexes WHERE schemaname = current_schema() AND tablename = $1",
+      "SELECT c.relname::text, pg_get_indexdef(i.indexrelid) FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
+      "WHERE i.indrelid = " + std::string(kTable),
       {{&name}}, &r, Label(decl), "opening");
   if (code != ErrNone) return code;
   std::map<std::string, std::string> indexes;
@@ -110,9 +116,9 @@ class PostgresDriverImpl final : public Driver {
     if (code != ErrNone) return code;
     bool write = (mode & 3) != 0;
     if (write) {
-      SqlValue table = c.Quote(pg::TableName(decl));
+      SqlValue table = pg::TableName(decl);
       Result r;
-      code = c.Run("SELECT has_table_privilege(current_schema()::text || '.' || $1, 'INSERT,UPDATE,DELETE')",
+      code = c.Run("SELECT has_table_privilege(" + std::string(kTable) + ", 'INSERT,UPDATE,DELETE')",
                    {{&table}}, &r, label, "opening");
       if (code != ErrNone) return code;
       if (r.Rows() == 1 && r.Int(0, 0) == 0) {
@@ -142,6 +148,34 @@ class PostgresDriverImpl final : public Driver {
     pg::LockSharing(pg::TableName(decl), label, 0x12, false);
     if (code == ErrNone) ClearError();
     return code;
+  }
+
+  // The server keeps its own pages whole; what can be wrong is a key's
+  // index gone or changed, or rows the server can no longer read.
+  int Check(const FileDecl& decl, FileCheck* out) override {
+    Conn& c = Conn::ForThread();
+    std::string label = Label(decl);
+    int code = c.Ready(label, "checking");
+    if (code != ErrNone) return code;
+    code = CheckSchema(decl);
+    if (code == ErrInvalidKeyFile) {
+      out->keysDamaged = true;
+      out->problems.emplace_back(FileErrorTextNow());
+    } else if (code != ErrNone) {
+      return code;
+    }
+    Result r;
+    code = c.Run("SELECT count(*) FROM " + c.Quote(pg::TableName(decl)), {}, &r, label, "checking");
+    if (code != ErrNone) {
+      std::string state(FileErrorCodeNow());
+      if (state.rfind("XX", 0) != 0) return code;
+      out->recordsDamaged = true;
+      out->problems.emplace_back(FileErrorTextNow());
+    } else {
+      out->records = r.Int(0, 0);
+    }
+    ClearError();
+    return ErrNone;
   }
 
   int Build(const FileDecl& decl) override {

@@ -1,6 +1,7 @@
 #include "runtime/storage/postgres/pg_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "runtime/core/error_state.h"
@@ -29,20 +30,37 @@ std::string Num(size_t n) { return "$" + std::to_string(n); }
 // for a case-insensitive part.
 std::string Arg(const OrderPart& part, size_t n) { return part.noCase ? "lower(" + Num(n) + ")" : Num(n); }
 
-// A view's condition is written for SQLite: '?' parameters and IFNULL.
-// It holds only column names, operators, '' and parameters of our own
-// making, so a plain rewrite is exact.
+// A view's condition is written for SQLite: '?' parameters, IFNULL, and
+// "fN COLLATE NOCASE op ?" to seek on a case-insensitive key.  It holds
+// only column names, operators, '' and parameters of our own making, so a
+// plain rewrite is exact; the NOCASE comparison becomes the same one over
+// lower(), which is what this driver's index holds.
 std::string ConditionFor(const std::string& condition, size_t firstParam) {
+  static const std::string kNoCase = " COLLATE NOCASE ";
   std::string out;
   size_t n = firstParam;
   for (size_t i = 0; i < condition.size(); ++i) {
-    if (condition[i] == '?') {
+    char ch = condition[i];
+    if (ch == 'f' && (i == 0 || !std::isalnum(static_cast<unsigned char>(condition[i - 1])))) {
+      size_t j = i + 1;
+      while (j < condition.size() && std::isdigit(static_cast<unsigned char>(condition[j]))) ++j;
+      if (j > i + 1 && condition.compare(j, kNoCase.size(), kNoCase) == 0) {
+        size_t k = j + kNoCase.size();
+        size_t q = condition.find('?', k);
+        if (q != std::string::npos) {
+          out += "lower(" + condition.substr(i, j - i) + ") " + condition.substr(k, q - k) + "lower(" + Num(n++) + ")";
+          i = q;
+          continue;
+        }
+      }
+    }
+    if (ch == '?') {
       out += Num(n++);
     } else if (condition.compare(i, 7, "IFNULL(") == 0) {
       out += "COALESCE(";
       i += 6;
     } else {
-      out += condition[i];
+      out += ch;
     }
   }
   return out;
@@ -365,7 +383,7 @@ int LockSharing(const std::string& table, const std::string& label, int mode, bo
 
 PgFile::PgFile(const FileDecl& decl, std::string table, std::string label, bool readOnly, int mode)
     : decl_(decl), table_(std::move(table)), label_(std::move(label)), readOnly_(readOnly), mode_(mode),
-      busyMs_(kDefaultBusyMs) {
+      busyMs_(kDefaultBusyMs), lockedOn_(Conn::ForThread().Generation()) {
   int n = decl_.Layout().FieldCount();
   curValues_.resize(n);
   keyField_.assign(n + 1, false);
@@ -387,7 +405,7 @@ int PgFile::Close() {
   for (auto* c : std::vector<PgCursor*>(cursors_)) c->Detach();
   cursors_.clear();
   Conn& c = Conn::ForThread();
-  if (c.raw() && PQstatus(c.raw()) == CONNECTION_OK) {
+  if (c.raw() && PQstatus(c.raw()) == CONNECTION_OK && c.Generation() == lockedOn_) {
     LockSharing(TableName(decl_), label_, mode_, false);
   }
   ClearError();

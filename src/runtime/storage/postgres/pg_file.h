@@ -67,6 +67,7 @@ class PgFile final : public DriverFile {
   bool open_ = true;
   int busyMs_;
   uint64_t txn_ = 0;  // the connection's transaction this file joined
+  uint64_t lockedOn_;  // the connection generation holding the sharing lock
   std::vector<PgCursor*> cursors_;
   RecordPointer cur_;
   std::vector<SqlValue> curValues_;

@@ -4,9 +4,9 @@
 
 #include "runtime/core/idle.h"
 #include "runtime/ui/format/menu_text.h"
-#include "runtime/ui/headless/headless_presenter.h"
 #include "runtime/ui/script/key_names.h"
 #include "runtime/ui/script/script_parser.h"
+#include "runtime/ui/script/script_screen.h"
 
 namespace rt {
 
@@ -60,7 +60,7 @@ std::string Line(int line) { return "line " + std::to_string(line) + ": "; }
 
 }  // namespace
 
-ScriptRunner::ScriptRunner(HeadlessPresenter& presenter, ScriptOptions options)
+ScriptRunner::ScriptRunner(ScriptScreen& presenter, ScriptOptions options)
     : presenter_(presenter), options_(std::move(options)) {}
 
 ScriptResult ScriptRunner::RunText(std::string_view text) {
@@ -69,6 +69,12 @@ ScriptResult ScriptRunner::RunText(std::string_view text) {
     ScriptResult r;
     r.failedLine = parsed.errorLine;
     r.message = parsed.error;
+    return r;
+  }
+  if (parsed.script.steps.empty()) {
+    // A run that checks nothing must not pass as though it had.
+    ScriptResult r;
+    r.message = "the script has no steps";
     return r;
   }
   return Run(parsed.script);
@@ -91,7 +97,7 @@ ScriptResult ScriptRunner::Run(const Script& script) {
 }
 
 bool ScriptRunner::Idle(const ScriptStep& step, ScriptResult& result) {
-  if (WaitUntilIdle(timeout_)) return true;
+  if (presenter_.WaitIdle(timeout_)) return true;
   std::string busy = BusyReport();
   while (!busy.empty() && busy.back() == '\n') busy.pop_back();
   for (char& c : busy)
@@ -111,7 +117,7 @@ bool ScriptRunner::TargetWindow(int& window, std::string& why) const {
   window = presenter_.FindWindow(caption_, ordinal_);
   if (window != 0) return true;
   std::vector<std::string> open;
-  for (const HeadlessPresenter::WindowInfo& w : presenter_.Windows()) open.push_back(w.caption);
+  for (const ScriptScreen::WindowInfo& w : presenter_.Windows()) open.push_back(w.caption);
   why = "window " + Quoted(caption_) + (ordinal_ > 1 ? " " + std::to_string(ordinal_) : "") +
         " is not open (open: " + QuotedList(open) + ")";
   return false;
@@ -132,7 +138,7 @@ bool ScriptRunner::ResolveControl(int window, const ControlRef& ref, int& number
       // text is only a fallback.
       std::string wanted = WithoutMnemonics(ref.name);
       int hidden = 0;
-      for (const HeadlessPresenter::ControlInfo& c : presenter_.Controls(window)) {
+      for (const ScriptScreen::ControlInfo& c : presenter_.Controls(window)) {
         if (Trim(WithoutMnemonics(c.text)) != wanted) continue;
         if (c.visible) {
           number = c.number;
@@ -145,8 +151,8 @@ bool ScriptRunner::ResolveControl(int window, const ControlRef& ref, int& number
     }
   }
   if (number != 0) return true;
-  std::shared_ptr<const WindowState> w = presenter_.Window(window);
-  why = "window " + Quoted(w ? w->caption : std::to_string(window)) + " has no control " +
+  const std::string caption = presenter_.Caption(window);
+  why = "window " + Quoted(caption.empty() ? std::to_string(window) : caption) + " has no control " +
         ref.Describe();
   return false;
 }
@@ -182,7 +188,7 @@ bool ScriptRunner::Step(const ScriptStep& step, ScriptResult& result) {
     case Action::Wait:
       return true;
     case Action::Answer: {
-      std::optional<HeadlessPresenter::PendingMessage> m = presenter_.Message();
+      std::optional<ScriptScreen::PendingMessage> m = presenter_.Message();
       if (!m) return fail("no message box is open to answer " + Quoted(step.texts[0]));
       if (presenter_.AnswerMessage(step.texts[0])) return true;
       std::vector<std::string> labels;
@@ -192,7 +198,7 @@ bool ScriptRunner::Step(const ScriptStep& step, ScriptResult& result) {
     }
     case Action::Popup:
     case Action::DismissPopup: {
-      std::optional<HeadlessPresenter::PendingPopup> p = presenter_.Popup();
+      std::optional<ScriptScreen::PendingPopup> p = presenter_.Popup();
       if (!p) return fail("no popup menu is open");
       bool done = step.action == Action::DismissPopup ? presenter_.DismissPopup()
                   : step.texts.empty()                 ? presenter_.ChoosePopup(step.count)
@@ -203,7 +209,7 @@ bool ScriptRunner::Step(const ScriptStep& step, ScriptResult& result) {
                   " (entries: " + QuotedList(p->items) + ")");
     }
     case Action::ExpectMessage: {
-      std::optional<HeadlessPresenter::PendingMessage> m = presenter_.Message();
+      std::optional<ScriptScreen::PendingMessage> m = presenter_.Message();
       std::string want = "a message box " + Quoted(step.texts[0]);
       if (!m) return expected(want, "none");
       if (m->caption != step.texts[0])
@@ -213,12 +219,12 @@ bool ScriptRunner::Step(const ScriptStep& step, ScriptResult& result) {
       return true;
     }
     case Action::ExpectNoMessage: {
-      std::optional<HeadlessPresenter::PendingMessage> m = presenter_.Message();
+      std::optional<ScriptScreen::PendingMessage> m = presenter_.Message();
       if (m) return expected("no message box", Quoted(m->caption) + ": " + Quoted(m->text));
       return true;
     }
     case Action::ExpectPopup: {
-      std::optional<HeadlessPresenter::PendingPopup> p = presenter_.Popup();
+      std::optional<ScriptScreen::PendingPopup> p = presenter_.Popup();
       if (!p) return expected("a popup menu", "none");
       std::vector<std::string> got, want;
       for (const std::string& s : p->items) got.push_back(WithoutMnemonics(s));
@@ -227,13 +233,13 @@ bool ScriptRunner::Step(const ScriptStep& step, ScriptResult& result) {
       return true;
     }
     case Action::ExpectNoPopup: {
-      std::optional<HeadlessPresenter::PendingPopup> p = presenter_.Popup();
+      std::optional<ScriptScreen::PendingPopup> p = presenter_.Popup();
       if (p) return expected("no popup menu", "one with " + QuotedList(p->items));
       return true;
     }
     case Action::ExpectWindows: {
       std::vector<std::string> open;
-      for (const HeadlessPresenter::WindowInfo& w : presenter_.Windows())
+      for (const ScriptScreen::WindowInfo& w : presenter_.Windows())
         open.push_back(w.caption);
       if (open != step.texts) return expected("windows " + QuotedList(step.texts), QuotedList(open));
       return true;
@@ -241,7 +247,7 @@ bool ScriptRunner::Step(const ScriptStep& step, ScriptResult& result) {
     case Action::ExpectWindow:
     case Action::ExpectNoWindow: {
       int count = 0;
-      for (const HeadlessPresenter::WindowInfo& w : presenter_.Windows())
+      for (const ScriptScreen::WindowInfo& w : presenter_.Windows())
         count += w.caption == step.texts[0];
       std::string got = std::to_string(count) + " open";
       if (step.action == Action::ExpectNoWindow) {
@@ -254,9 +260,10 @@ bool ScriptRunner::Step(const ScriptStep& step, ScriptResult& result) {
       return true;
     }
     case Action::ExpectActive: {
-      std::shared_ptr<const WindowState> w = presenter_.Window(presenter_.ActiveWindow());
-      std::string got = w ? Quoted(w->caption) : "none";
-      if (!w || w->caption != step.texts[0])
+      const int active = presenter_.ActiveWindow();
+      const std::string caption = active ? presenter_.Caption(active) : std::string();
+      std::string got = active ? Quoted(caption) : "none";
+      if (!active || caption != step.texts[0])
         return expected("active window " + Quoted(step.texts[0]), got);
       return true;
     }
@@ -274,7 +281,7 @@ bool ScriptRunner::Step(const ScriptStep& step, ScriptResult& result) {
     if (!Idle(step, result)) return false;
   }
   int control = 0;
-  std::optional<HeadlessPresenter::ControlInfo> info;
+  std::optional<ScriptScreen::ControlInfo> info;
   if (step.hasControl) {
     if (!ResolveControl(window, step.control, control, why)) return fail(why);
     info = presenter_.Control(window, control);
@@ -309,7 +316,7 @@ bool ScriptRunner::Step(const ScriptStep& step, ScriptResult& result) {
              refused("choose menu " + QuotedList(step.texts));
     case Action::Type: {
       if (!step.hasControl) {
-        for (const HeadlessPresenter::ControlInfo& c : presenter_.Controls(window))
+        for (const ScriptScreen::ControlInfo& c : presenter_.Controls(window))
           if (c.focused) control = c.number;
         if (control == 0) return fail("no control has the focus to type into");
       }
@@ -416,7 +423,7 @@ bool ScriptRunner::Step(const ScriptStep& step, ScriptResult& result) {
     case Action::ExpectFocused: {
       if (info->focused) return true;
       std::string got = "no control focused";
-      for (const HeadlessPresenter::ControlInfo& c : presenter_.Controls(window))
+      for (const ScriptScreen::ControlInfo& c : presenter_.Controls(window))
         if (c.focused) got = "focus on " + std::to_string(c.number) + (c.use.empty() ? "" : " " + c.use);
       return expected(name + " focused", got);
     }

@@ -1,5 +1,6 @@
-// Runs a scripted-user script against the headless presenter, as a person
-// would use the program: every step first waits until the program is idle,
+// Runs a scripted-user script against a screen (the headless presenter's
+// or the desktop's), as a person would use the program: every step first
+// waits until the program is idle,
 // so what a step sees never depends on timing.  The first failed step ends
 // the run; its message names the line ("line 12: expected ..., got ...").
 //
@@ -18,7 +19,7 @@
 
 namespace rt {
 
-class HeadlessPresenter;
+class ScriptScreen;
 
 struct ScriptOptions {
   // How long a step waits for the program to settle; "timeout MS" in a
@@ -38,10 +39,11 @@ struct ScriptResult {
 
 class ScriptRunner {
  public:
-  explicit ScriptRunner(HeadlessPresenter& presenter, ScriptOptions options = {});
+  explicit ScriptRunner(ScriptScreen& screen, ScriptOptions options = {});
 
   ScriptResult Run(const Script& script);
-  // Parses, then runs; a parse error fails the run before any step.
+  // Parses, then runs; a parse error, or a script without a single step,
+  // fails the run before any step.
   ScriptResult RunText(std::string_view text);
 
  private:
@@ -50,7 +52,7 @@ class ScriptRunner {
   bool TargetWindow(int& window, std::string& why) const;
   bool ResolveControl(int window, const ControlRef& ref, int& number, std::string& why) const;
 
-  HeadlessPresenter& presenter_;
+  ScriptScreen& presenter_;
   ScriptOptions options_;
   std::string caption_;    // "" follows the active window
   int ordinal_ = 1;
