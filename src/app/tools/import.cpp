@@ -7,6 +7,7 @@
 
 #include "app/tools/count_data.h"
 #include "app/tools/csv.h"
+#include "app/tools/dictionary_scope.h"
 #include "app/tools/field_text.h"
 #include "app/tools/tool_support.h"
 #include "data/file_access.h"
