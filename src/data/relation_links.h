@@ -101,5 +101,8 @@ class RelationLinks {
 
 // The calling thread's pass number of relation walks.
 int32_t& RelationPass();
+// Counts the thread's refusals under RuleRestrict: a delete refused so is
+// final, not a failure to offer again.
+int32_t& RelationRefusals();
 
 }  // namespace kit

@@ -13,6 +13,8 @@ const char* UsageText() {
          "       rud-erez [--data DIR] report FILE.pdf|FILE.csv [--lines differences|uncounted|all]\n"
          "                                                 write the count's variance report\n"
          "       rud-erez demo DIR                         make a data folder with sample lines\n"
+         "       rud-erez [--data DIR] check               check the count lines file for damage\n"
+         "       rud-erez [--data DIR] rebuild             rebuild its keys (closed on every station)\n"
          "       rud-erez --help | --version\n"
          "\n"
          "DIR holds the data files, the settings file Zimbrot.INI and the error log\n"
@@ -76,6 +78,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       cl.mode = a == "import"   ? CommandLine::Mode::Import
                 : a == "export" ? CommandLine::Mode::Export
                                 : CommandLine::Mode::Demo;
+    } else if (a == "check" || a == "rebuild") {
+      cl.mode = a == "check" ? CommandLine::Mode::Check : CommandLine::Mode::Rebuild;
     } else if (a == "report") {
       const std::string* v = value("FILE");
       if (!v) return fail("report needs a .pdf or .csv file");

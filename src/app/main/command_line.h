@@ -7,7 +7,8 @@
 namespace app {
 
 struct CommandLine {
-  enum class Mode { Desktop, DesktopScript, Headless, Import, Export, Demo, Scan, Report, Help, Version, Error };
+  enum class Mode { Desktop, DesktopScript, Headless, Import, Export, Demo, Scan, Report, Check, Rebuild,
+                    Help, Version, Error };
   Mode mode = Mode::Desktop;
   std::string dataFolder;   // --data DIR; empty: the current folder
   std::string database;     // --database URI; empty: RUD_DATABASE, else SQLite in the data folder

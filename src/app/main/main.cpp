@@ -24,6 +24,7 @@
 #include "app/main_frame.h"
 #include "app/startup.h"
 #include "app/tools/count_data.h"
+#include "app/tools/file_repair.h"
 #include "app/tools/scan_file.h"
 #include "app/tools/report_command.h"
 #include "data/file_access_module.h"
@@ -154,8 +155,7 @@ class ProgramEnd {
 // waiting in a message box that nobody will ever answer, and nothing the
 // script left behind may keep the process up.
 void RunScript(rt::ScriptScreen& screen, const std::string& file, const std::string& text,
-               ProgramEnd& end) {
-  rt::ScriptOptions options;
+               ProgramEnd& end, rt::ScriptOptions options = {}) {
   rt::ScriptResult result = rt::ScriptRunner(screen, options).RunText(text);
   std::fputs(result.output.c_str(), stdout);
   std::fflush(stdout);
@@ -189,7 +189,18 @@ int RunDesktopScript(int argc, char** argv, const std::string& scriptFile) {
     // goes on until the script is done, whatever else ends it.
     std::atomic<bool> done{false};
     std::thread runner([&] {
-      RunScript(screen, scriptFile, text, end);
+      rt::ScriptOptions options;
+      // RUD_SCRIPT_SHOTS=DIR keeps a picture of the screen after every step
+      // (DIR/line-NNN.png), to see what the script saw.
+      if (const char* shots = std::getenv("RUD_SCRIPT_SHOTS"); shots && *shots) {
+        std::filesystem::create_directories(shots);
+        options.settled = [&screen, folder = std::string(shots)](int line) {
+          char name[32];
+          std::snprintf(name, sizeof name, "/line-%03d.png", line);
+          screen.SaveScreen(folder + name);
+        };
+      }
+      RunScript(screen, scriptFile, text, end, options);
       done = true;
       QMetaObject::invokeMethod(qApp, [] { qApp->quit(); }, Qt::QueuedConnection);
     });
@@ -231,6 +242,8 @@ int RunTool(app::CommandLine::Mode mode, const std::string& file) {
     if (mode == Mode::Import) status = app::tools::RunImport(file, std::cout);
     if (mode == Mode::Export) status = app::tools::RunExport(file, std::cout);
     if (mode == Mode::Demo) status = app::tools::RunDemo(file, std::cout);
+    if (mode == Mode::Check) status = app::tools::RunCheck(std::cout);
+    if (mode == Mode::Rebuild) status = app::tools::RunRebuild(std::cout);
     if (mode == Mode::Scan) status = app::tools::RunScan(file, std::cout);
   };
   int runtime = app::RunProgram(std::move(parts));
@@ -325,6 +338,8 @@ int main(int argc, char** argv) {
     case Mode::Import:
     case Mode::Export:
     case Mode::Demo:
+    case Mode::Check:
+    case Mode::Rebuild:
     case Mode::Scan:
       return RunTool(cl.mode, cl.file);
     case Mode::Report:
