@@ -3,6 +3,7 @@
 // folder, and runs the start-up; its exit status is the program's.
 #include <QApplication>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QMetaObject>
 
 #include <atomic>
@@ -83,6 +84,15 @@ void WhileLookingForDisplay(QtMsgType type, const QMessageLogContext&, const QSt
   held.push_back(message.toStdString());
 }
 
+// The icon the frame and every window show (and the desktop entry names).
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (int size : {16, 32, 48, 64, 128, 256}) {
+    icon.addFile(QStringLiteral(":/icons/rud-erez-%1.png").arg(size), QSize(size, size));
+  }
+  return icon;
+}
+
 class DesktopApplication {
  public:
   DesktopApplication(int& argc, char** argv) {
@@ -96,6 +106,7 @@ class DesktopApplication {
     QtMessageHandler previous = qInstallMessageHandler(WhileLookingForDisplay);
     app_ = std::make_unique<QApplication>(argc, argv);
     qInstallMessageHandler(previous);
+    app_->setWindowIcon(ProgramIcon());
     for (const std::string& m : held) std::fprintf(stderr, "%s\n", m.c_str());
     held.clear();
   }
