@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -756,6 +757,56 @@ bool QtScriptScreen::DismissPopup() {
     }
     return true;
   });
+}
+
+namespace {
+
+// The file dialog that is up (print_dialogs.cpp opens Qt's own), or null.
+QFileDialog* ShownFileDialog() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) return d;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<ScriptScreen::PendingFileDialog> QtScriptScreen::FileDialog() const {
+  return Gui([]() -> std::optional<PendingFileDialog> {
+    QFileDialog* d = ShownFileDialog();
+    if (d == nullptr) return std::nullopt;
+    PendingFileDialog f;
+    f.caption = Text(d->windowTitle());
+    f.filter = Text(d->selectedNameFilter());
+    return f;
+  });
+}
+
+// As a person does: the name typed into the dialog's name field, then
+// Enter; Esc cancels.
+bool QtScriptScreen::AnswerFileDialog(const std::string& path) {
+  bool done = Gui([&] {
+    QFileDialog* d = ShownFileDialog();
+    if (d == nullptr) return Refuse("no file dialog is showing");
+    auto* name = d->findChild<QLineEdit*>("fileNameEdit");
+    if (name == nullptr) return Refuse("the file dialog has no name field");
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, QString::fromStdString(path));
+    QTest::keyClick(name, Qt::Key_Return);
+    return true;
+  });
+  return done && (WaitIdle(std::chrono::milliseconds(5000)) || Refuse("the program did not settle"));
+}
+
+bool QtScriptScreen::CancelFileDialog() {
+  bool done = Gui([&] {
+    QFileDialog* d = ShownFileDialog();
+    if (d == nullptr) return Refuse("no file dialog is showing");
+    QTest::keyClick(d, Qt::Key_Escape);
+    return true;
+  });
+  return done && (WaitIdle(std::chrono::milliseconds(5000)) || Refuse("the program did not settle"));
 }
 
 }  // namespace rt

@@ -272,6 +272,12 @@ TEST_F(CountLinesTest, ACorrectionIsSavedAndTheLineKeepsOrTakesItsPlace) {
     ASSERT_EQ(Caption(form), kChanging);
     EXPECT_EQ(Text(form, PID::SKU), "S-002");
     Type(form, PID::DESCRIPTION, "Item two, boxed");
+    // A quantity beyond New On Hand's picture is refused and not saved.
+    Type(form, PID::NEWONHAND, "1234567");
+    Press(form, kCountLineOk);
+    EXPECT_EQ(FormOf(list), form);
+    EXPECT_TRUE(Focused(form, PID::NEWONHAND));
+    EXPECT_EQ(Text(form, PID::NEWONHAND), "0.00");
     Press(form, kCountLineOk);
     EXPECT_EQ(FormOf(list), 0);
     EXPECT_EQ(screen_->ListCells(list, kBrowseList)[1][1], "Item two, boxed");
@@ -449,6 +455,26 @@ TEST_F(CountLinesTest, TwoStationsAddingAtOnceGetTheirOwnNumbers) {
     Press(a, kCountLineCancel);
     Press(b, kCountLineCancel);
     EXPECT_EQ(Answer("OK"), "");
+
+    // Both press Insert in the same instant, again and again: however the
+    // two numberings meet in the file, each form gets a number of its own,
+    // and leaving both takes back what they held.
+    for (int round = 0; round < 20; ++round) {
+      SCOPED_TRACE(round);
+      ASSERT_TRUE(screen_->Click(first, kInsertButton)) << screen_->LastRefusal();
+      ASSERT_TRUE(screen_->Click(second, kInsertButton)) << screen_->LastRefusal();
+      Settle();
+      EXPECT_EQ(Answer("OK"), "");
+      int x = FormOf(first), y = FormOf(second);
+      ASSERT_NE(x, 0);
+      ASSERT_NE(y, 0);
+      EXPECT_NE(Text(x, PID::SORTNUMBER), Text(y, PID::SORTNUMBER));
+      EXPECT_NE(Text(x, PID::SORTNUMBER), "0");
+      EXPECT_NE(Text(y, PID::SORTNUMBER), "0");
+      Press(x, kCountLineCancel);
+      Press(y, kCountLineCancel);
+      ASSERT_EQ(FormOf(first) + FormOf(second), 0);
+    }
   });
   std::string today = std::to_string(rt::Today());
   Lines want = SeedLines();
