@@ -50,7 +50,7 @@ uint8_t InPlaceEditor::EditRow(uint8_t request) {
 
 Severity InPlaceEditor::AddColumnEditor(CellEditor* editor, int32_t field, uint8_t freeOnShutdown) {
   if (EQ == nullptr) {
-    if (freeOnShutdown == 1) delete editor;
+    if (freeOnShutdown != 0) delete editor;
     return SevProgram;
   }
   ColumnEditorEntry e;
