@@ -305,8 +305,13 @@ class QtPresenter::Screen : public QObject {
   void Erase(int id) {
     auto it = windows_.find(id);
     if (it == windows_.end()) return;
+    // Gone from the books before its widgets go: a message box of the
+    // window answers as it is destroyed, and the blocking it refreshes
+    // must not meet a window half torn down.
+    std::unique_ptr<QtWindow> gone = std::move(it->second);
     windows_.erase(it);
     order_.erase(std::remove(order_.begin(), order_.end(), id), order_.end());
+    gone.reset();
   }
 
   void RefreshFrameStatus() {
