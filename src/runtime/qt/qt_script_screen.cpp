@@ -253,15 +253,18 @@ std::vector<ScriptScreen::ControlInfo> QtScriptScreen::ControlsNow(int window) c
   QtWindow* w = Find(window);
   if (w == nullptr) return out;
   const WindowState& state = w->State();
-  // The keyboard focus, as the control it is in.
-  QWidget* focus = QApplication::focusWidget();
-  auto holdsFocus = [&](QWidget* widget) {
-    for (QWidget* f = focus; f != nullptr; f = f->parentWidget()) {
-      if (f == widget) return true;
-      if (f->isWindow()) break;
-    }
-    return false;
-  };
+  // The keyboard focus, as the innermost control it is in (an editor over
+  // a list cell, not the list).
+  std::map<const QWidget*, int> numbers;
+  for (const ControlState& c : state.controls) {
+    if (QWidget* widget = w->Control(c.number)) numbers[widget] = c.number;
+  }
+  int focused = 0;
+  for (QWidget* f = QApplication::focusWidget(); f != nullptr && focused == 0; f = f->parentWidget()) {
+    auto it = numbers.find(f);
+    if (it != numbers.end()) focused = it->second;
+    if (f->isWindow()) break;
+  }
   for (const ControlState& c : state.controls) {
     ControlInfo i;
     i.number = c.number;
@@ -309,7 +312,7 @@ std::vector<ScriptScreen::ControlInfo> QtScriptScreen::ControlsNow(int window) c
     // controls keep their own state.
     i.enabled = widget->isEnabledTo(w->Surface());
     i.visible = widget->isVisible();
-    i.focused = holdsFocus(widget);
+    i.focused = c.number == focused;
     out.push_back(i);
   }
   return out;
