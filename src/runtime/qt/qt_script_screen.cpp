@@ -402,7 +402,7 @@ std::optional<ScriptScreen::PendingPopup> QtScriptScreen::Popup() const {
 
 std::string QtScriptScreen::Dump(int window) const {
   const std::string caption = Caption(window);
-  if (caption.empty() && Windows().empty()) return "(no window " + std::to_string(window) + ")\n";
+  if (caption.empty()) return "(no window " + std::to_string(window) + ")\n";
   std::ostringstream o;
   o << "window " << window << " '" << caption << "'\n";
   for (const ControlInfo& c : Controls(window)) {
@@ -640,10 +640,10 @@ bool QtScriptScreen::Resize(int window, int width, int height) {
     QtWindow* w = Find(window);
     if (w == nullptr || w->Outer() == nullptr) return Refuse("no such window");
     const QSize size = DialogSizeToPixels(width, height, w->Units());
+    // A child window's size is its surface's, without its frame; the frame
+    // and a window of its own are sized whole.
     if (QMdiSubWindow* sub = w->SubWindow()) {
       sub->resize(size + (sub->size() - w->Surface()->size()));
-    } else if (w->AsFrame()) {
-      w->Outer()->resize(size);
     } else {
       w->Outer()->resize(size);
     }
