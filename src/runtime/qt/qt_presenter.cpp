@@ -305,9 +305,8 @@ class QtPresenter::Screen : public QObject {
   void Erase(int id) {
     auto it = windows_.find(id);
     if (it == windows_.end()) return;
-    // Gone from the books before its widgets go: a message box of the
-    // window answers as it is destroyed, and the blocking it refreshes
-    // must not meet a window half torn down.
+    // Out of both lists before its widgets go: a message box over it is
+    // destroyed with it and answers, and the answer walks the windows.
     std::unique_ptr<QtWindow> gone = std::move(it->second);
     windows_.erase(it);
     order_.erase(std::remove(order_.begin(), order_.end(), id), order_.end());
@@ -335,11 +334,15 @@ class QtPresenter::Screen : public QObject {
     if (popup_.answer) asking[popup_.thread] = true;
     std::map<int, int> modalTop;  // thread -> newest modal window
     for (int id : order_) {
-      const WindowState& s = windows_[id]->State();
+      auto it = windows_.find(id);
+      if (it == windows_.end() || !it->second) continue;
+      const WindowState& s = it->second->State();
       if (s.modal) modalTop[s.thread] = id;
     }
     for (int id : order_) {
-      QtWindow* w = windows_[id].get();
+      auto it = windows_.find(id);
+      if (it == windows_.end() || !it->second) continue;
+      QtWindow* w = it->second.get();
       const int thread = w->Thread();
       bool blocked = asking.count(thread) > 0;
       auto top = modalTop.find(thread);

@@ -59,10 +59,14 @@ bool Same(const QString& shown, const std::string& wanted) {
   return Shown(shown) == DisplayText(wanted);
 }
 
-// The window a widget sits in, for messages.
+// The window a widget sits in, for messages: a child window of the frame
+// by its own caption.
 std::string Describe(const QWidget* w) {
   if (w == nullptr) return "nothing";
   const QWidget* top = w->window();
+  for (const QWidget* p = w; p != nullptr && p != top; p = p->parentWidget()) {
+    if (qobject_cast<const QMdiSubWindow*>(p)) top = p;
+  }
   std::string what = top->windowTitle().isEmpty() ? top->metaObject()->className()
                                                   : "\"" + Text(top->windowTitle()) + "\"";
   return "window " + what;
@@ -357,10 +361,7 @@ std::vector<std::vector<std::string>> QtScriptScreen::ListCells(int window, int 
             in.push_back(&t);
           }
         }
-        std::sort(in.begin(), in.end(), [](auto* a, auto* b) { return a->at.x() < b->at.x(); });
-        QString text;
-        for (const PaintedText* t : in) text += t->text;
-        cells.push_back(Text(text));
+        cells.push_back(Text(JoinedText(in)));
       }
       rows.push_back(std::move(cells));
     }
@@ -435,6 +436,8 @@ bool QtScriptScreen::PressAt(QWidget* widget, QPoint point, Press press) const {
   // system has mapped so far.
   if (qobject_cast<QMenu*>(widget->window()) && widget->window()->isVisible()) under = widget;
   if (under == nullptr || (under != widget && !widget->isAncestorOf(under))) {
+    // Scrolled or clipped out of its window's area, or under another one.
+    if (!widget->visibleRegion().contains(point)) return Refuse("the point is out of sight");
     return Refuse("the point is covered by " + Describe(under));
   }
   QWindow* window = under->window()->windowHandle();

@@ -154,8 +154,14 @@ void QtWindow::Build() {
   ApplyHeader();
   for (const ControlState& c : s.controls) ApplyControl(c);
   FinishControls();
-  // Place and size first, then show: a window manager places a window
-  // where it is when it maps, and may not move it after.
+  ApplyOuterGeometry();
+  if (s.settled) Show();
+}
+
+void QtWindow::Show() {
+  // Placed and sized first, then shown: a window manager places a window
+  // where it is when it maps, and need not follow a move made after.
+  shown_ = true;
   ApplyOuterGeometry();
   Outer()->show();
   if (sub_) {
@@ -179,6 +185,12 @@ void QtWindow::Apply(const WindowUpdate& update) {
     if (const ControlState* c = state_->Control(number)) ApplyControl(*c);
   }
   if (!update.removedControls.empty() || !update.changedControls.empty()) FinishControls();
+  if (!shown_) {
+    // The state sent at opening is followed by the one the program set up
+    // (its restored place): the window shows with that one.
+    if (state_->settled) Show();
+    return;
+  }
   if (update.headerChanged) {
     ApplyOuterGeometry();
     ApplyWindowShape();
@@ -224,12 +236,19 @@ void QtWindow::ApplyOuterGeometry() {
   const bool hasPos = !Defaulted(s.at.x) && !Defaulted(s.at.y);
   const QPoint pos = hasPos ? DialogPointToPixels(s.at.x, s.at.y, units_) : QPoint();
 
-  if (hasSize && !frameWindow_) static_cast<WindowSurface*>(surface_)->SetSizeHint(size);
   // The normal geometry first, so that restoring brings it back.
   const bool shaped = outer->isMaximized() || outer->isMinimized();
   if (shaped && !s.maximized && !s.iconized) outer->showNormal();
+  // A place or size that already reads as the state's in dialog units stays
+  // as it is: converting it back to pixels could move the window by the
+  // rounding each time the runtime echoes what the user did.
+  QWidget* sized = frameWindow_ ? outer : surface_;
+  const bool sizeDiffers = PixelSizeToDialog(sized->size(), units_) != QSize(s.at.width, s.at.height);
+  if (hasSize && !frameWindow_) {
+    static_cast<WindowSurface*>(surface_)->SetSizeHint(sizeDiffers || !shown_ ? size : sized->size());
+  }
   if (outer->isMaximized() || outer->isMinimized()) return;
-  if (hasSize) {
+  if (hasSize && (sizeDiffers || !shown_)) {
     if (!s.resizable && !frameWindow_) {
       ApplyFixedSize(size);
     } else if (sub_) {
@@ -238,7 +257,8 @@ void QtWindow::ApplyOuterGeometry() {
       outer->resize(size);
     }
   }
-  if (hasPos) outer->move(pos);
+  const bool posDiffers = PixelPointToDialog(outer->pos(), units_) != QPoint(s.at.x, s.at.y);
+  if (hasPos && (posDiffers || !shown_)) outer->move(pos);
 }
 
 void QtWindow::ApplyFixedSize(const QSize& size) {

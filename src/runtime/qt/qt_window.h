@@ -99,6 +99,7 @@ class QtWindow : public QObject {
   static constexpr const char* kControlProperty = "rudControl";
 
   void Build();
+  void Show();
   void ApplyHeader();
   void ApplyControl(const ControlState& c);
   void RemoveControl(int number);
@@ -135,6 +136,7 @@ class QtWindow : public QObject {
   Qt::FocusReason focusReason_ = Qt::OtherFocusReason;
   int applying_ = 0;                         // >0 while the runtime's state is applied
   bool blocked_ = false;
+  bool shown_ = false;                       // on the screen since the state settled
   bool closing_ = false;
   QSize margins_;                            // outer size minus surface size
 };

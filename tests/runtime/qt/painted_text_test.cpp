@@ -32,6 +32,7 @@ TEST(PaintedText, EachCellsTextLiesInItsCellAndHiddenColumnsAndChildrenPaintNoth
     ListRowState row;
     row.row = r;
     row.cells = {"S-00" + std::to_string(r), "unseen", std::to_string(r) + ".50", "M"};
+    if (r == 1) row.cells[0] = "a  b c";
     state->rows.push_back(row);
   }
   state->selected = 2;
@@ -58,8 +59,14 @@ TEST(PaintedText, EachCellsTextLiesInItsCellAndHiddenColumnsAndChildrenPaintNoth
     }
     return QPoint(0, 0);       // not painted
   };
+  for (int r = 2; r <= 3; ++r) EXPECT_EQ(cellOf(QString("S-00%1").arg(r)), QPoint(r, 1));
+  // Words are painted one by one; joined again they keep their spaces.
+  std::vector<const PaintedText*> first;
+  for (const PaintedText& t : painted) {
+    if (list.CellRect(1, 1).contains(t.at.toPoint())) first.push_back(&t);
+  }
+  EXPECT_EQ(JoinedText(first), "a  b c");
   for (int r = 1; r <= 3; ++r) {
-    EXPECT_EQ(cellOf(QString("S-00%1").arg(r)), QPoint(r, 1));
     EXPECT_EQ(cellOf(QString("%1.50").arg(r)), QPoint(r, 3)) << "right-aligned";
   }
   EXPECT_EQ(cellOf("unseen"), QPoint(0, 0)) << "a zero-width column shows nothing";

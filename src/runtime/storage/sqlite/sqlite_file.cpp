@@ -416,6 +416,7 @@ SqliteFile::SqliteFile(const FileDecl& decl, sqlite3* db, std::string path, bool
       busyMs_(kDefaultBusyMs) {
   label_ = decl_.Name() + " (" + path_ + ")";
   sqlite3_busy_timeout(db_, busyMs_);
+  ChangedElsewhere();  // what is there now is what this file starts from
   int n = decl_.Layout().FieldCount();
   curValues_.resize(n);
   keyField_.assign(n + 1, false);
@@ -910,6 +911,20 @@ bool SqliteFile::RowReadable(int64_t id) {
   }
   sqlite3_reset(s);
   return rc == SQLITE_ROW;
+}
+
+// SQLite's data_version moves when another connection commits to the
+// database, never for this connection's own writes.
+bool SqliteFile::ChangedElsewhere() {
+  if (!db_) return false;
+  int rc;
+  sqlite3_stmt* s = Cached("PRAGMA data_version", &rc);
+  if (!s) return false;
+  int64_t v = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : dataVersion_;
+  sqlite3_reset(s);
+  bool changed = dataVersion_ >= 0 && v != dataVersion_;
+  dataVersion_ = v;
+  return changed;
 }
 
 void SqliteFile::EndReads() {

@@ -46,6 +46,7 @@ class SqliteFile final : public DriverFile {
   RecordPointer& Current() override { return cur_; }
   void RestoreCurrent(const RecordPointer& pointer) override;
   void EndReads() override;
+  bool ChangedElsewhere() override;
 
   // For cursors.
   const FileDecl& decl() const { return decl_; }
@@ -98,6 +99,7 @@ class SqliteFile final : public DriverFile {
   RecordPointer cur_;
   std::vector<SqlValue> curValues_;  // the current row as stored, field by field
   std::vector<bool> keyField_;       // field i belongs to some key (never stored NULL)
+  int64_t dataVersion_ = -1;         // PRAGMA data_version last seen
   bool skipDamaged_ = false;
   int64_t skipped_ = 0;
   mutable bool damageKnown_ = false;  // a read found damage and it was looked into
