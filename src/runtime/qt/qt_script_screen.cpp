@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
@@ -558,14 +559,15 @@ bool QtScriptScreen::TypeText(int window, int control, const std::string& text) 
       return refusal_.empty() ? Refuse("control " + std::to_string(control) + " is no entry") : false;
     }
     if (edit->isReadOnly()) return Refuse("entry " + std::to_string(control) + " is read-only");
-    QWindow* focus = QGuiApplication::focusWindow();
+    QPointer<QWindow> focus = QGuiApplication::focusWindow();
     if (focus == nullptr || QApplication::focusWidget() != edit) {
       return Refuse("entry " + std::to_string(control) + " does not have the keyboard focus");
     }
     // The whole text is replaced, as typing over a selection does.
     QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
-    if (text.empty()) QTest::keyClick(focus, Qt::Key_Backspace);
+    if (text.empty() && focus) QTest::keyClick(focus, Qt::Key_Backspace);
     for (const QChar ch : QString::fromStdString(text)) {
+      if (focus == nullptr) return Refuse("the window closed while typing");
       const char ascii = ch.unicode() < 0x80 ? static_cast<char>(ch.unicode()) : 0;
       const Qt::Key key = ascii ? QTest::asciiToKey(ascii) : Qt::Key_unknown;
       QTest::sendKeyEvent(QTest::Click, focus, key, QString(ch), Qt::NoModifier);
@@ -604,7 +606,10 @@ bool QtScriptScreen::ChooseMenu(int window, const std::vector<std::string>& path
     Gui([] { CloseMenus(); });
     return Refuse(why);
   };
-  QWidget* level = Gui([&]() -> QWidget* {
+  // The menu bar, then each menu that opens.  A click may end the program
+  // or close the window, and the toolkit's event handling runs during it:
+  // everything held across a click is held weakly.
+  QPointer<QWidget> level = Gui([&]() -> QWidget* {
     QtWindow* w = Find(window);
     auto* main = w ? qobject_cast<QMainWindow*>(w->Outer()) : nullptr;
     return main ? main->menuBar() : nullptr;
@@ -619,13 +624,15 @@ bool QtScriptScreen::ChooseMenu(int window, const std::vector<std::string>& path
           break;
         }
       }
+      if (level == nullptr) return "the menu closed";
       if (action == nullptr || !action->isVisible()) return "no menu item";
       if (!action->isEnabled()) return "the menu item is disabled";
       QRect at;
-      if (auto* bar = qobject_cast<QMenuBar*>(level)) at = bar->actionGeometry(action);
-      if (auto* menu = qobject_cast<QMenu*>(level)) at = menu->actionGeometry(action);
+      if (auto* bar = qobject_cast<QMenuBar*>(level.data())) at = bar->actionGeometry(action);
+      if (auto* menu = qobject_cast<QMenu*>(level.data())) at = menu->actionGeometry(action);
+      QPointer<QWidget> next = action->menu();
       if (!PressAt(level, at.center(), Press::Single)) return refusal_;
-      level = action->menu();
+      level = next;
       return {};
     });
     if (!found.empty()) return closeAndRefuse(found);
@@ -753,10 +760,10 @@ bool QtScriptScreen::ChoosePopup(const std::string& text) {
 
 bool QtScriptScreen::DismissPopup() {
   return Gui([&] {
-    QMenu* menu = presenter_.PendingPopup();
+    QPointer<QMenu> menu = presenter_.PendingPopup();
     if (menu == nullptr || !menu->isVisible()) return Refuse("no popup menu is showing");
     // Esc closes the innermost menu; a person presses it until none is left.
-    for (int i = 0; i < 8 && menu->isVisible(); ++i) {
+    for (int i = 0; i < 8 && menu && menu->isVisible(); ++i) {
       QWidget* popup = QApplication::activePopupWidget();
       QTest::keyClick(popup ? popup : menu, Qt::Key_Escape);
     }
