@@ -305,8 +305,24 @@ class QtPresenter::Screen : public QObject {
   void Erase(int id) {
     auto it = windows_.find(id);
     if (it == windows_.end()) return;
+    // Out of the books before its widgets go: a message box of it answers
+    // as it is destroyed, and that looks the windows up again.
+    std::unique_ptr<QtWindow> gone = std::move(it->second);
     windows_.erase(it);
     order_.erase(std::remove(order_.begin(), order_.end(), id), order_.end());
+    // A box still waiting for the user outlives the widgets of its window
+    // (the frame closing takes its children's with it): its thread waits for
+    // an answer, and only the user gives one.
+    if (QWidget* outer = gone->Outer()) {
+      for (Box& b : boxes_) {
+        QWidget* parent = b.box ? b.box->parentWidget() : nullptr;
+        if (parent == nullptr || (parent != outer && !outer->isAncestorOf(parent))) continue;
+        const bool visible = b.box->isVisible();
+        b.box->setParent(nullptr, b.box->windowFlags());
+        if (visible) b.box->show();
+      }
+    }
+    gone.reset();
   }
 
   void RefreshFrameStatus() {
@@ -330,11 +346,11 @@ class QtPresenter::Screen : public QObject {
     if (popup_.answer) asking[popup_.thread] = true;
     std::map<int, int> modalTop;  // thread -> newest modal window
     for (int id : order_) {
-      const WindowState& s = windows_[id]->State();
+      const WindowState& s = Find(id)->State();
       if (s.modal) modalTop[s.thread] = id;
     }
     for (int id : order_) {
-      QtWindow* w = windows_[id].get();
+      QtWindow* w = Find(id);
       const int thread = w->Thread();
       bool blocked = asking.count(thread) > 0;
       auto top = modalTop.find(thread);
