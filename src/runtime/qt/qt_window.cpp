@@ -12,7 +12,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cctype>
 
 #include "runtime/qt/key_map.h"
 #include "runtime/qt/paged_list.h"
