@@ -5,6 +5,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -38,6 +40,37 @@ QPixmap ImageOf(const std::string& reference, QSize size) {
     return QPixmap(path).scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   }
   return QPixmap();
+}
+
+}  // namespace
+
+namespace {
+
+// An entry over a list cell shows its text where the cell does, so the
+// value does not jump when an edit starts: aligned as the column, at its
+// indent (the entry's own frame and margin count towards it).
+void AlignAsColumn(QLineEdit* edit, const PagedList& list, int column) {
+  const Qt::Alignment align = list.ColumnAlignment(column);
+  edit->setAlignment(align | Qt::AlignVCenter);
+  QStyleOptionFrame opt;
+  opt.initFrom(edit);
+  opt.rect = edit->rect();
+  opt.lineWidth = edit->hasFrame()
+                      ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit)
+                      : 0;
+  const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit);
+  constexpr int kLineEditMargin = 2;  // QLineEdit's own, inside its contents
+  const int indent = list.ColumnIndent(column);
+  QMargins margins;
+  if (align & Qt::AlignRight) {
+    // Right aligned, the entry keeps room for the cursor after the text.
+    const int cursor = edit->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, edit);
+    const int inner = edit->width() - 1 - contents.right() + kLineEditMargin + cursor;
+    margins.setRight(std::max(0, indent - inner));
+  } else if (align & Qt::AlignLeft) {
+    margins.setLeft(std::max(0, indent - contents.left() - kLineEditMargin));
+  }
+  edit->setTextMargins(margins);
 }
 
 }  // namespace
@@ -175,6 +208,7 @@ void QtWindow::PlaceControl(const ControlState& c, QWidget* w) {
     if (auto* list = qobject_cast<PagedList*>(Control(c.placement.list))) {
       if (c.visible) {
         list->PlaceOverCell(w, c.placement.row, c.placement.column);
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) AlignAsColumn(edit, *list, c.placement.column);
       } else {
         list->RemoveFromCell(w);
         w->hide();
