@@ -216,6 +216,9 @@ void QtWindow::ApplyHeader() {
     for (const ControlState& c : s.controls) {
       if (QWidget* w = Control(c.number)) PlaceControl(c, w);
     }
+    for (const ControlState& c : s.controls) {
+      if (c.type == ControlType::Sheet) FitTabs(c.number);
+    }
   }
   if (outer) {
     if (s.cursor.empty()) {

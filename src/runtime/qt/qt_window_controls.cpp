@@ -73,7 +73,50 @@ void AlignAsColumn(QLineEdit* edit, const PagedList& list, int column) {
   edit->setTextMargins(margins);
 }
 
+// Tabs as narrow as a desktop draws them, with padding pixels of room
+// either side of their text.
+QString TabStyle(int padding) {
+  return QStringLiteral(
+             "QTabBar::tab { padding: 2px %1px; margin-right: 1px; border: 1px solid palette(mid);"
+             " border-bottom: none; border-top-left-radius: 3px; border-top-right-radius: 3px;"
+             " background: palette(button); }"
+             "QTabBar::tab:selected { background: palette(window); margin-top: -2px; }")
+      .arg(padding);
+}
+
+constexpr int kTabPadding = 6;
+
 }  // namespace
+
+void QtWindow::FitTabs(int sheet) {
+  auto* tabs = qobject_cast<QTabWidget*>(Control(sheet));
+  const ControlState* s = state_->Control(sheet);
+  if (tabs == nullptr || s == nullptr) return;
+  // Window definitions put prompts and entries in the tab row, right of the
+  // last tab: the tabs must end before the first of them, at the window's
+  // font, so their text margins give way first.
+  std::vector<int> tabsOfSheet;
+  for (const ControlState& c : state_->controls) {
+    if (c.type == ControlType::Tab && c.parent == sheet) tabsOfSheet.push_back(c.number);
+  }
+  const QRect sheetAt = tabs->geometry();
+  int room = sheetAt.width();
+  for (const ControlState& c : state_->controls) {
+    if (std::find(tabsOfSheet.begin(), tabsOfSheet.end(), c.parent) == tabsOfSheet.end()) continue;
+    QWidget* w = Control(c.number);
+    if (w == nullptr || c.placement.list != 0) continue;
+    const QRect at = PixelRect(c.at, w);
+    const bool inTabRow = at.top() < sheetAt.top() + tabs->tabBar()->sizeHint().height();
+    if (inTabRow && at.left() > sheetAt.left()) room = std::min(room, at.left() - sheetAt.left());
+  }
+  // The tab bar starts a little inside the sheet (the style's offset).
+  const int offset = tabs->style()->pixelMetric(QStyle::PM_TabBarBaseOverlap, nullptr, tabs);
+  room -= std::max(0, offset);
+  for (int padding = kTabPadding; padding >= 1; --padding) {
+    tabs->tabBar()->setStyleSheet(TabStyle(padding));
+    if (tabs->tabBar()->sizeHint().width() <= room) break;
+  }
+}
 
 QRect QtWindow::PixelRect(const Rect& at, QWidget* widget) const {
   QSize hint = widget ? widget->sizeHint() : QSize(0, 0);
@@ -139,13 +182,7 @@ QWidget* QtWindow::CreateControl(const ControlState& c) {
     case ControlType::Sheet: {
       auto* tabs = new QTabWidget(surface_);
       tabs->setFocusPolicy(Qt::TabFocus);
-      // Tabs as narrow as a desktop draws them: window definitions place
-      // prompts in the tab row right after the last tab.
-      tabs->tabBar()->setStyleSheet(QStringLiteral(
-          "QTabBar::tab { padding: 2px 6px; margin-right: 1px; border: 1px solid palette(mid);"
-          " border-bottom: none; border-top-left-radius: 3px; border-top-right-radius: 3px;"
-          " background: palette(button); }"
-          "QTabBar::tab:selected { background: palette(window); margin-top: -2px; }"));
+      tabs->tabBar()->setStyleSheet(TabStyle(kTabPadding));
       connect(tabs, &QTabWidget::currentChanged, this, [this, tabs](int index) {
         if (applying_ > 0 || index < 0) return;
         const int tab = tabs->widget(index)->property(kControlProperty).toInt();
@@ -336,6 +373,9 @@ void QtWindow::RebuildTabs(int sheet) {
 }
 
 void QtWindow::FinishControls() {
+  for (const ControlState& c : state_->controls) {
+    if (c.type == ControlType::Sheet) FitTabs(c.number);
+  }
   // Sheets and groups lie under the controls drawn over them.
   for (const ControlState& c : state_->controls) {
     if (c.type == ControlType::Group) {

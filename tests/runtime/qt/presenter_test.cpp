@@ -604,6 +604,41 @@ TEST_F(ControlsTest, AnEditorOverACellShowsItsValueWhereTheCellDid) {
   EXPECT_NEAR(ink(1).first, skuBefore.first, 1) << "left aligned at the column's indent";
 }
 
+TEST_F(ControlsTest, TheTabsEndBeforeThePromptInTheirRow) {
+  // The list window's tab row at its font: five tabs, then "Go To" at 201.
+  rt_ui_test::Vars vars;
+  const int sku = vars.String("SKU", 16);
+  rt::WindowDef def = rt::WindowDef::Window("Tabs", {0, 0, 349, 235});
+  def.font = {"Arial", 9, 700};
+  def.Add(rt::ControlDef::Sheet(2, "?CURRENTTAB", {2, 4, 344, 192}));
+  const char* texts[] = {"&SKU", "&Vendor", "Part &Number", "&User Defined", "&Department"};
+  int number = 3;
+  for (const char* text : texts) {
+    const int tab = number++;
+    def.Add(rt::ControlDef::Tab(tab, "?TAB" + std::to_string(tab), text, 2));
+    def.Add(rt::ControlDef::Prompt(number++, "?PROMPT" + std::to_string(tab), "&Go To (SKU):",
+                                   {201, 5, kDefault, kDefault}))
+        .Parent(tab);
+  }
+  def.Add(rt::ControlDef::Entry(number, "?SKU", "@s16", {244, 5, kDefault, 10}, vars[sku]))
+      .Parent(3);
+  auto closing = Closing();
+  const int w = Run(def, [] { return 0; });
+  rt::QtWindow* window = Window(w);
+  auto* tabs = qobject_cast<QTabWidget*>(window->Control(2));
+  ASSERT_NE(tabs, nullptr);
+  QTabBar* bar = tabs->tabBar();
+  const QRect last = bar->tabRect(bar->count() - 1);
+  const int tabsEnd = bar->mapTo(window->Surface(), last.topRight()).x();
+  const int promptStart = window->Control(4)->geometry().left();
+  EXPECT_LT(tabsEnd, promptStart) << "scale " << qgetenv("QT_SCALE_FACTOR").toStdString();
+  // As wide as the room allows: every tab's text shows whole.
+  for (int i = 0; i < bar->count(); ++i) {
+    const int text = bar->fontMetrics().horizontalAdvance(bar->tabText(i).remove('&'));
+    EXPECT_GE(bar->tabRect(i).width(), text) << bar->tabText(i).toStdString();
+  }
+}
+
 class ModalTest : public QtScreenTest {};
 
 TEST_F(ModalTest, MessageBoxAnswersTheButtonClickedAndBlocksOnlyItsThread) {
