@@ -387,6 +387,9 @@ QtPresenter::QtPresenter()
   // Most windows use the default font; its metrics are known before any
   // runtime thread asks.
   Metrics(FontSpec{});
+  // The frame, every sub-window and every box show the program's icon
+  // rather than the toolkit's.
+  QApplication::setWindowIcon(ProgramIcon());
 }
 
 QtPresenter::~QtPresenter() {

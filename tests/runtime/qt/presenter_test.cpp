@@ -240,6 +240,25 @@ TEST_F(FrameTest, WindowMenuListsTheChildrenAndArrangeIconsLinesUpTheMinimised) 
   EXPECT_THAT(log.Take(), IsEmpty()) << "arranging is the presenter's own business";
 }
 
+TEST_F(FrameTest, TheFrameAndEverySubWindowShowTheProgramsIcon) {
+  auto closing = Closing();
+  ASSERT_NE(Run(FrameDef(), [] { return 0; }), 0);
+  const int child = Run(ChildDef("List"), [] { return 0; });
+  const QImage ours = QImage(":/rud-erez/icons/rud-erez-32.png");
+  ASSERT_FALSE(ours.isNull()) << "built in";
+  for (QWidget* w : {static_cast<QWidget*>(presenter_->Frame()),
+                     static_cast<QWidget*>(Window(child)->SubWindow())}) {
+    const QIcon icon = w->windowIcon();
+    ASSERT_FALSE(icon.isNull()) << w->metaObject()->className();
+    EXPECT_EQ(icon.cacheKey(), QApplication::windowIcon().cacheKey());
+    // The clipboard's paper and its check mark, not the toolkit's logo.
+    const QImage shown = icon.pixmap(32, 32).toImage();
+    for (const QPoint at : {QPoint(16, 16), QPoint(10, 22), QPoint(16, 4)}) {
+      EXPECT_EQ(shown.pixelColor(at).rgb(), ours.pixelColor(at).rgb()) << at.x() << "," << at.y();
+    }
+  }
+}
+
 class ControlsTest : public QtScreenTest {};
 
 TEST_F(ControlsTest, ControlsShowTheirDefinition) {
