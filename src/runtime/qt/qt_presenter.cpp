@@ -79,9 +79,23 @@ class QtPresenter::Screen : public QObject {
     const QWidget* widget = qobject_cast<const QWidget*>(watched);
     if (widget == nullptr) return false;
     for (const auto& entry : windows_) {
-      if (entry.second->Swallows(widget)) return true;
+      if (!entry.second->Swallows(widget)) continue;
+      // A click on a window that waits for its box brings the box forward,
+      // minimised or hidden behind other windows as it may be.
+      if (event->type() == QEvent::MouseButtonPress) RaiseBoxOf(entry.second->Thread());
+      return true;
     }
     return false;
+  }
+
+  void RaiseBoxOf(int thread) {
+    for (Box& b : boxes_) {
+      if (b.request.thread != thread || !b.box) continue;
+      b.box->showNormal();
+      b.box->raise();
+      b.box->activateWindow();
+      return;
+    }
   }
 
   void Open(std::shared_ptr<const WindowState> state) {
