@@ -6,6 +6,9 @@
 //   ImportProcess/n   `rud-erez --data NEW import FILE.csv`, the whole program
 //   SqliteShell/n     `sqlite3 NEW.db` running the table, the indexes and
 //                     `.import --skip 1 FILE.csv records`
+//   BesideAStation/n  ImportCsv into a file that holds lines (so in
+//                     transactions) while another station saves a line every
+//                     50 ms; longest_save_ms is the longest of those saves
 // items_per_second is rows per second.  Everything is written into a
 // temporary folder that the program makes and removes.  Best run with
 // --benchmark_repetitions=3 on a quiet machine.
@@ -16,14 +19,20 @@
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <random>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "app/tools/count_data.h"
+#include "dictionary/pidetail.h"
 #include "dictionary/pidetail_access.h"
 #include "errors/error_reporter.h"
 #include "runtime/core/data_folder.h"
+#include "runtime/storage/file.h"
 #include "runtime/storage/file_decl.h"
 
 namespace {
@@ -119,6 +128,56 @@ void BM_Import(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * rows);
 }
 
+void BM_BesideAStation(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  const std::string& csv = Csv(rows);
+  double longest = 0;
+  int saves = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string folder = Fresh("beside");
+    std::filesystem::create_directories(folder);
+    rt::SetDataFolder(folder);
+    app::OpenDictionary();
+    std::istringstream one("SortNumber,SKU\r\n0,STATION\r\n");
+    app::tools::ImportCsv(one, *app::PIDetailAccess());
+    std::atomic<bool> done{false};
+    std::thread station([&] {
+      rt::File& f = app::PIDetail().Instance();
+      f.Open(rt::OpenReadWrite | rt::DenyNone);
+      f.Field(PID::SORTNUMBER).SetNumber(rt::Decimal::FromInt(0));
+      f.Get(PID::PISORTKEY);
+      for (int n = 0; !done; ++n) {
+        auto start = std::chrono::steady_clock::now();
+        f.Field(PID::NEWONHAND).SetNumber(rt::Decimal::FromInt(n % 1000));
+        bool ok = rt::Logout(10, {&f}) == 0 && f.Put() == 0 && rt::Commit() == 0;
+        std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        if (!ok) state.SkipWithError("the station's save failed");
+        longest = std::max(longest, took.count());
+        ++saves;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      f.Close();
+      rt::EndThreadFiles();
+    });
+    std::ifstream in(csv, std::ios::binary);
+    state.ResumeTiming();
+    app::tools::ImportSummary s = app::tools::ImportCsv(in, *app::PIDetailAccess());
+    state.PauseTiming();
+    done = true;
+    station.join();
+    if (s.imported != rows || s.bulk) state.SkipWithError("not all rows were written in transactions");
+    app::CloseDictionary();
+    rt::EndThreadFiles();
+    rt::SetDataFolder("");
+    std::filesystem::remove_all(folder);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * rows);
+  state.counters["longest_save_ms"] = longest;
+  state.counters["saves"] = saves;
+}
+
 void RunCommand(benchmark::State& state, const std::string& command) {
   if (std::system(command.c_str()) != 0) state.SkipWithError(("failed: " + command).c_str());
 }
@@ -175,5 +234,6 @@ BENCHMARK(BM_SqliteShell)->Arg(300000)->Apply(Sizes);
 BENCHMARK(BM_Import)->Arg(1000000)->Apply(Sizes);
 BENCHMARK(BM_ImportProcess)->Arg(1000000)->Apply(Sizes);
 BENCHMARK(BM_SqliteShell)->Arg(1000000)->Apply(Sizes);
+BENCHMARK(BM_BesideAStation)->Arg(300000)->Apply(Sizes);
 
 }  // namespace

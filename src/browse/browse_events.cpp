@@ -110,6 +110,12 @@ void BrowseList::HandleEvent() {
   const int list = static_cast<int>(ILC->Control());
   const int event = rt::CurrentEvent();
   const int field = rt::Field();
+  if (event == rt::EventDataChanged) {
+    // Another station changed the file: the page again around the
+    // highlighted record, but never under the user's in-place edit.
+    if (LOADED && !inPlaceEdit_) LoadPage(LoadAroundFirstRow);
+    return;
+  }
   if (field == 0) CURRENTCHOICE = static_cast<int32_t>(ILC->SelectedRow());
   if (field == list && list != 0) {
     switch (event) {
@@ -165,7 +171,7 @@ void BrowseList::HandleEvent() {
     }
   }
   if (NEEDREFRESH) {
-    LoadPage(LoadFromPosition);
+    ReloadAfterStaleRow();
     NEEDREFRESH = 0;
   } else if (event == rt::EventCloseWindow && SELECTING) {
     FileAccess* p = PrimaryFile();

@@ -26,7 +26,10 @@ Severity BrowseList::SetColumnEditor(CellEditor* editor, int32_t field, uint8_t 
 
 uint8_t BrowseList::EditInPlace(uint8_t request) {
   if (!PrepareInPlaceEditor() || EDITING->editRow == nullptr) return RespCancelled;
-  return EDITING->editRow(*EIP, request);
+  inPlaceEdit_ = true;
+  uint8_t response = EDITING->editRow(*EIP, request);
+  inPlaceEdit_ = false;
+  return response;
 }
 
 }  // namespace kit

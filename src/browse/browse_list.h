@@ -131,6 +131,8 @@ class BrowseList : public ViewCursor {
   void BindColumn(const rt::AnyRef& recordValue, const rt::AnyRef& queueValue);
 
   long RowCount();
+  // The reload after the highlighted row went stale (NEEDREFRESH).
+  void ReloadAfterStaleRow();
   void SaveResetFields();
   void RestoreResetFields();
   BrowseSortOrder* ActiveSort() const;
@@ -231,6 +233,7 @@ class BrowseList : public ViewCursor {
   bool shutDown_ = false;
   // ResyncAfterAction asked for the next pass of RunRecordAction to insert.
   bool insertNext_ = false;
+  bool inPlaceEdit_ = false;  // an in-place edit of a row is under way
 };
 
 }  // namespace kit

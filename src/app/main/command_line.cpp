@@ -29,6 +29,7 @@ const char* UsageText() {
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine cl;
   bool headless = false;
+  bool linesGiven = false;
   auto fail = [&cl](std::string why) {
     cl.mode = CommandLine::Mode::Error;
     cl.error = std::move(why);
@@ -90,10 +91,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         return fail("--lines takes differences, uncounted or all");
       }
       cl.lines = *v;
+      linesGiven = true;
     } else {
       return fail("unknown argument '" + a + "'");
     }
   }
+  if (linesGiven && cl.mode != CommandLine::Mode::Report) return fail("--lines goes with report");
   if (headless) {
     if (cl.mode != CommandLine::Mode::Desktop) return fail("--headless runs the program, not " + cl.file);
     if (cl.script.empty()) return fail("--headless needs --script FILE");

@@ -3,11 +3,12 @@
 // folder, and runs the start-up; its exit status is the program's.
 #include <QApplication>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QMetaObject>
 
 #include <atomic>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -83,6 +84,15 @@ void WhileLookingForDisplay(QtMsgType type, const QMessageLogContext&, const QSt
   held.push_back(message.toStdString());
 }
 
+// The icon the frame and every window show (and the desktop entry names).
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (int size : {16, 32, 48, 64, 128, 256}) {
+    icon.addFile(QStringLiteral(":/icons/rud-erez-%1.png").arg(size), QSize(size, size));
+  }
+  return icon;
+}
+
 class DesktopApplication {
  public:
   DesktopApplication(int& argc, char** argv) {
@@ -96,6 +106,7 @@ class DesktopApplication {
     QtMessageHandler previous = qInstallMessageHandler(WhileLookingForDisplay);
     app_ = std::make_unique<QApplication>(argc, argv);
     qInstallMessageHandler(previous);
+    app_->setWindowIcon(ProgramIcon());
     for (const std::string& m : held) std::fprintf(stderr, "%s\n", m.c_str());
     held.clear();
   }
@@ -155,8 +166,7 @@ class ProgramEnd {
 // waiting in a message box that nobody will ever answer, and nothing the
 // script left behind may keep the process up.
 void RunScript(rt::ScriptScreen& screen, const std::string& file, const std::string& text,
-               ProgramEnd& end) {
-  rt::ScriptOptions options;
+               ProgramEnd& end, rt::ScriptOptions options = {}) {
   rt::ScriptResult result = rt::ScriptRunner(screen, options).RunText(text);
   std::fputs(result.output.c_str(), stdout);
   std::fflush(stdout);
@@ -190,7 +200,18 @@ int RunDesktopScript(int argc, char** argv, const std::string& scriptFile) {
     // goes on until the script is done, whatever else ends it.
     std::atomic<bool> done{false};
     std::thread runner([&] {
-      RunScript(screen, scriptFile, text, end);
+      rt::ScriptOptions options;
+      // RUD_SCRIPT_SHOTS=DIR keeps a picture of the screen after every step
+      // (DIR/line-NNN.png), to see what the script saw.
+      if (const char* shots = std::getenv("RUD_SCRIPT_SHOTS"); shots && *shots) {
+        std::filesystem::create_directories(shots);
+        options.settled = [&screen, folder = std::string(shots)](int line) {
+          char name[32];
+          std::snprintf(name, sizeof name, "/line-%03d.png", line);
+          screen.SaveScreen(folder + name);
+        };
+      }
+      RunScript(screen, scriptFile, text, end, options);
       done = true;
       QMetaObject::invokeMethod(qApp, [] { qApp->quit(); }, Qt::QueuedConnection);
     });

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app/tools/csv.h"
+#include "app/tools/dictionary_scope.h"
 #include "app/tools/field_text.h"
 #include "app/tools/tool_support.h"
 #include "data/file_access.h"
@@ -30,14 +31,6 @@ bool OpenForTool(kit::FileAccess& access, std::string* error) {
   access.CloseFile();
   return false;
 }
-
-DictionaryScope::DictionaryScope() : opened_(PIDetailAccess() == nullptr) {
-  if (opened_) OpenDictionary();
-}
-DictionaryScope::~DictionaryScope() {
-  if (opened_) CloseDictionary();
-}
-kit::FileAccess& DictionaryScope::Access() { return *PIDetailAccess(); }
 
 int64_t ExportCsv(kit::FileAccess& access, std::ostream& out, std::string* error, int64_t* unreadable) {
   const rt::RecordLayout& layout = PIDetail().Layout();

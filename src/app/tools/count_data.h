@@ -63,7 +63,7 @@ struct ImportOptions {
   std::chrono::milliseconds progressEvery{1000};
   // A transaction ends after this many rows or this long, whichever is first.
   int batch = 50000;
-  std::chrono::milliseconds batchTime{400};
+  std::chrono::milliseconds batchTime{300};
   bool allowBulk = true;  // an empty file may be loaded in bulk
 };
 

@@ -7,6 +7,7 @@
 
 #include "app/tools/count_data.h"
 #include "app/tools/csv.h"
+#include "app/tools/dictionary_scope.h"
 #include "app/tools/field_text.h"
 #include "app/tools/tool_support.h"
 #include "data/file_access.h"
@@ -161,59 +162,63 @@ class Importer {
 
   void WriteInTransactions() {
     std::vector<ReadyRow> batch;
-    size_t size = access_.FILE->RecordSize();
+    size_t size = access_.FILE->RecordSize(), n = 0;
     for (;;) {
-      // Read and check a batch first: no transaction is open meanwhile.
-      size_t n = 0;
+      // Read and check rows first: no transaction is open meanwhile, so
+      // between two transactions other stations get their turn.
       while (n < static_cast<size_t>(std::max(1, options_.batch)) && NextRow()) {
         if (batch.size() <= n) batch.emplace_back();
         batch[n].line = reader_.Line();
         batch[n].record.assign(access_.FILE->Record(), access_.FILE->Record() + size);
         ++n;
       }
-      if (n == 0 || !Write(batch, n)) return;
+      if (n == 0) return;
+      size_t written = Write(batch, n);
+      if (written == 0) return;
+      // Rows a transaction ended by time did not take wait for the next.
+      std::rotate(batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(written),
+                  batch.begin() + static_cast<std::ptrdiff_t>(n));
+      n -= written;
     }
   }
 
-  // The rows in transactions of at most `batchTime` each; false when the
-  // import must stop.
-  bool Write(const std::vector<ReadyRow>& rows, size_t n) {
+  // One transaction over the first rows, ended after `batchTime`; answers
+  // how many rows it took, 0 when the import must stop.
+  size_t Write(const std::vector<ReadyRow>& rows, size_t n) {
+    int64_t first = rows[0].line;
+    if (kit::EnrolFile(access_.FILE) != 0 || kit::BeginTransaction(10) != 0) {
+      Stop(first, "no transaction could be started (error " + std::to_string(rt::ErrorCodeNow()) + ": " +
+                      LastFailureText() + ")");
+      return 0;
+    }
+    Clock::time_point start = Clock::now();
+    int64_t added = 0;
     size_t i = 0;
     while (i < n) {
-      int64_t first = rows[i].line;
-      if (kit::EnrolFile(access_.FILE) != 0 || kit::BeginTransaction(10) != 0) {
-        Stop(first, "no transaction could be started (error " + std::to_string(rt::ErrorCodeNow()) + ": " +
-                        LastFailureText() + ")");
-        return false;
+      const ReadyRow& r = rows[i++];
+      access_.FILE->Clear();
+      std::memcpy(access_.FILE->Record(), r.record.data(), r.record.size());
+      if (access_.TryAddRecord() == kit::SevBenign) {
+        ++added;
+      } else if (access_.LASTERROR == 15) {
+        Duplicate(r.line);
+      } else {
+        // The transaction is lost whole, whatever the engine did with it.
+        std::string why = "line " + std::to_string(r.line) + " could not be written (error " +
+                          std::to_string(access_.LASTERROR) + ": " + LastFailureText() + ")";
+        kit::RollbackTransaction();
+        Stop(first, why);
+        return 0;
       }
-      Clock::time_point start = Clock::now();
-      int64_t added = 0;
-      while (i < n) {
-        const ReadyRow& r = rows[i++];
-        access_.FILE->Clear();
-        std::memcpy(access_.FILE->Record(), r.record.data(), r.record.size());
-        if (access_.TryAddRecord() == kit::SevBenign) {
-          ++added;
-        } else if (access_.LASTERROR == 15) {
-          Duplicate(r.line);
-        } else {
-          // The transaction is lost whole; whatever the engine did with it.
-          std::string why = "line " + std::to_string(r.line) + " could not be written (error " +
-                            std::to_string(access_.LASTERROR) + ": " + LastFailureText() + ")";
-          kit::RollbackTransaction();
-          Stop(first, why);
-          return false;
-        }
-        if (Clock::now() - start >= options_.batchTime) break;
-      }
-      if (kit::CommitTransaction() != 0) {
-        Stop(first, "the rows could not be saved (error " + std::to_string(rt::ErrorCodeNow()) + ": " +
-                        LastFailureText() + ")");
-        return false;
-      }
-      s_.imported += added;
+      if (Clock::now() - start >= options_.batchTime) break;
     }
-    return true;
+    if (kit::CommitTransaction() != 0) {
+      Stop(first, "the rows could not be saved (error " + std::to_string(rt::ErrorCodeNow()) + ": " +
+                      LastFailureText() + ")");
+      return 0;
+    }
+    s_.imported += added;
+    return i;
   }
 
   CsvReader reader_;

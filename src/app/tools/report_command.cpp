@@ -34,6 +34,7 @@ int RunReport(const std::string& path, count::ReportLines lines, std::ostream& l
   access.OpenFile();
   count::ReportProgress progress;
   progress.rows = [&](int64_t rows) { log << "report: " << rows << " rows written\n" << std::flush; };
+  progress.counted = [&](int64_t rows) { log << "report: " << rows << " rows counted\n" << std::flush; };
   if (access.ClaimFile(kit::UseBorrow) != kit::SevBenign) {
     error = "The data file PIDetail could not be opened (error " + std::to_string(access.LASTERROR) + ": " +
             rt::ErrorTextNow() + ")";

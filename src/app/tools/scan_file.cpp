@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "app/count/scan_counter.h"
-#include "app/tools/tool_support.h"
+#include "app/tools/dictionary_scope.h"
 
 namespace app::tools {
 namespace {

@@ -1,5 +1,5 @@
-// What the count data tools share: opening PIDetail for a tool, and the
-// thread's dictionary for the length of one command.
+// What the count data tools share: opening PIDetail for a tool and the
+// reason for a failure (the dictionary for one command: dictionary_scope.h).
 #pragma once
 
 #include <string>
@@ -16,19 +16,5 @@ bool OpenForTool(kit::FileAccess& access, std::string* error);
 
 // The driver's reason for the thread's last failure, or the runtime's.
 std::string LastFailureText();
-
-// Opens this thread's dictionary for one command and closes it after
-// (unless it was open already).
-class DictionaryScope {
- public:
-  DictionaryScope();
-  ~DictionaryScope();
-  DictionaryScope(const DictionaryScope&) = delete;
-  DictionaryScope& operator=(const DictionaryScope&) = delete;
-  kit::FileAccess& Access();
-
- private:
-  bool opened_;
-};
 
 }  // namespace app::tools

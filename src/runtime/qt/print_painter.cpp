@@ -125,19 +125,34 @@ void PaintPage(QPainter& painter, const print::Page& page) {
   }
   painter.setPen(Qt::black);
   for (const print::Text& t : page.texts) {
-    QFont font("Sans Serif");
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(t.size);
-    font.setBold(t.bold);
+    auto [font, text] = FittedText(t, painter.device());
     painter.setFont(font);
-    QRectF r(t.x * k, t.y * k, t.width * k, t.height * k);
-    // Cut to the box with the metrics of this device, so a long text ends
-    // before the next column on any printer.
-    QFontMetricsF metrics(font, painter.device());
-    QString text = metrics.elidedText(QString::fromStdString(t.text), Qt::ElideRight, r.width());
-    painter.drawText(r, AlignmentOf(t.align), text);
+    painter.drawText(QRectF(t.x * k, t.y * k, t.width * k, t.height * k), AlignmentOf(t.align), text);
   }
   painter.restore();
+}
+
+std::pair<QFont, QString> FittedText(const print::Text& t, QPaintDevice* device) {
+  QFont font("Sans Serif");
+  font.setStyleHint(QFont::SansSerif);
+  font.setPointSizeF(t.size);
+  font.setBold(t.bold);
+  const double width = t.width * PointScale(*device);
+  QString text = QString::fromStdString(t.text);
+  // Measured with this device's metrics, so the text ends before the next
+  // column on any printer.
+  QFontMetricsF metrics(font, device);
+  const double wide = metrics.horizontalAdvance(text);
+  if (wide <= width) return {font, text};
+  if (t.shrinkToFit && wide > 0) {
+    // Smaller in steps until it fits: advances do not scale exactly with
+    // the point size.
+    for (double size = t.size * width / wide; size > 1; size *= 0.95) {
+      font.setPointSizeF(size);
+      if (QFontMetricsF(font, device).horizontalAdvance(text) <= width) return {font, text};
+    }
+  }
+  return {font, metrics.elidedText(text, Qt::ElideRight, width)};
 }
 
 void PaintDocument(QPainter& painter, QPagedPaintDevice& device, const print::Document& document) {

@@ -360,11 +360,15 @@ class QtPresenter::Screen : public QObject {
     if (popup_.answer) asking[popup_.thread] = true;
     std::map<int, int> modalTop;  // thread -> newest modal window
     for (int id : order_) {
-      const WindowState& s = Find(id)->State();
+      auto it = windows_.find(id);
+      if (it == windows_.end() || !it->second) continue;
+      const WindowState& s = it->second->State();
       if (s.modal) modalTop[s.thread] = id;
     }
     for (int id : order_) {
-      QtWindow* w = Find(id);
+      auto it = windows_.find(id);
+      if (it == windows_.end() || !it->second) continue;
+      QtWindow* w = it->second.get();
       const int thread = w->Thread();
       bool blocked = asking.count(thread) > 0;
       auto top = modalTop.find(thread);
@@ -401,9 +405,6 @@ QtPresenter::QtPresenter()
   // Most windows use the default font; its metrics are known before any
   // runtime thread asks.
   Metrics(FontSpec{});
-  // The frame, every sub-window and every box show the program's icon
-  // rather than the toolkit's.
-  QApplication::setWindowIcon(ProgramIcon());
 }
 
 QtPresenter::~QtPresenter() {

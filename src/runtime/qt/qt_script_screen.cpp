@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -171,6 +172,14 @@ bool QtScriptScreen::WaitIdle(std::chrono::milliseconds timeout) {
     // Replies of the window system arrive on their own; look again soon.
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+}
+
+bool QtScriptScreen::SaveScreen(const std::string& path) const {
+  return Gui([&] {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr &&
+           screen->grabWindow(0).save(QString::fromStdString(path), "PNG");
+  });
 }
 
 // ---- Queries -----------------------------------------------------------------
@@ -549,6 +558,7 @@ bool QtScriptScreen::TypeText(int window, int control, const std::string& text) 
     }
     // The whole text is replaced, as typing over a selection does.
     QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+    if (text.empty()) QTest::keyClick(focus, Qt::Key_Backspace);
     for (const QChar ch : QString::fromStdString(text)) {
       const char ascii = ch.unicode() < 0x80 ? static_cast<char>(ch.unicode()) : 0;
       const Qt::Key key = ascii ? QTest::asciiToKey(ascii) : Qt::Key_unknown;

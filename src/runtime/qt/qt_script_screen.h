@@ -80,6 +80,10 @@ class QtScriptScreen : public ScriptScreen {
 
   bool WaitIdle(std::chrono::milliseconds timeout) override;
 
+  // A picture of the whole screen, window manager's frames included, as
+  // PNG; false when it cannot be taken or written.
+  bool SaveScreen(const std::string& path) const;
+
  private:
   enum class Press { Single, Double, Right };
   class EventCounter;

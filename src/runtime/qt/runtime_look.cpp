@@ -8,14 +8,6 @@
 
 namespace rt {
 
-QIcon ProgramIcon() {
-  QIcon icon;
-  for (int size : {16, 32, 48, 64, 128, 256}) {
-    icon.addFile(QStringLiteral(":/rud-erez/icons/rud-erez-%1.png").arg(size), QSize(size, size));
-  }
-  return icon;
-}
-
 int RuntimeIconNumber(std::string_view text) {
   if (text.size() != 4) return 0;
   const auto byte = [&](int i) { return static_cast<unsigned char>(text[i]); };

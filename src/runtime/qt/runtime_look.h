@@ -16,9 +16,6 @@
 
 namespace rt {
 
-// The program's own icon, in every size it ships in.
-QIcon ProgramIcon();
-
 // The nn of an icon reference FF 01 nn 7F, or 0 when text is none.
 int RuntimeIconNumber(std::string_view text);
 

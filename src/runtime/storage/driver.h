@@ -101,6 +101,10 @@ class DriverFile {
   virtual void RestoreCurrent(const RecordPointer& pointer) = 0;
   // Ends every cursor's read-ahead (before writes and transactions).
   virtual void EndReads() = 0;
+  // Whether another connection (another station, or another thread of
+  // this one) committed a change to the file since the last call; cheap
+  // enough to ask several times a second.  Never an error.
+  virtual bool ChangedElsewhere() { return false; }
 };
 
 // Told now and then how far a long operation got: what it is doing, and

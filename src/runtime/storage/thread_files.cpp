@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "runtime/core/idle_check.h"
 #include "runtime/core/per_thread.h"
+#include "runtime/storage/driver.h"
 #include "runtime/storage/file.h"
 
 namespace rt {
@@ -16,11 +18,26 @@ std::vector<const FileDecl*>*& UsedSlot() {
   return used;
 }
 
+// Asks every file the thread has open whether another station changed it,
+// all of them, so that each forgets what it has now reported.
+bool ChangedElsewhere() {
+  bool changed = false;
+  if (auto* u = UsedSlot()) {
+    for (const FileDecl* d : *u) {
+      File* f = d->FindInstance();
+      if (f && f->IsOpen() && f->driverFile() && f->driverFile()->ChangedElsewhere()) changed = true;
+    }
+  }
+  return changed;
+}
+
 }  // namespace
 
 void NoteThreadInstance(const FileDecl* decl) {
   auto& slot = UsedSlot();
   if (!slot) {
+    // While the thread waits idle, its lists learn of other stations' changes.
+    if (!HasIdleCheck()) SetIdleCheck(ChangedElsewhere);
     slot = new std::vector<const FileDecl*>();
     OnThreadEnd([] {
       delete UsedSlot();

@@ -5,6 +5,7 @@
 
 #include "runtime/core/error_state.h"
 #include "runtime/core/event_queue.h"
+#include "runtime/core/idle_check.h"
 #include "runtime/core/runtime_thread.h"
 #include "runtime/ui/equates.h"
 #include "runtime/ui/window_model.h"
@@ -129,6 +130,13 @@ bool AcceptLoop::Next() {
       }
       if (timer > 0) {
         if (!WaitEventFor(ev, std::chrono::milliseconds(timer * 10))) ev = ui_detail::MakeEvent(EventTimer, 0, window_);
+      } else if (HasIdleCheck()) {
+        while (!WaitEventFor(ev, kIdleCheckInterval)) {
+          if (RunIdleCheck()) {
+            ev = ui_detail::MakeEvent(EventDataChanged, 0, window_);
+            break;
+          }
+        }
       } else {
         ev = WaitEvent();
       }

@@ -29,6 +29,7 @@ inline constexpr int EventLoseFocus = 0x205;
 inline constexpr int EventGainFocus = 0x206;
 inline constexpr int EventNotify = 0x20A;
 inline constexpr int EventTimer = 0x20B;        // a window's timer ran out
+inline constexpr int EventDataChanged = 0x20C;  // another station changed a file this thread has open (idle_check.h)
 inline constexpr int EventMoved = 0x221;        // the user moved the window
 inline constexpr int EventIconized = 0x223;     // minimised
 inline constexpr int EventRestored = 0x224;     // back from minimised or maximised

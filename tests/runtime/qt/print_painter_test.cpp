@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 
@@ -77,6 +78,30 @@ TEST(PrintPainter, TextsStayInsideTheirColumns) {
     EXPECT_LE(last, c.right);
     EXPECT_GE(last, c.right - 12) << "the text does not reach the edge it is aligned to";
   }
+}
+
+TEST(PrintPainter, ANumberTooWideShrinksWholeAndATextIsCut) {
+  QImage device(10, 10, QImage::Format_RGB32);
+  device.setDotsPerMeterX(2835);
+  device.setDotsPerMeterY(2835);
+  print::Text number = TextAt(0, 40, "-1246840288.26", print::Align::Right);
+  number.shrinkToFit = true;
+  auto [small, digits] = FittedText(number, &device);
+  EXPECT_EQ(digits, "-1246840288.26");
+  EXPECT_LT(small.pointSizeF(), number.size);
+  EXPECT_LE(QFontMetricsF(small, &device).horizontalAdvance(digits), 40.0);
+
+  print::Text words = TextAt(0, 40, "Extension Cord Medium White", print::Align::Left);
+  auto [same, cut] = FittedText(words, &device);
+  EXPECT_EQ(same.pointSizeF(), words.size);
+  EXPECT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
+  EXPECT_TRUE(QString::fromStdString(words.text).startsWith(cut.chopped(1)));
+
+  print::Text fits = TextAt(0, 200, "7.50", print::Align::Right);
+  fits.shrinkToFit = true;
+  auto [full, text] = FittedText(fits, &device);
+  EXPECT_EQ(full.pointSizeF(), fits.size);
+  EXPECT_EQ(text, "7.50");
 }
 
 TEST(PrintPainter, LinesAndBoxesAreInPoints) {

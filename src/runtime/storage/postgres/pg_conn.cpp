@@ -3,6 +3,7 @@
 #include <endian.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -138,6 +139,7 @@ void Conn::Drop() {
   pg_ = nullptr;
   prepared_.clear();
   lockTimeoutMs_ = -1;
+  listening_ = false;
 }
 
 int Conn::Ready(std::string_view label, std::string_view doing) {
@@ -274,6 +276,28 @@ int Conn::Simple(const std::string& sql, std::string_view label, std::string_vie
   if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) return Failed(r.get(), label, doing);
   if (result) *result = std::move(r);
   return ErrNone;
+}
+
+int Conn::Listen(std::string_view label) {
+  if (listening_ && pg_) return ErrNone;
+  Result r;
+  int code = Simple("LISTEN rud_changes; SELECT current_schema()::text", label, "opening", &r);
+  if (code != ErrNone) return code;
+  schema_ = PQntuples(r.get()) == 1 ? PQgetvalue(r.get(), 0, 0) : "";
+  listening_ = true;
+  return ErrNone;
+}
+
+bool Conn::Changed(const std::string& table) {
+  if (!pg_ || !listening_ || PQstatus(pg_) != CONNECTION_OK) return false;
+  if (PQconsumeInput(pg_) == 1) {
+    int me = PQbackendPID(pg_);
+    while (PGnotify* n = PQnotifies(pg_)) {
+      if (n->be_pid != me && n->extra) changed_.insert(n->extra);
+      PQfreemem(n);
+    }
+  }
+  return changed_.erase(table) > 0;
 }
 
 int Conn::LockTimeout(int ms, std::string_view label) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -88,6 +89,13 @@ class Conn {
 
   std::string Quote(std::string_view identifier);  // needs Ready()
 
+  // Change notifications: tables ("schema.table") other sessions changed.
+  // Listen() subscribes this connection once; Changed() reads what the
+  // server has sent without waiting and says whether `table` was among it.
+  int Listen(std::string_view label);
+  bool Changed(const std::string& table);
+  const std::string& Schema() const { return schema_; }
+
  private:
   Conn() = default;
   int Failed(PGresult* r, std::string_view label, std::string_view doing);
@@ -99,6 +107,9 @@ class Conn {
   uint64_t wanted_ = 0;  // the database choice this connection was made for
   std::unordered_map<std::string, std::string> prepared_;  // sql -> name
   int lockTimeoutMs_ = -1;
+  bool listening_ = false;
+  std::string schema_;
+  std::set<std::string> changed_;  // one entry per table, however often
   uint64_t txn_ = 0, nextTxn_ = 0;
   uint64_t endedTxn_ = 0;
   int endedCode_ = 0;

@@ -126,6 +126,8 @@ class PostgresDriverImpl final : public Driver {
                         "The data file " + label + " can only be read; open it read-only");
       }
     }
+    code = c.Listen(label);
+    if (code != ErrNone) return code;
     code = pg::LockSharing(pg::TableName(decl), label, mode, true);
     if (code != ErrNone) return code;
     *out = std::make_unique<pg::PgFile>(decl, c.Quote(pg::TableName(decl)), label, !write, mode);
@@ -143,7 +145,7 @@ class PostgresDriverImpl final : public Driver {
     std::string table = c.Quote(pg::TableName(decl));
     code = SchemaChange(decl, c,
                         "DROP TABLE IF EXISTS " + table + "; " + pg::CreateTableSql(decl, table) + "; " +
-                            IndexesSql(decl, c, table, false),
+                            IndexesSql(decl, c, table, false) + pg::NotifySql(table, c.Quote(pg::TableName(decl) + "_changed")),
                         "creating");
     pg::LockSharing(pg::TableName(decl), label, 0x12, false);
     if (code == ErrNone) ClearError();

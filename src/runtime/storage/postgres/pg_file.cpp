@@ -802,6 +802,13 @@ void PgFile::RestoreCurrent(const RecordPointer& pointer) {
   }
 }
 
+// Each table's trigger notifies every listening session of a commit that
+// changed it (see pg_schema.h).
+bool PgFile::ChangedElsewhere() {
+  Conn& c = Conn::ForThread();
+  return c.Changed(c.Schema() + "." + TableName(decl_));
+}
+
 void PgFile::EndReads() {
   for (auto* c : cursors_) c->Flush();
 }

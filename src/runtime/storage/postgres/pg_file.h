@@ -36,6 +36,7 @@ class PgFile final : public DriverFile {
   RecordPointer& Current() override { return cur_; }
   void RestoreCurrent(const RecordPointer& pointer) override;
   void EndReads() override;
+  bool ChangedElsewhere() override;
 
   // For cursors.
   const FileDecl& decl() const { return decl_; }

@@ -5,6 +5,7 @@
 // once the rows are in, then the database is synced and renamed over the
 // empty file.  The empty file is
 // locked exclusively all along (flock, as the driver's own opens lock it).
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -68,6 +69,7 @@ class SqliteBulkLoad final : public DriverBulkLoad {
     if (lockFd_ >= 0) {
       int code = CheckEmpty();
       if (code != ErrNone) return code;
+      RemoveStaleLoads();
     }
     ::unlink(tmp_.c_str());
     int rc = sqlite3_open_v2(tmp_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
@@ -174,6 +176,19 @@ class SqliteBulkLoad final : public DriverBulkLoad {
   }
 
  private:
+  // What a load that crashed left beside the file; with the file locked no
+  // other load of it can be running.
+  void RemoveStaleLoads() {
+    std::string folder = FolderOf(path_);
+    std::string prefix = path_.substr(path_.rfind('/') + 1) + ".load-";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    while (dirent* e = ::readdir(dir)) {
+      if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0) ::unlink((folder + "/" + e->d_name).c_str());
+    }
+    ::closedir(dir);
+  }
+
   struct UniqueKey {
     int key;
     std::vector<OrderPart> order;

@@ -358,7 +358,9 @@ class KeyedFileDriver final : public Driver {
       ::close(fd);
       return code;
     }
-    *out = std::make_unique<sql::SqliteFile>(decl, db, path, !write, fd);
+    auto file = std::make_unique<sql::SqliteFile>(decl, db, path, !write, fd);
+    if (name != path) file->MarkImmutable();
+    *out = std::move(file);
     ClearError();
     return ErrNone;
   }

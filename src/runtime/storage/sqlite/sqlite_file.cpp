@@ -1,6 +1,7 @@
 #include "runtime/storage/sqlite/sqlite_file.h"
 
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -416,6 +417,7 @@ SqliteFile::SqliteFile(const FileDecl& decl, sqlite3* db, std::string path, bool
       busyMs_(kDefaultBusyMs) {
   label_ = decl_.Name() + " (" + path_ + ")";
   sqlite3_busy_timeout(db_, busyMs_);
+  ChangedElsewhere();  // what is there now is what this file starts from
   int n = decl_.Layout().FieldCount();
   curValues_.resize(n);
   keyField_.assign(n + 1, false);
@@ -452,9 +454,20 @@ void SqliteFile::Unregister(SqliteCursor* c) {
 
 int SqliteFile::Fail(int rc, std::string_view doing) const {
   if ((rc & 0xFF) != SQLITE_CORRUPT) return sql::Fail(rc, db_, label_, doing);
+  std::string detail = sqlite3_errmsg(db_);
+  if (immutable_) {
+    struct stat st;
+    bool moved = ::stat(path_.c_str(), &st) != 0 || st.st_size != openedSize_ ||
+                 static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec != openedMtimeNs_;
+    if (moved) {
+      return FailWith(ErrDriver, "changed under a read-only open",
+                      "Error " + std::string(doing) + " " + label_ +
+                          ": another station changed the file while this station, which may only read its folder, "
+                          "had it open; close it and open it again (" + detail + ")");
+    }
+  }
   // The engine says "damaged" alike for a key and for the records; which
   // it is decides between a rebuild and a backup, so find out (once).
-  std::string detail = sqlite3_errmsg(db_);
   if (!damageKnown_) {
     int64_t count = 0;
     std::string problem;
@@ -899,6 +912,15 @@ void SqliteFile::RestoreCurrent(const RecordPointer& pointer) {
   sqlite3_reset(s);
 }
 
+void SqliteFile::MarkImmutable() {
+  immutable_ = true;
+  struct stat st;
+  if (::stat(path_.c_str(), &st) == 0) {
+    openedSize_ = st.st_size;
+    openedMtimeNs_ = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  }
+}
+
 bool SqliteFile::RowReadable(int64_t id) {
   int rc = SQLITE_OK;
   sqlite3_stmt* s = Cached("SELECT " + SelectList(decl_) + " FROM records WHERE id = ?1", &rc);
@@ -910,6 +932,20 @@ bool SqliteFile::RowReadable(int64_t id) {
   }
   sqlite3_reset(s);
   return rc == SQLITE_ROW;
+}
+
+// SQLite's data_version moves when another connection commits to the
+// database, never for this connection's own writes.
+bool SqliteFile::ChangedElsewhere() {
+  if (!db_) return false;
+  int rc;
+  sqlite3_stmt* s = Cached("PRAGMA data_version", &rc);
+  if (!s) return false;
+  int64_t v = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : dataVersion_;
+  sqlite3_reset(s);
+  bool changed = dataVersion_ >= 0 && v != dataVersion_;
+  dataVersion_ = v;
+  return changed;
 }
 
 void SqliteFile::EndReads() {

@@ -46,6 +46,7 @@ class SqliteFile final : public DriverFile {
   RecordPointer& Current() override { return cur_; }
   void RestoreCurrent(const RecordPointer& pointer) override;
   void EndReads() override;
+  bool ChangedElsewhere() override;
 
   // For cursors.
   const FileDecl& decl() const { return decl_; }
@@ -66,6 +67,10 @@ class SqliteFile final : public DriverFile {
   // cannot be read (their index entries still can), and count them
   // (SEND "SKIPPED" answers how many since it was switched on).
   bool SkipsDamage() const { return skipDamaged_; }
+  // Opened as the file lay on disk (a folder this station may only read):
+  // remembers how it lay, so that a change by a station that may write
+  // is not taken for damage.
+  void MarkImmutable();
   void CountSkipped() { ++skipped_; }
   bool RowReadable(int64_t id);
   // The order values of the row with `id`; false when there is none.
@@ -98,7 +103,10 @@ class SqliteFile final : public DriverFile {
   RecordPointer cur_;
   std::vector<SqlValue> curValues_;  // the current row as stored, field by field
   std::vector<bool> keyField_;       // field i belongs to some key (never stored NULL)
+  int64_t dataVersion_ = -1;         // PRAGMA data_version last seen
   bool skipDamaged_ = false;
+  bool immutable_ = false;
+  long long openedSize_ = -1, openedMtimeNs_ = -1;
   int64_t skipped_ = 0;
   mutable bool damageKnown_ = false;  // a read found damage and it was looked into
   mutable bool recordsDamaged_ = false;

@@ -24,6 +24,7 @@ enum class Action {
   Activate,         // make the target the active window
   Timeout,          // count: idle time-out in milliseconds
   Wait,             // only the idle wait every step does
+  Pause,            // count: milliseconds to let pass without input (other stations work meanwhile)
   Dump,             // the target window's picture to the output
   // Input.
   Menu,             // texts: the path of menu texts

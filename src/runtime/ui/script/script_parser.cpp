@@ -332,6 +332,9 @@ bool ReadStep(const std::vector<Token>& tokens, ScriptStep& s, std::string& why)
   } else if (action == "timeout") {
     s.action = Action::Timeout;
     ok = r.Number(s.count, "milliseconds", 1) && r.End();
+  } else if (action == "pause") {
+    s.action = Action::Pause;
+    ok = r.Number(s.count, "milliseconds", 1) && r.End();
   } else if (action == "menu") {
     s.action = Action::Menu;
     ok = r.Text(text, "the menu's texts");

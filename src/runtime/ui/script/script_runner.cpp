@@ -1,6 +1,8 @@
 #include "runtime/ui/script/script_runner.h"
 
 #include <cctype>
+#include <chrono>
+#include <thread>
 
 #include "runtime/core/idle.h"
 #include "runtime/ui/format/menu_text.h"
@@ -91,6 +93,7 @@ ScriptResult ScriptRunner::Run(const Script& script) {
       result.failedLine = step.line;
       return result;
     }
+    if (options_.settled) options_.settled(step.line);
   }
   result.ok = true;
   return result;
@@ -186,6 +189,9 @@ bool ScriptRunner::Step(const ScriptStep& step, ScriptResult& result) {
       timeout_ = std::chrono::milliseconds(step.count);
       return true;
     case Action::Wait:
+      return true;
+    case Action::Pause:
+      std::this_thread::sleep_for(std::chrono::milliseconds(step.count));
       return true;
     case Action::Answer: {
       std::optional<ScriptScreen::PendingMessage> m = presenter_.Message();

@@ -27,6 +27,9 @@ struct ScriptOptions {
   std::chrono::milliseconds idleTimeout{5000};
   // Told each step's line before it runs ("line 3: click 21"); may be empty.
   std::function<void(const std::string&)> trace;
+  // Told each step's line once it has passed and the program has settled
+  // again (a desktop run may take a picture of the screen); may be empty.
+  std::function<void(int line)> settled;
 };
 
 struct ScriptResult {
