@@ -631,6 +631,8 @@ bool QtScriptScreen::ChooseMenu(int window, const std::vector<std::string>& path
       QRect at;
       if (auto* bar = qobject_cast<QMenuBar*>(level.data())) at = bar->actionGeometry(action);
       if (auto* menu = qobject_cast<QMenu*>(level.data())) at = menu->actionGeometry(action);
+      // Read before the press: an item such as Exit may close the window,
+      // and its actions with it, while the press is delivered.
       QPointer<QWidget> next = action->menu();
       if (!PressAt(level, at.center(), Press::Single)) return refusal_;
       level = next;
