@@ -169,8 +169,8 @@ class ListController : public kit::WindowController {
   kit::Severity Shutdown() override {
     kit::Severity r = WindowController::Shutdown();
     if (r != kit::SevBenign) return r;
-    if (FILESOPENED == 1) PIDetailRelations()->CloseAll(false);
-    if (OPENED == 1) {
+    if (FILESOPENED != 0) PIDetailRelations()->CloseAll(false);
+    if (OPENED != 0) {
       kit::RuntimeWindow place(MYWINDOW);
       AppSettings().SaveWindow(run_.kind.name, place);
     }

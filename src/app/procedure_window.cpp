@@ -34,11 +34,11 @@ void ProcedureWindow::OpenAtSavedPlace(const rt::WindowDef& window) {
 kit::Severity ProcedureWindow::Shutdown() {
   kit::Severity r = WindowController::Shutdown();
   if (r != kit::SevBenign) return r;
-  if (FILESOPENED == 1) {
+  if (FILESOPENED != 0) {
     BeforeReleasingFiles();
     PIDetailRelations()->CloseAll(false);
   }
-  if (OPENED == 1) {
+  if (OPENED != 0) {
     kit::RuntimeWindow place(MYWINDOW);
     AppSettings().SaveWindow(procedure_, place);
   }

@@ -12,6 +12,7 @@
 #include "browse/list_queue_adapter.h"
 #include "data/file_access.h"
 #include "data/relation_links.h"
+#include "errors/message_numbers.h"
 #include "popup/popup_menu.h"
 #include "runtime/core/error_state.h"
 #include "runtime/storage/file.h"
@@ -419,7 +420,7 @@ void BrowseList::RereadCurrentRow() {
 }
 
 uint8_t BrowseList::ReportStaleRow() {
-  if (FileAccess* p = PrimaryFile()) p->ReportError(9);
+  if (FileAccess* p = PrimaryFile()) p->ReportError(kMsgRecordChangedOrDeleted);
   return 1;
 }
 

@@ -5,6 +5,7 @@
 #include "data/file_access.h"
 #include "data/file_registry.h"
 #include "data/transaction.h"
+#include "errors/message_numbers.h"
 #include "runtime/core/error_state.h"
 #include "runtime/storage/file.h"
 
@@ -161,7 +162,7 @@ Severity RelationLinks::EnrolInTransaction() {
     USELOGOUT = 0;  // for good: the driver has no transactions
     return SevBenign;
   }
-  ME->ReportError(24);
+  ME->ReportError(kMsgTransactionNotFramed);
   return SevNotify;
 }
 

@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "data_fixture.h"
+#include "errors/message_numbers.h"
 
 namespace kit::test {
 namespace {
@@ -92,7 +93,7 @@ TEST_F(RecordOps, DuplicateInsertNamesTheKeyTheTryFormOnlyKeepsError15) {
   EXPECT_NE(texts[0].find("duplicate entry for the key: ITM:IDKEY"), std::string::npos) << texts[0];
   EXPECT_EQ(TakeReported(), Ids{15});
   EXPECT_EQ(a.TryAddRecord(), SevNotify);
-  EXPECT_EQ(a.LASTERROR, 15);
+  EXPECT_EQ(a.LASTERROR, kMsgDuplicateKey);
   EXPECT_EQ(TakeReported(), Ids{});
   EXPECT_EQ(Count(*a.FILE), 2);
 }
@@ -106,7 +107,7 @@ TEST_F(RecordOps, WriteFailuresMapToTheirErrors) {
   EXPECT_EQ(a.AddRecord(), SevNotify);
   EXPECT_EQ(TakeReported(), Ids{4});
   EXPECT_EQ(a.TryAddRecord(), SevNotify);
-  EXPECT_EQ(a.LASTERROR, 4);
+  EXPECT_EQ(a.LASTERROR, kMsgRecordInsertError);
   EXPECT_EQ(TakeReported(), Ids{});
 
   a.BufferField(kId).SetText("1");
@@ -116,12 +117,12 @@ TEST_F(RecordOps, WriteFailuresMapToTheirErrors) {
   EXPECT_EQ(a.ChangeRecord(), SevNotify);
   EXPECT_EQ(TakeReported(), Ids{28});
   EXPECT_EQ(a.TryChangeRecord(), SevNotify);
-  EXPECT_EQ(a.LASTERROR, 28);
+  EXPECT_EQ(a.LASTERROR, kMsgRecordNotUpdated);
   EXPECT_EQ(a.ChangeRecord(), SevBenign);
 
   inj.Fail(rt::OpDelete, rt::ErrAccessDenied);
   EXPECT_EQ(a.RemoveRecord(false), SevNotify);
-  EXPECT_EQ(a.LASTERROR, 13);
+  EXPECT_EQ(a.LASTERROR, kMsgRecordNotDeleted);
   EXPECT_EQ(TakeReported(), Ids{});  // the caller reports it
   EXPECT_EQ(Count(*a.FILE), 2);
 }
@@ -146,7 +147,7 @@ class CheckedItem : public FileAccess {
   Severity CheckFieldRule(int field, bool report) override {
     ++checks;
     if (field == kQty && BufferField(kQty).Number().IsNegative()) {
-      return report ? ReportError(16) : SevNotify;
+      return report ? ReportError(kMsgMustBeInFile) : SevNotify;
     }
     return SevBenign;
   }
@@ -199,7 +200,7 @@ TEST_F(RecordOps, AnUpdateOverAnotherStationsChangeReportsError7AndShowsTheirVal
   a.BufferField(kName).SetText("mine");
   EXPECT_EQ(a.ChangeRecord(), SevNotify);
   EXPECT_EQ(TakeReported(), Ids{7});
-  EXPECT_EQ(a.LASTERROR, 7);
+  EXPECT_EQ(a.LASTERROR, kMsgRecordChangedByOther);
   EXPECT_EQ(Clip(a.BufferField(kName).Text()), "theirs");
   EXPECT_EQ(a.BufferField(kQty).Text(), "7");
   // Watched again by the re-read: a second try now writes.

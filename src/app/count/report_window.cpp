@@ -68,8 +68,8 @@ class ReportController : public kit::WindowController {
   kit::Severity Shutdown() override {
     kit::Severity r = WindowController::Shutdown();
     if (r != kit::SevBenign) return r;
-    if (FILESOPENED == 1) PIDetailRelations()->CloseAll(false);
-    if (OPENED == 1) {
+    if (FILESOPENED != 0) PIDetailRelations()->CloseAll(false);
+    if (OPENED != 0) {
       kit::RuntimeWindow place(MYWINDOW);
       AppSettings().SaveWindow(kProcedure, place);
     }
