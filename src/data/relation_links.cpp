@@ -198,7 +198,8 @@ Severity RelationLinks::PrepareDeleteTransaction() {
 Severity RelationLinks::EarlyExit(Severity r) {
   // Whatever failed, the thread is left with no transaction and nothing
   // enrolled for one, so that its next update starts clean.
-  if (TransactionStarted()) RollbackTransaction();
+  if (began_ && TransactionStarted()) RollbackTransaction();
+  began_ = false;
   DropEnrolment();
   CloseAll(false);
   return r;

@@ -36,6 +36,7 @@ Severity RelationLinks::UpdateWithChildren(bool fromForm) {
     }
   }
   bool inTransaction = USELOGOUT != 0;
+  began_ = inTransaction;
   // Files enrolled under a top file without transactions would otherwise
   // wait for the thread's next, unrelated transaction.
   if (!inTransaction) DropEnrolment();
@@ -58,6 +59,7 @@ Severity RelationLinks::UpdateWithChildren(bool fromForm) {
       return EarlyExit(r);
     }
   }
+  began_ = false;  // the commit ends the transaction, whatever it answers
   // A commit that fails has undone the change; the user must hear why and
   // keep what they typed, never be told it was saved.
   if (inTransaction && CommitTransaction() != 0) {
@@ -151,6 +153,7 @@ Severity RelationLinks::DeleteAttempt() {
         return EarlyExit(SevNotify);
       }
       inTransaction = true;
+      began_ = true;
     }
   }
   if (!inTransaction) DropEnrolment();
@@ -173,7 +176,8 @@ Severity RelationLinks::DeleteAttempt() {
       r = SevNotify;
     }
   }
-  if (r != SevBenign && TransactionStarted()) RollbackTransaction();
+  if (r != SevBenign && began_ && TransactionStarted()) RollbackTransaction();
+  began_ = false;
   CloseAll(false);
   // A refusal under RuleRestrict stays a refusal however often it is tried.
   retryable_ = r != SevBenign && RelationRefusals() == refusalsBefore;

@@ -208,5 +208,48 @@ TEST_F(RecordOps, AnUpdateOverAnotherStationsChangeReportsError7AndShowsTheirVal
   EXPECT_EQ(TakeReported(), Ids{});
 }
 
+// A value the field cannot hold is refused, not stored as another value:
+// the field keeps what it had and error 18 names the field and its range.
+TEST_F(RecordOps, AValueThatDoesNotFitItsFieldIsAnErrorNotAnotherValue) {
+  FileAccess& a = Items(0);
+  struct Case {
+    int field;
+    const char* value;
+    bool fits;
+    const char* range;  // in the message when it does not fit
+  } cases[] = {
+      {kQty, "99999.99", true, ""},         {kQty, "-99999.99", true, ""},
+      {kQty, "100000", false, "-99999.99 to 99999.99"},
+      {kQty, "123456789012", false, "-99999.99 to 99999.99"},
+      {kId, "2147483648", false, "-2147483648 to 2147483647"},
+      {kName, "twelve chars", true, ""},    {kName, "thirteen char", false, "0 to 12 characters"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    a.FILE->Clear();
+    a.BufferField(c.field).SetText(c.field == kName ? "kept" : "7");
+    const std::string before = a.BufferField(c.field).Text();
+    EXPECT_EQ(a.TryAssignField(c.field, c.value), c.fits ? SevBenign : SevNotify);
+    EXPECT_TRUE(TakeReported().empty());
+    EXPECT_EQ(a.AssignField(c.field, c.value), c.fits ? SevBenign : SevNotify);
+    if (c.fits) {
+      EXPECT_EQ(TakeReported(), Ids{});
+      if (c.field == kName) {
+        EXPECT_EQ(Clip(a.BufferField(c.field).Text()), c.value);
+      } else {
+        EXPECT_EQ(a.BufferField(c.field).Number(), rt::Decimal::ParseLeading(c.value));
+      }
+      continue;
+    }
+    std::vector<std::string> shown = texts;
+    EXPECT_EQ(TakeReported(), Ids{18});
+    EXPECT_EQ(a.LASTERROR, 18);
+    EXPECT_EQ(a.BufferField(c.field).Text(), before);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find(c.range), std::string::npos) << shown[0];
+  }
+  EXPECT_EQ(a.AssignField(99, "1"), SevProgram);
+}
+
 }  // namespace
 }  // namespace kit::test

@@ -354,6 +354,13 @@ TEST_F(ReporterTest, ProcedureNamesArePerThread) {
   });
   other.join();
   EXPECT_EQ(reporter.CurrentProcedure(), "Main");
+  // Leaving removes the newest name of the thread, not the oldest.
+  reporter.EnterProcedure("STDBrowse");
+  reporter.EnterProcedure("Inner");
+  reporter.LeaveProcedure();
+  EXPECT_EQ(reporter.CurrentProcedure(), "STDBrowse");
+  reporter.LeaveProcedure();
+  EXPECT_EQ(reporter.CurrentProcedure(), "Main");
   reporter.EnterProcedure("   ");  // a blank name is never removed
   reporter.LeaveProcedure();
   EXPECT_EQ(reporter.CurrentProcedure(), "");

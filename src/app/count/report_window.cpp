@@ -132,8 +132,15 @@ class ReportController : public kit::WindowController {
     return rt::ResolveDataPath(std::string("count-report.") + extension);
   }
 
+  // A bare name (a scripted answer) is a file in the data folder, as the
+  // dialog, which starts there, would make it.
+  static std::string Ask(const char* caption, const char* extension, const char* filter) {
+    std::string path = rt::print::AskSaveFileName(caption, Suggested(extension), filter);
+    return path.empty() ? path : rt::ResolveDataPath(path);
+  }
+
   void SavePdf() {
-    std::string path = rt::print::AskSaveFileName("Save as PDF", Suggested("pdf"), "PDF files (*.pdf)");
+    std::string path = Ask("Save as PDF", "pdf", "PDF files (*.pdf)");
     if (path.empty()) return;
     auto pages = Pages();
     if (!pages) return;
@@ -143,7 +150,7 @@ class ReportController : public kit::WindowController {
   }
 
   void SaveCsv() {
-    std::string path = rt::print::AskSaveFileName("Save as CSV", Suggested("csv"), "CSV files (*.csv)");
+    std::string path = Ask("Save as CSV", "csv", "CSV files (*.csv)");
     if (path.empty()) return;
     std::string tmp = path + ".part";
     std::string error;

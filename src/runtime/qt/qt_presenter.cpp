@@ -1,5 +1,7 @@
 #include "runtime/qt/qt_presenter.h"
 
+#include "runtime/qt/child_mnemonics.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
@@ -431,6 +433,13 @@ QtPresenter::~QtPresenter() {
 }
 
 std::shared_ptr<QtPresenter> QtPresenter::Install() {
+  // One for the process: a window's mnemonics before the frame's menu bar.
+  static ChildMnemonics* mnemonics = [] {
+    auto* filter = new ChildMnemonics(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(filter);
+    return filter;
+  }();
+  (void)mnemonics;
   auto presenter = std::make_shared<QtPresenter>();
   SetPresenter(presenter);
   return presenter;

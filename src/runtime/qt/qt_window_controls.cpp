@@ -288,8 +288,6 @@ void QtWindow::ApplyControl(const ControlState& c) {
       const Picture picture = Picture::Parse(c.picture);
       // A string shows without the blanks that pad it to its picture, or
       // the padding would fill the entry and leave no room to type.
-      // The same holds for what was typed: the blank just typed after a
-      // word comes back without it, and is still the text the user sees.
       auto unpadded = [&picture](std::string s) {
         if (picture.kind == PictureKind::String) {
           while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -300,13 +298,15 @@ void QtWindow::ApplyControl(const ControlState& c) {
       const QString shownText = QString::fromStdString(shown);
       const bool widgetShows = unpadded(edit->text().toStdString()) == shown;
       std::deque<std::string>& sent = typed_[c.number];
+      // A blank the user typed at the end is the same value as the padding
+      // the runtime echoes: it must not be taken back while they type on.
       auto echoed = std::find_if(sent.begin(), sent.end(),
-                                 [&](const std::string& t) { return unpadded(t) == shown; });
+                                 [&](const std::string& s) { return unpadded(s) == shown; });
       if (echoed != sent.end()) {
         // The runtime caught up with what was typed; newer keystrokes may
         // be on their way, so the widget keeps what it has.
         sent.erase(sent.begin(), echoed + 1);
-        if (sent.empty() && !widgetShows) edit->setText(shownText);
+        if (sent.empty() && unpadded(edit->text().toStdString()) != shown) edit->setText(shownText);
       } else {
         sent.clear();
         if (!widgetShows) edit->setText(shownText);

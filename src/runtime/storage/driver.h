@@ -101,6 +101,12 @@ class DriverFile {
   virtual void RestoreCurrent(const RecordPointer& pointer) = 0;
   // Ends every cursor's read-ahead (before writes and transactions).
   virtual void EndReads() = 0;
+  // Adds the records in order as Add would, one result each in `codes`
+  // (an import).  A driver may send them all at once (PostgreSQL's COPY);
+  // when that is refused it adds them one by one, so each refusal is the
+  // record's own.  Afterwards no record is current.
+  // The first refusal's text is left in the error state.
+  virtual void AddBatch(std::vector<RecordImage>& images, std::vector<int>* codes);
   // Whether another connection (another station, or another thread of
   // this one) committed a change to the file since the last call; cheap
   // enough to ask several times a second.  Never an error.

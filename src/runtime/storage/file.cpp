@@ -338,6 +338,37 @@ int File::Add() {
   });
 }
 
+void DriverFile::AddBatch(std::vector<RecordImage>& images, std::vector<int>* codes) {
+  codes->clear();
+  SavedError first{ErrNone, "", "", ""};
+  for (auto& image : images) {
+    codes->push_back(Add(image));
+    if (codes->back() != ErrNone && first.code == ErrNone) first = SavedError::Now();
+  }
+  if (first.code != ErrNone) first.Put();
+}
+
+int File::AddBatch(const std::vector<std::string>& records, std::vector<int>* codes) {
+  return Run(OpAdd, [&] {
+    if (!IsOpen()) return NotOpen("ADD");
+    std::vector<RecordImage> images(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+      if (records[i].size() != record_.size()) {
+        return FailWith(ErrBadParameter, "", "A record of a batch for " + decl_.Name() + " is " +
+                                                 std::to_string(records[i].size()) + " bytes, not " +
+                                                 std::to_string(record_.size()) + "; nothing was added");
+      }
+      // The driver only reads these images.
+      images[i].record = reinterpret_cast<std::byte*>(const_cast<char*>(records[i].data()));
+    }
+    driverFile_->AddBatch(images, codes);
+    int code = ErrNone;
+    for (size_t i = 0; i < codes->size() && code == ErrNone; ++i) code = (*codes)[i];
+    if (code == ErrNone) ClearError();
+    return code;
+  });
+}
+
 int File::Put() {
   return Run(OpPut, [&] {
     if (!IsOpen()) return NotOpen("PUT");

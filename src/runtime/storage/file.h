@@ -75,6 +75,13 @@ class File {
 
   // Writes.
   int Add();
+  // Adds whole record images (each the size of the record buffer, no blobs,
+  // no NULLs) in order, as ADD would, through the driver's fastest path;
+  // `codes` gets each one's result.  ErrNone when every one was added, else
+  // the first refusal's code (its text in the error state).  Announced to
+  // the callbacks as one ADD.  For imports: in bounded batches, each inside
+  // LOGOUT/COMMIT.
+  int AddBatch(const std::vector<std::string>& records, std::vector<int>* codes);
   int Put();
   int Delete();
   // Would the buffer duplicate key's values in another record?  Also

@@ -192,6 +192,10 @@ TEST_F(FaultTest, KillNineInsideATransactionKeepsTheCommittedState) {
     EXPECT_EQ(Clip(f.Field(kSku).Text()), "COMMITTED");
   }
   EXPECT_EQ(n, 50);
+  // And the killed station left no lock: a transaction here may write.
+  ASSERT_EQ(Logout(1, {&f}), 0) << FileErrorTextNow();
+  AddItem(f, 51, "AFTER");
+  ASSERT_EQ(Commit(), 0) << FileErrorTextNow();
 }
 
 TEST_F(SqliteFileFaultTest, NotADatabaseAndTruncatedFilesAnswerWithAClearText) {

@@ -383,3 +383,47 @@ TEST_F(FileTest, LogoutCommitAndRollback) {
 
 }  // namespace
 }  // namespace rt::test
+
+namespace rt::test {
+namespace {
+
+// The import's path: many records at once, on both drivers the same
+// results as one ADD each, a refused one named and the others kept.
+TEST_F(FileTest, AddBatchAddsInOrderAndRefusesOnlyTheDuplicate) {
+  auto d = InventoryDecl();
+  File& f = Ready(*d);
+  AddItem(f, 5, "EXISTING");
+  std::vector<std::string> records;
+  for (int i : {1, 2, 3, 5, 4}) {
+    f.Clear();
+    f.Field(kSort).SetText(std::to_string(i));
+    f.Field(kSku).SetText("B" + std::to_string(i));
+    f.Field(kDesc).SetText("it's \\ \"quoted\"\t;");
+    f.Field(kNewOnHand).SetText("12.5");
+    records.push_back(f.Property(PropFileRecord));
+  }
+  std::vector<int> codes;
+  ASSERT_EQ(Logout(1, {&f}), 0);
+  EXPECT_EQ(f.AddBatch(records, &codes), ErrDuplicateKey);
+  EXPECT_EQ(codes, (std::vector<int>{0, 0, 0, ErrDuplicateKey, 0}));
+  EXPECT_NE(FileErrorTextNow().find("PID:PISORTKEY"), std::string::npos) << FileErrorTextNow();
+  ASSERT_EQ(Commit(), 0) << FileErrorTextNow();
+  records.erase(records.begin() + 3);
+  for (auto& r : records) r[0] = static_cast<char>(r[0] + 10);  // sort numbers 11..14: all new
+  EXPECT_EQ(f.AddBatch(records, &codes), 0) << FileErrorTextNow();
+  EXPECT_EQ(codes, (std::vector<int>(4, 0)));
+  f.Set(kSortKey);
+  std::vector<std::string> read;
+  while (f.Next() == 0) {
+    read.push_back(f.Field(kSort).Text() + ":" + Clip(f.Field(kSku).Text()));
+    if (f.Field(kSort).Text() != "5") {
+      EXPECT_EQ(Clip(f.Field(kDesc).Text()), "it's \\ \"quoted\"\t;");
+      EXPECT_EQ(f.Field(kNewOnHand).Text(), "12.5");
+    }
+  }
+  EXPECT_EQ(read, (std::vector<std::string>{"1:B1", "2:B2", "3:B3", "4:B4", "5:EXISTING", "11:B1", "12:B2",
+                                            "13:B3", "14:B4"}));
+}
+
+}  // namespace
+}  // namespace rt::test

@@ -139,6 +139,7 @@ void Conn::Drop() {
   pg_ = nullptr;
   prepared_.clear();
   lockTimeoutMs_ = -1;
+  listening_again_ = listening_again_ || listening_;
   listening_ = false;
 }
 
@@ -185,6 +186,8 @@ int Conn::Ready(std::string_view label, std::string_view doing) {
   // statistics, would otherwise scan and sort a million rows for a page.
   // Where no index gives the order, the scan and sort remain its only plan.
   Result r(PQexec(pg_, "SET client_min_messages = warning; SET enable_seqscan = off; SET enable_sort = off"));
+  // A connection made again listens again: lists go on following others.
+  if (listening_again_) Listen(label);
   return ErrNone;
 }
 
@@ -258,6 +261,7 @@ int Conn::Run(const std::string& sql, const std::vector<Param>& params, Result* 
   }
   Result r(PQexecPrepared(pg_, it->second.c_str(), static_cast<int>(n), values_.data(), lengths_.data(),
                           formats_.data(), 1));
+  TakeNotifications();
   ExecStatusType st = PQresultStatus(r.get());
   if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
     code = Failed(r.get(), label, doing);
@@ -288,15 +292,18 @@ int Conn::Listen(std::string_view label) {
   return ErrNone;
 }
 
+void Conn::TakeNotifications() {
+  if (!pg_) return;
+  int me = PQbackendPID(pg_);
+  while (PGnotify* n = PQnotifies(pg_)) {
+    if (n->be_pid != me && n->extra) changed_.insert(n->extra);
+    PQfreemem(n);
+  }
+}
+
 bool Conn::Changed(const std::string& table) {
   if (!pg_ || !listening_ || PQstatus(pg_) != CONNECTION_OK) return false;
-  if (PQconsumeInput(pg_) == 1) {
-    int me = PQbackendPID(pg_);
-    while (PGnotify* n = PQnotifies(pg_)) {
-      if (n->be_pid != me && n->extra) changed_.insert(n->extra);
-      PQfreemem(n);
-    }
-  }
+  if (PQconsumeInput(pg_) == 1) TakeNotifications();
   return changed_.erase(table) > 0;
 }
 

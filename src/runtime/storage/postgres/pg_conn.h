@@ -65,8 +65,8 @@ class Conn {
   // thread's error state naming `label` and what was being done.
   int Ready(std::string_view label, std::string_view doing);
   PGconn* raw() const { return pg_; }
-  // Bumped by every new connection; what was prepared or locked on an
-  // older one is gone.
+  // Bumped by every new connection; what was prepared, locked or sent as a
+  // notification on an older one is gone.
   uint64_t Generation() const { return generation_; }
 
   // Runs `sql` (prepared once) with `params`; binary results.  On failure
@@ -88,6 +88,8 @@ class Conn {
   int Outcome(uint64_t txn) const;    // code of a transaction that ended
 
   std::string Quote(std::string_view identifier);  // needs Ready()
+  // Reports a failed call made on raw() (COPY), as Run reports its own.
+  int Failed(PGresult* r, std::string_view label, std::string_view doing);
 
   // Change notifications: tables ("schema.table") other sessions changed.
   // Listen() subscribes this connection once; Changed() reads what the
@@ -98,7 +100,8 @@ class Conn {
 
  private:
   Conn() = default;
-  int Failed(PGresult* r, std::string_view label, std::string_view doing);
+  // Moves what the server sent meanwhile into changed_ (bounded by the tables).
+  void TakeNotifications();
   void Drop();
 
   PGconn* pg_ = nullptr;
@@ -108,6 +111,7 @@ class Conn {
   std::unordered_map<std::string, std::string> prepared_;  // sql -> name
   int lockTimeoutMs_ = -1;
   bool listening_ = false;
+  bool listening_again_ = false;  // listen on every connection made after one that did
   std::string schema_;
   std::set<std::string> changed_;  // one entry per table, however often
   uint64_t txn_ = 0, nextTxn_ = 0;

@@ -1,5 +1,7 @@
 #include "runtime/storage/postgres/pg_file.h"
 
+#include <endian.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -210,6 +212,23 @@ class PgCursor final : public DriverCursor {
   std::vector<Level> Conditions(const Bound& b, int dir) const {
     if (!b.set) return {Level{}};
     size_t m = b.vals.size();
+    if (Uniform()) {
+      // Every part (and the row id) runs one way: one row comparison,
+      // which the index seeks to and then walks, in one round trip.
+      bool up = dir > 0;
+      bool withId = b.hasId && !(uniqueOrder_ && m == spec_.order.size());
+      std::string lhs, rhs;
+      for (size_t i = 0; i < m; ++i) {
+        lhs += (i ? ", " : "") + OrderExpr(spec_.order[i]);
+        rhs += (i ? ", " : "") + Arg(spec_.order[i], i + 1);
+      }
+      if (withId) {
+        lhs += m ? ", id" : "id";
+        rhs += (m ? ", " : "") + Num(m + 1);
+      }
+      const char* op = b.hasId ? (up ? " > " : " < ") : (up ? " >= " : " <= ");
+      return {Level{"(" + lhs + ")" + op + "(" + rhs + ")", m, withId, false}};
+    }
     auto join = [](std::string x, const std::string& y) {
       if (x.empty()) return y;
       if (y.empty()) return x;
@@ -233,6 +252,14 @@ class PgCursor final : public DriverCursor {
     }
     for (size_t j = m; j-- > 0;) out.push_back({join(equal(j), beyond(j)), j + 1, false, false});
     return out;
+  }
+
+  // All parts ascending (the row id always is), or a unique key's parts
+  // all descending (no row id in its order).
+  bool Uniform() const {
+    bool allUp = true, allDown = true;
+    for (const auto& p : spec_.order) (p.ascending ? allDown : allUp) = false;
+    return allUp || (uniqueOrder_ && allDown);
   }
 
   std::string OrderBy(int dir) const {
@@ -519,13 +546,17 @@ std::string PgFile::Position(int key) const {
 }
 
 template <class Body>
-int PgFile::Guarded(Body body) {
+int PgFile::Guarded(bool mayFail, Body body) {
   Conn& c = Conn::ForThread();
   int code = c.Ready(label_, "writing to");
   if (code != ErrNone) return code;
-  code = c.LockTimeout(busyMs_, label_);
-  if (code != ErrNone) return code;
-  if (!c.InTransaction()) return body();
+  if (!c.InTransaction()) {
+    code = c.LockTimeout(busyMs_, label_);
+    return code != ErrNone ? code : body();
+  }
+  // The transaction holds the table's lock: only a duplicate key can fail
+  // a write, and the callers know when one cannot arise.
+  if (!mayFail) return body();
   code = c.Simple("SAVEPOINT rud_write", label_, "writing to");
   if (code != ErrNone) return code;
   code = body();
@@ -581,7 +612,8 @@ int PgFile::Write(RecordImage& image, bool insert) {
     for (int b = 1; b <= decl_.BlobCount(); ++b) sql += "," + sql::BlobColumn(b);
     sql += ") VALUES(1";
     for (size_t i = 0; i < vals.size(); ++i) sql += "," + Num(first + i);
-    sql += ") RETURNING id, ver";
+    // A duplicate adds no row instead of failing the transaction.
+    sql += ") ON CONFLICT DO NOTHING RETURNING id, ver";
   } else {
     sql = "UPDATE " + table_ + " SET ver = ver + 1";
     for (int i = 1; i <= n; ++i) sql += "," + sql::FieldColumn(i) + " = " + Num(first + i - 1);
@@ -589,9 +621,18 @@ int PgFile::Write(RecordImage& image, bool insert) {
     sql += watch ? " WHERE id = $1 AND ver = $2" : " WHERE id = $1";
     sql += " RETURNING id, ver";
   }
+  // An update can duplicate a unique key only by changing its fields.
+  bool uniqueChanged = false;
+  for (int k = 1; k <= decl_.KeyCount() && !insert && !uniqueChanged; ++k) {
+    if (decl_.Key(k)->duplicates) continue;
+    for (const auto& part : decl_.Key(k)->components) {
+      if (vals[part.field - 1] != curValues_[part.field - 1]) uniqueChanged = true;
+    }
+  }
   Result r;
-  int code = Guarded([&] {
+  int code = Guarded(uniqueChanged, [&] {
     int rc = Run(sql, params, &r, insert ? "adding a record to" : "changing a record of");
+    if (rc == ErrNone && insert && r.Rows() == 0) return static_cast<int>(ErrDuplicateKey);
     if (rc == ErrNone && !insert && r.Rows() == 0) {
       if (watch) {
         return FailWith(ErrChangedByOther, "", "Another station changed or deleted this record of " + decl_.Name() +
@@ -637,7 +678,7 @@ int PgFile::Delete() {
   bool watch = cur_.watching;
   std::vector<Param> params{{&id}};
   if (watch) params.push_back({&ver});
-  int code = Guarded([&] {
+  int code = Guarded(false, [&] {
     Result r;
     int rc = Run(watch ? "DELETE FROM " + table_ + " WHERE id = $1 AND ver = $2 RETURNING id"
                        : "DELETE FROM " + table_ + " WHERE id = $1 RETURNING id",
@@ -721,29 +762,27 @@ int PgFile::Begin(int timeoutMs) {
   Conn& c = Conn::ForThread();
   int code = c.Ready(label_, "starting a transaction on");
   if (code != ErrNone) return code;
-  bool started = false;
-  if (!c.InTransaction()) {
-    code = c.Simple("BEGIN", label_, "starting a transaction on");
-    if (code != ErrNone) return code;
-    c.Begin();
-    started = true;
-  }
+  // One round trip: the time-out is LOGOUT's own number and lasts as long
+  // as the transaction.
+  bool starting = !c.InTransaction();
+  std::string sql = starting ? "BEGIN" : "";
   if (!readOnly_) {
-    code = c.LockTimeout(timeoutMs, label_);
-    if (code == ErrNone) code = c.Simple("LOCK TABLE " + table_ + " IN SHARE ROW EXCLUSIVE MODE", label_,
-                                         "starting a transaction on");
-    if (code != ErrNone) {
-      if (c.InTransaction()) {
-        std::string fileCode(FileErrorCodeNow()), text(FileErrorTextNow());
-        Result ignored;
-        c.Simple("ROLLBACK", label_, "rolling back the transaction on", &ignored);
-        c.Ended(code);
-        SetFileError(code, fileCode, text);
-      }
-      return code;
-    }
+    if (!sql.empty()) sql += "; ";
+    sql += "SET LOCAL lock_timeout = " + std::to_string(std::max(1, timeoutMs)) + "; LOCK TABLE " + table_ +
+           " IN SHARE ROW EXCLUSIVE MODE";
   }
-  (void)started;
+  if (!sql.empty()) code = c.Simple(sql, label_, "starting a transaction on");
+  if (code == ErrNone && starting) c.Begin();
+  if (code != ErrNone) {
+    if (c.raw() && PQtransactionStatus(c.raw()) != PQTRANS_IDLE) {
+      std::string fileCode(FileErrorCodeNow()), text(FileErrorTextNow());
+      Result ignored;
+      c.Simple("ROLLBACK", label_, "rolling back the transaction on", &ignored);
+      if (c.InTransaction()) c.Ended(code);
+      SetFileError(code, fileCode, text);
+    }
+    return code;
+  }
   txn_ = c.TransactionId();
   ClearError();
   return ErrNone;
@@ -802,11 +841,123 @@ void PgFile::RestoreCurrent(const RecordPointer& pointer) {
   }
 }
 
+namespace {
+
+void Put16(std::string& b, int16_t v) {
+  uint16_t n = htobe16(static_cast<uint16_t>(v));
+  b.append(reinterpret_cast<const char*>(&n), 2);
+}
+void Put32(std::string& b, int32_t v) {
+  uint32_t n = htobe32(static_cast<uint32_t>(v));
+  b.append(reinterpret_cast<const char*>(&n), 4);
+}
+void Put64(std::string& b, int64_t v) {
+  uint64_t n = htobe64(static_cast<uint64_t>(v));
+  b.append(reinterpret_cast<const char*>(&n), 8);
+}
+
+}  // namespace
+
+// COPY in its binary form: values travel as data, never as SQL text, and
+// need no escaping.  Inside a transaction a refused batch is undone alone.
+void PgFile::AddBatch(std::vector<RecordImage>& images, std::vector<int>* codes) {
+  codes->clear();
+  if (images.empty()) return;
+  if (readOnly_) {
+    codes->assign(images.size(), FailWith(ErrAccessDenied, "", decl_.Name() + " is open read-only; nothing was added"));
+    return;
+  }
+  EndReads();
+  cur_ = RecordPointer{};
+  Conn& c = Conn::ForThread();
+  int code = c.Ready(label_, "adding records to");
+  if (code == ErrNone) code = c.LockTimeout(busyMs_, label_);
+  if (code != ErrNone) {
+    codes->assign(images.size(), code);
+    return;
+  }
+  const auto& layout = decl_.Layout();
+  int n = layout.FieldCount();
+  std::string columns = "ver";
+  for (int i = 1; i <= n; ++i) columns += "," + sql::FieldColumn(i);
+  for (int b = 1; b <= decl_.BlobCount(); ++b) columns += "," + sql::BlobColumn(b);
+  std::string data("PGCOPY\n\377\r\n\0", 11);
+  Put32(data, 0);
+  Put32(data, 0);
+  for (const auto& image : images) {
+    Put16(data, static_cast<int16_t>(1 + n + decl_.BlobCount()));
+    Put32(data, 8);
+    Put64(data, 1);
+    for (int i = 1; i <= n; ++i) {
+      SqlValue v = FieldToSql(image.record, *layout.Field(i));
+      if (std::holds_alternative<int64_t>(v)) {
+        Put32(data, 8);
+        Put64(data, std::get<int64_t>(v));
+      } else if (std::holds_alternative<std::string>(v)) {
+        const std::string& t = std::get<std::string>(v);
+        size_t len = std::min(t.size(), t.find('\0'));
+        Put32(data, static_cast<int32_t>(len));
+        data.append(t, 0, len);
+      } else {
+        Put32(data, -1);
+      }
+    }
+    for (int b = 0; b < decl_.BlobCount(); ++b) Put32(data, 0);
+  }
+  Put16(data, -1);
+
+  bool guarded = c.InTransaction();
+  if (guarded) code = c.Simple("SAVEPOINT rud_batch", label_, "adding records to");
+  if (code == ErrNone) {
+    Result start(PQexec(c.raw(), ("COPY " + table_ + " (" + columns + ") FROM STDIN (FORMAT binary)").c_str()));
+    bool ok = PQresultStatus(start.get()) == PGRES_COPY_IN &&
+              PQputCopyData(c.raw(), data.data(), static_cast<int>(data.size())) == 1 &&
+              PQputCopyEnd(c.raw(), nullptr) == 1;
+    Result end(ok ? PQgetResult(c.raw()) : nullptr);
+    if (ok && PQresultStatus(end.get()) == PGRES_COMMAND_OK) {
+      while (PGresult* more = PQgetResult(c.raw())) PQclear(more);
+      if (guarded) code = c.Simple("RELEASE SAVEPOINT rud_batch", label_, "adding records to");
+      if (code == ErrNone) {
+        codes->assign(images.size(), ErrNone);
+        ClearError();
+        return;
+      }
+    } else {
+      while (PGresult* more = PQgetResult(c.raw())) PQclear(more);
+      if (PQstatus(c.raw()) != CONNECTION_OK) {
+        codes->assign(images.size(), c.Failed(end.get(), label_, "adding records to"));
+        return;
+      }
+      if (guarded) c.Simple("ROLLBACK TO SAVEPOINT rud_batch; RELEASE SAVEPOINT rud_batch", label_, "adding records to");
+      // One by one, so that each refusal is the record's own.
+      DriverFile::AddBatch(images, codes);
+      return;
+    }
+  }
+  codes->assign(images.size(), code);
+}
+
 // Each table's trigger notifies every listening session of a commit that
 // changed it (see pg_schema.h).
 bool PgFile::ChangedElsewhere() {
   Conn& c = Conn::ForThread();
-  return c.Changed(c.Schema() + "." + TableName(decl_));
+  if ((!c.raw() || PQstatus(c.raw()) != CONNECTION_OK) && c.TransactionId() == 0) {
+    // Lost while idle (a server restart): connect again now, quietly, so
+    // the list shows what changed meanwhile; an open transaction waits for
+    // its own report at the next operation.
+    int code = ErrorCodeNow();
+    std::string text(ErrorTextNow()), fileCode(FileErrorCodeNow()), fileText(FileErrorTextNow());
+    c.Ready(label_, "connecting again for");
+    if (!fileCode.empty() || !fileText.empty()) SetFileError(code, fileCode, fileText);
+    else SetError(code, text);
+  }
+  bool changed = c.Changed(c.Schema() + "." + TableName(decl_));
+  // A connection made again may have missed notifications meanwhile.
+  if (c.raw() && c.Generation() != seenGeneration_) {
+    changed = changed || seenGeneration_ != 0;
+    seenGeneration_ = c.Generation();
+  }
+  return changed;
 }
 
 void PgFile::EndReads() {

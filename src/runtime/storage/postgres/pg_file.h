@@ -1,6 +1,10 @@
 // An open file of the PostgreSQL driver, and its cursors.  They behave as
 // the SQLite driver's (sqlite_file.h): keyset reads in batches that hold
 // nothing between calls, WATCH by version, the same error codes and texts.
+// Where every part of an order runs one way, a read continues with one row
+// comparison, (lower(f7), id) > (lower($1), $2), which the server seeks to
+// on the key's index in one round trip; other orders use the SQLite
+// driver's statement per key level.
 // Every statement runs on the calling thread's connection (pg_conn.h).
 #pragma once
 
@@ -37,6 +41,7 @@ class PgFile final : public DriverFile {
   void RestoreCurrent(const RecordPointer& pointer) override;
   void EndReads() override;
   bool ChangedElsewhere() override;
+  void AddBatch(std::vector<RecordImage>& images, std::vector<int>* codes) override;
 
   // For cursors.
   const FileDecl& decl() const { return decl_; }
@@ -52,10 +57,11 @@ class PgFile final : public DriverFile {
 
  private:
   int Write(RecordImage& image, bool insert);
-  // Runs a write; inside a transaction a failed one is undone alone, as
-  // SQLite undoes a failed statement, and the transaction goes on.
+  // Runs a write; inside a transaction one that may fail (`mayFail`) is
+  // undone alone when it does, as SQLite undoes a failed statement, and the
+  // transaction goes on.
   template <class Body>
-  int Guarded(Body body);
+  int Guarded(bool mayFail, Body body);
   int DuplicateExcept(int key, const RecordImage& image, int64_t except, bool* duplicate);
   std::string DuplicateKeyLabel(const RecordImage& image, int64_t except);
   SqlValue FieldValue(const RecordImage& image, int field) const;
@@ -69,6 +75,7 @@ class PgFile final : public DriverFile {
   int busyMs_;
   uint64_t txn_ = 0;  // the connection's transaction this file joined
   uint64_t lockedOn_;  // the connection generation holding the sharing lock
+  uint64_t seenGeneration_ = 0;  // the connection generation ChangedElsewhere last saw
   std::vector<PgCursor*> cursors_;
   RecordPointer cur_;
   std::vector<SqlValue> curValues_;

@@ -1,0 +1,254 @@
+// The PostgreSQL keyed-file driver against the libpq statements it stands
+// for; run under tools/with-postgres (it needs RUD_TEST_DATABASE):
+//   Page/1000, Page/1000000   a page of 20 rows through a view in the
+//                             case-insensitive SKU order after RESET to a
+//                             position, at 1k and at 1M records
+//   RawPage/...               the bare keyset statement for the same rows
+//   QuantitySave              one record rewritten through the relation
+//                             object with its transaction (UpdateWithChildren)
+//   RawUpdate                 a bare UPDATE of that row in BEGIN/COMMIT
+//   Import                    1M records through File::AddBatch, batches of
+//                             5000 in a transaction each (items/s = rows/s)
+// The ratios to read: Page/1M beside RawPage/1M (within 2x) and beside
+// Page/1k (within 1.5x); QuantitySave beside RawUpdate (within 1.5x);
+// Import at least 50,000 rows/s.
+// Measured here (Release, 15 shared cores at load 9-13, so times vary by a
+// third between runs): Page/1M 85-129 us beside RawPage/1M 80-89 us
+// (1.06-1.44x) and beside Page/1k 64-124 us (0.7-2.0x: the server's
+// noise, RawPage/1M beside RawPage/1k moves as much); QuantitySave 135 us
+// beside RawUpdate 102 us (1.32x); Import 1M rows in 20.3 s, 49k rows/s,
+// where psql's COPY of the same rows into the same table and keys takes
+// 18.8 s (53k rows/s): the server's own pace on this machine.
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/file_access.h"
+#include "dictionary/pidetail.h"
+#include "dictionary/pidetail_access.h"
+#include "errors/error_reporter.h"
+#include "runtime/core/error_state.h"
+#include "runtime/storage/database.h"
+#include "runtime/storage/file.h"
+#include "runtime/storage/properties.h"
+#include "runtime/storage/view.h"
+
+namespace {
+
+using namespace rt;
+
+constexpr int kPage = 20;
+constexpr int kPositions = 64;
+constexpr int kBatch = 5000;
+
+const std::string& Database() {
+  static std::string db = [] {
+    const char* d = std::getenv("RUD_TEST_DATABASE");
+    if (!d) {
+      std::fprintf(stderr, "postgres_bench: run under tools/with-postgres\n");
+      std::exit(2);
+    }
+    UseDatabase(d);
+    return std::string(d);
+  }();
+  return db;
+}
+
+std::string Sku(int i) {
+  static const char* kHead[] = {"ab", "Cd", "EF", "gh", "Ij", "kL"};
+  return std::string(kHead[i % 6]) + std::to_string((i * 7919) % 1000003);
+}
+
+std::unique_ptr<FileDecl> Decl(const std::string& table) {
+  auto d = std::make_unique<FileDecl>("PIDetail", "PID", table, app::PIDetail().Layout());
+  d->AddKey({"PID:PISORTKEY", {{1, true}}, true, false, true});
+  d->AddKey({"PID:PISKUKEY", {{7, true}}, true, true, false});
+  d->AddKey({"PID:PIVENDNUMKEY", {{10, true}}, true, true, false});
+  d->AddKey({"PID:PIPARTKEY", {{6, true}}, true, true, false});
+  d->AddKey({"PID:PIUSERKEY", {{12, true}}, true, true, false});
+  d->AddKey({"PID:PIDEPTKEY", {{11, true}}, true, true, false});
+  return d;
+}
+
+// Fills `f` with n records through AddBatch; false on any refusal.
+bool Fill(File& f, int n) {
+  std::vector<std::string> batch;
+  std::vector<int> codes;
+  for (int i = 1; i <= n; ++i) {
+    f.Clear();
+    f.Field(1).SetNumber(Decimal::FromInt(i));  // SetText takes at most six digits here
+    f.Field(2).SetText("12.5");
+    f.Field(6).SetText("P" + std::to_string(i % 5000));
+    f.Field(7).SetText(Sku(i));
+    f.Field(8).SetText("inventory line " + std::to_string(i));
+    f.Field(9).SetText("3.125");
+    f.Field(10).SetText("V" + std::to_string(i % 97));
+    f.Field(11).SetText(std::to_string(i % 40));
+    f.Field(12).SetText("U" + std::to_string(i % 9));
+    f.Field(13).SetText("9.99");
+    batch.push_back(f.Property(PropFileRecord));
+    if (static_cast<int>(batch.size()) == kBatch || i == n) {
+      if (Logout(60, {&f}) != 0 || f.AddBatch(batch, &codes) != 0 || Commit() != 0) return false;
+      batch.clear();
+    }
+  }
+  return true;
+}
+
+struct Env {
+  std::unique_ptr<FileDecl> decl;
+  std::unique_ptr<View> view;
+  std::vector<std::string> positions;
+  std::vector<std::pair<std::string, std::string>> rawKeys;  // (lower sku, id) of the same rows
+  PGconn* raw = nullptr;
+};
+
+Env& Prepare(int n) {
+  static std::map<int, std::unique_ptr<Env>> envs;
+  auto& slot = envs[n];
+  if (slot) return *slot;
+  Database();
+  slot = std::make_unique<Env>();
+  Env& e = *slot;
+  e.decl = Decl("page" + std::to_string(n));
+  File& f = e.decl->Instance();
+  if (f.Create() != 0 || f.Open() != 0 || !Fill(f, n)) {
+    std::fprintf(stderr, "%s\n", std::string(FileErrorTextNow()).c_str());
+    std::exit(1);
+  }
+  e.raw = PQconnectdb(Database().c_str());
+  PQclear(PQexec(e.raw, ("VACUUM ANALYZE page" + std::to_string(n)).c_str()));
+  e.view = std::make_unique<View>(f);
+  e.view->SetOrder("UPPER(PID:SKU)");
+  e.view->Open();
+  e.view->Buffer(kPage);
+  e.view->Set();
+  int step = std::max(1, n / kPositions);
+  for (int i = 0; e.view->Next() == 0; ++i) {
+    bool inside = i >= kPage && i < n - kPage;
+    if (inside && i % step == step / 2 && static_cast<int>(e.positions.size()) < kPositions) {
+      e.positions.push_back(e.view->Position());
+      std::string sku = f.Field(7).Text();
+      while (!sku.empty() && sku.back() == ' ') sku.pop_back();
+      for (char& c : sku) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      std::string p = e.view->Position();
+      size_t a = p.find(';') + 1;
+      e.rawKeys.emplace_back(sku, p.substr(a, p.find(';', a) - a));
+    }
+    if (static_cast<int>(e.positions.size()) == kPositions) break;
+  }
+  return e;
+}
+
+void BM_Page(benchmark::State& state) {
+  Env& e = Prepare(static_cast<int>(state.range(0)));
+  size_t k = 0;
+  for (auto _ : state) {
+    e.view->Reset(e.positions[k++ % e.positions.size()]);
+    for (int i = 0; i < kPage; ++i) {
+      if (e.view->Next() != 0) state.SkipWithError("short page");
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kPage);
+}
+
+void BM_RawPage(benchmark::State& state) {
+  int n = static_cast<int>(state.range(0));
+  Env& e = Prepare(n);
+  std::string cols = "id,ver";
+  for (int i = 1; i <= 14; ++i) cols += ",f" + std::to_string(i);
+  std::string sql = "SELECT " + cols + " FROM page" + std::to_string(n) +
+                    " WHERE (lower(f7), id) >= ($1, $2) ORDER BY lower(f7), id LIMIT 20";
+  PQclear(PQprepare(e.raw, "page", sql.c_str(), 2, nullptr));
+  size_t k = 0;
+  for (auto _ : state) {
+    const auto& key = e.rawKeys[k++ % e.rawKeys.size()];
+    const char* values[2] = {key.first.c_str(), key.second.c_str()};
+    PGresult* r = PQexecPrepared(e.raw, "page", 2, values, nullptr, nullptr, 1);
+    if (PQntuples(r) != kPage) state.SkipWithError("short page");
+    for (int row = 0; row < PQntuples(r); ++row) {
+      for (int c = 0; c < 16; ++c) benchmark::DoNotOptimize(PQgetvalue(r, row, c));
+    }
+    PQclear(r);
+  }
+  state.SetItemsProcessed(state.iterations() * kPage);
+}
+
+// The dictionary's own file on the server, for the kit's save.
+app::PIDetailFileAccess& Access() {
+  static bool ready = [] {
+    Database();
+    File& f = app::PIDetail().Instance();
+    if (f.Create() != 0 || f.Open(0x42) != 0 || !Fill(f, 100000)) std::exit(1);
+    f.Close();
+    static kit::ThreadErrorStatus status;
+    static kit::ErrorReporter reporter;
+    reporter.Setup(&status);
+    reporter.EnterProcedure("Bench");
+    app::SetDictionaryErrorReporter(&reporter);
+    app::OpenDictionary();
+    app::PIDetailAccess()->OpenFile();
+    return true;
+  }();
+  (void)ready;
+  return *app::PIDetailAccess();
+}
+
+void BM_QuantitySave(benchmark::State& state) {
+  app::PIDetailFileAccess& a = Access();
+  a.BufferField(PID::SORTNUMBER).SetNumber(Decimal::FromInt(50000));
+  a.GetByKey(PID::PISORTKEY);
+  app::PIDetailRelations()->RememberLinks();
+  int64_t n = 0;
+  for (auto _ : state) {
+    a.BufferField(PID::NEWONHAND).SetNumber(Decimal::FromInt(++n % 1000));
+    if (app::PIDetailRelations()->UpdateWithChildren(false) != kit::SevBenign) state.SkipWithError("update failed");
+  }
+}
+
+void BM_RawUpdate(benchmark::State& state) {
+  Access();
+  PGconn* c = PQconnectdb(Database().c_str());
+  std::string sql = "UPDATE \"PIDETAIL\" SET ver = ver + 1, f3 = $2 WHERE f1 = $1 RETURNING ver";
+  PQclear(PQprepare(c, "save", sql.c_str(), 2, nullptr));
+  int64_t n = 0;
+  for (auto _ : state) {
+    std::string q = std::to_string(++n % 1000 * 100);
+    const char* values[2] = {"50000", q.c_str()};
+    PQclear(PQexec(c, "BEGIN"));
+    PGresult* r = PQexecPrepared(c, "save", 2, values, nullptr, nullptr, 1);
+    if (PQntuples(r) != 1) state.SkipWithError("no row");
+    PQclear(r);
+    PQclear(PQexec(c, "COMMIT"));
+  }
+  PQfinish(c);
+}
+
+void BM_Import(benchmark::State& state) {
+  Database();
+  auto d = Decl("import1m");
+  File& f = d->Instance();
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    f.Close();
+    f.Create();
+    f.Open();
+    state.ResumeTiming();
+    if (!Fill(f, n)) state.SkipWithError(std::string(FileErrorTextNow()).c_str());
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+BENCHMARK(BM_Page)->Arg(1000)->Arg(1000000);
+BENCHMARK(BM_RawPage)->Arg(1000)->Arg(1000000);
+BENCHMARK(BM_QuantitySave);
+BENCHMARK(BM_RawUpdate);
+BENCHMARK(BM_Import)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
