@@ -17,15 +17,6 @@
 
 namespace kit {
 
-namespace {
-
-constexpr uint8_t kInsertBefore = 9;
-constexpr uint8_t kInsertAtEnd = 10;
-constexpr uint8_t kDeleteAsks = 4;
-constexpr uint8_t kDeleteNothing = 2;
-
-}  // namespace
-
 Severity BrowseInPlaceEditor::Setup() {
   // The controller's own set-up resets DELETEACTION to its default; the
   // editor must keep the list's copy.
