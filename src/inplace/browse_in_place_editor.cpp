@@ -92,8 +92,8 @@ bool BrowseInPlaceEditor::OpenNewRow() {
 
 void BrowseInPlaceEditor::DeleteRecord() {
   Severity r = SevCancel;
-  if (DELETEACTION != kDeleteNothing && BC->PRIMARY != nullptr && BC->LISTQUEUE->Count() > 0) {
-    r = BC->PRIMARY->DeleteWithChildren(DELETEACTION == kDeleteAsks);
+  if (DELETEACTION != kRowDeleteNothing && BC->PRIMARY != nullptr && BC->LISTQUEUE->Count() > 0) {
+    r = BC->PRIMARY->DeleteWithChildren(DELETEACTION == kRowDeleteAsks);
   }
   RESPONSE = r == SevBenign ? RespCompleted : RespCancelled;
   // The list removes the row in its buffer once the record is gone.

@@ -32,9 +32,11 @@ class BrowseList;
 // INSERT: where a new row goes (any other value: after the highlighted row).
 inline constexpr uint8_t kInsertBefore = 9;   // before the highlighted row
 inline constexpr uint8_t kInsertAtEnd = 10;   // at the end of the view
-// DELETEACTION (any other value: delete without asking).
-inline constexpr uint8_t kDeleteAsks = 4;     // ask "Confirm Delete" first
-inline constexpr uint8_t kDeleteNothing = 2;  // the delete request deletes nothing
+// The list's DELETEACTION, as the in-place editor reads it (not as an
+// update window does: kDeleteAskFirst and kDeleteUnasked).
+inline constexpr uint8_t kRowDeleteAtOnce = 1;   // delete without asking (as any value but 2 and 4 does)
+inline constexpr uint8_t kRowDeleteNothing = 2;  // the delete request deletes nothing
+inline constexpr uint8_t kRowDeleteAsks = 4;     // ask "Confirm Delete" first
 
 class BrowseInPlaceEditor : public InPlaceEditor {
  public:

@@ -47,10 +47,10 @@ Severity WindowController::Setup() {
   rt::PUSHBIND();
   bindingPushed_ = true;
   if (rt::KeyCode() == kStaleMouseKey || rt::KeyCode() == rt::KeyMouseRight) rt::SetKeyCode(0);
-  INSERTACTION = 2;
-  DELETEACTION = 2;
-  CHANGEACTION = 2;
-  CANCELACTION = 3;
+  INSERTACTION = kInsertThenClose;
+  DELETEACTION = kDeleteAskFirst;
+  CHANGEACTION = kChangeThenClose;
+  CANCELACTION = kCancelOffersSave | kCancelAsksFirst;
   AUTOTOOLBAR = 1;
   AUTOREFRESH = 1;
   return SevBenign;

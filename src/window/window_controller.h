@@ -83,6 +83,17 @@ struct HistoryFieldEntry {
   int32_t CONTROL = 0;  // the field's control
 };
 
+// What an update window does around its write (INSERTACTION, CHANGEACTION,
+// DELETEACTION, CANCELACTION); Setup gives 2, 2, 2 and 3.
+inline constexpr uint8_t kInsertThenClose = 2;  // close with RespCompleted (0: no record is primed)
+inline constexpr uint8_t kInsertThenNext = 3;   // stay open with a fresh record
+inline constexpr uint8_t kInsertThenAsk = 4;    // ask "add another?": yes stays open, no closes
+inline constexpr uint8_t kChangeThenClose = 2;  // any other value: the window stays open
+inline constexpr uint8_t kDeleteAskFirst = 2;   // deletes ask first; a delete window deletes as it opens
+inline constexpr uint8_t kDeleteUnasked = 4;    // a delete window deletes as it opens, without asking
+inline constexpr uint8_t kCancelOffersSave = 1;  // bit: closing with unsaved changes offers to save
+inline constexpr uint8_t kCancelAsksFirst = 2;   // bit, with the one above: ask "Save Record" first
+
 class WindowController {
  public:
   WindowController();

@@ -114,8 +114,8 @@ Severity WindowController::PrepareUpdate() {
     } else {
       RESPONSE = RespCancelled;
     }
-  } else if (REQUEST == ReqDelete && (DELETEACTION == 2 || DELETEACTION == 4)) {
-    Severity r = PRIMARY->DeleteWithChildren(DELETEACTION == 2);
+  } else if (REQUEST == ReqDelete && (DELETEACTION == kDeleteAskFirst || DELETEACTION == kDeleteUnasked)) {
+    Severity r = PRIMARY->DeleteWithChildren(DELETEACTION == kDeleteAskFirst);
     RESPONSE = r == SevBenign ? RespCompleted : RespCancelled;
     result = SevFatal;
   }
@@ -130,15 +130,15 @@ Severity WindowController::DoInsert() {
     SelectFirstField();
     return SevNotify;
   }
-  if (INSERTACTION == 2) {
+  if (INSERTACTION == kInsertThenClose) {
     CloseWithResponse(RespCompleted);
     return SevBenign;
   }
-  if (INSERTACTION == 4 && RaiseError(kMsgRecordAdded) != SevBenign) {
+  if (INSERTACTION == kInsertThenAsk && RaiseError(kMsgRecordAdded) != SevBenign) {
     CloseWithResponse(RespCompleted);
     return SevBenign;
   }
-  if (INSERTACTION != 3 && INSERTACTION != 4) return SevBenign;
+  if (INSERTACTION != kInsertThenNext && INSERTACTION != kInsertThenAsk) return SevBenign;
   LASTINSERTEDPOSITION = file->CurrentPosition();
   RenewSavedFiles();
   file->RestoreRecordBuffer(SAVED, true);
@@ -162,7 +162,7 @@ Severity WindowController::DoChange() {
       // Saving an unchanged record counts as done only when a toolbar
       // moved on to it and no navigation is pending.
       if (!unchanged || (TOOLBAR && VCRREQUEST && *VCRREQUEST == 0)) RESPONSE = RespCompleted;
-      if (ORIGINALREQUEST == ReqChange && CHANGEACTION == 2) PostCloseWindow();
+      if (ORIGINALREQUEST == ReqChange && CHANGEACTION == kChangeThenClose) PostCloseWindow();
       break;
     }
     if (r == kRetryable) {
@@ -181,13 +181,13 @@ Severity WindowController::DoChange() {
   // An auto-numbered record, primed when the form opened, was completed.
   EnableCancelButtons();
   REQUEST = ReqInsert;
-  if (INSERTACTION == 3) {
+  if (INSERTACTION == kInsertThenNext) {
     LASTINSERTEDPOSITION = file->CurrentPosition();
     RenewSavedFiles();
     PrimeNextRecord(*file);
     return SevNotify;
   }
-  if (CHANGEACTION == 2) PostCloseWindow();
+  if (CHANGEACTION == kChangeThenClose) PostCloseWindow();
   return SevBenign;
 }
 
@@ -198,7 +198,7 @@ Severity WindowController::DoDelete() {
     Severity r;
     {
       BusyCursor busy;
-      r = PRIMARY->DeleteWithChildren(DELETEACTION == 2);
+      r = PRIMARY->DeleteWithChildren(DELETEACTION == kDeleteAskFirst);
     }
     // A declined confirmation ends the window as done: nothing is left to
     // do in it.
@@ -269,8 +269,8 @@ Severity WindowController::CloseUpdateWindow() {
   FileAccess* file = PrimaryFile();
   if (!file) return SevBenign;
   if (CANCELACTION != 0 && (REQUEST == ReqInsert || REQUEST == ReqChange) && !SameAsSaved()) {
-    const bool offerSave = CANCELACTION & 1;
-    const bool askFirst = CANCELACTION & 2;
+    const bool offerSave = (CANCELACTION & kCancelOffersSave) != 0;
+    const bool askFirst = (CANCELACTION & kCancelAsksFirst) != 0;
     if (offerSave && askFirst) {
       int c = ConfirmError(kMsgSaveRecord);
       if (c == ButtonYes) {

@@ -192,9 +192,9 @@ TEST_P(DeleteInPlace, DeletesAsTheListSays) {
 
 INSTANTIATE_TEST_SUITE_P(Actions, DeleteInPlace,
                          ::testing::Values(DeleteCase{"WithoutAsking", 1, kit::ButtonYes, false, true},
-                                           DeleteCase{"AskedYes", kit::kDeleteAsks, kit::ButtonYes, true, true},
-                                           DeleteCase{"AskedNo", kit::kDeleteAsks, kit::ButtonNo, true, false},
-                                           DeleteCase{"Never", kit::kDeleteNothing, kit::ButtonYes, false, false}),
+                                           DeleteCase{"AskedYes", kit::kRowDeleteAsks, kit::ButtonYes, true, true},
+                                           DeleteCase{"AskedNo", kit::kRowDeleteAsks, kit::ButtonNo, true, false},
+                                           DeleteCase{"Never", kit::kRowDeleteNothing, kit::ButtonYes, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LineListTest, AListGivenNoEditorMakesOneAndFreesItWithItself) {

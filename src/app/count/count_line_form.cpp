@@ -71,10 +71,10 @@ class CountLineForm : public ProcedureWindow {
     if (r != kit::SevBenign) return r;
     FIRSTFIELD = PID::SKU;  // where a found item's details start
     PRIMARY = PIDetailRelations();
-    INSERTACTION = 3;
-    CHANGEACTION = 2;
-    DELETEACTION = 2;
-    CANCELACTION = 3;
+    INSERTACTION = kit::kInsertThenNext;
+    CHANGEACTION = kit::kChangeThenClose;
+    DELETEACTION = kit::kDeleteAskFirst;
+    CANCELACTION = kit::kCancelOffersSave | kit::kCancelAsksFirst;
     OKCONTROL = kCountLineOk;
     AddResponseButton(kCountLineCancel, kit::RespCancelled);
     RegisterBlankFieldError(AppErrors());
