@@ -6,17 +6,15 @@
 //                                          relation object with its
 //                                          transaction, and a bare PUT inside
 //                                          LOGOUT/COMMIT
-//   Import                                 100k CSV rows through ImportCsv
 // The 1M-record file is built once in /tmp/rud-data-bench and reused.
 // Measured here (Release, 15 cores): ReadNext 2.19 us beside 2.14 us raw
 // (1.02x); UpdateWithChildren 152 us beside 219 us for the raw PUT (both
-// are the commit's sync; CPU 80 us each); import 100k rows 1.7 s.
+// are the commit's sync; CPU 80 us each).
+// The import has a benchmark of its own (import_bench.cpp).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <sstream>
 
-#include "app/tools/count_data.h"
 #include "data/file_access.h"
 #include "data/transaction.h"
 #include "errors/error_reporter.h"
@@ -125,39 +123,5 @@ void BM_RawPutInLogout(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RawPutInLogout);
-
-void BM_Import(benchmark::State& state) {
-  const int rows = static_cast<int>(state.range(0));
-  std::ostringstream csv;
-  csv << "SortNumber,SKU,Description,Vendor,Department,NewOnHand,Cost,Price\r\n";
-  for (int i = 1; i <= rows; ++i) {
-    csv << i << ",SKU-" << i << ",\"Item " << i << ", boxed\",ACME," << i % 40 << ",12.50,1.125,2.25\r\n";
-  }
-  const std::string text = csv.str();
-  Access();  // the big file stays where it is; the import goes to a folder of its own
-  app::CloseDictionary();
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::string folder = std::string(kFolder) + "/import";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    rt::EndThreadFiles();
-    rt::SetDataFolder(folder);
-    app::OpenDictionary();
-    std::istringstream in(text);
-    state.ResumeTiming();
-    app::tools::ImportSummary s = app::tools::ImportCsv(in, *app::PIDetailAccess());
-    state.PauseTiming();
-    if (s.imported != rows) state.SkipWithError("rows were skipped");
-    app::CloseDictionary();
-    rt::EndThreadFiles();
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * rows);
-  rt::SetDataFolder(kFolder);
-  app::OpenDictionary();
-  app::PIDetailAccess()->OpenFile();
-}
-BENCHMARK(BM_Import)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

@@ -1,11 +1,16 @@
 // GetIni on a settings file of 200 entries: the usual case (parsed file
 // cached, nothing changed), right after a write by this process, and after
-// another program replaced the file (cache miss, full re-read).
+// another program replaced the file (cache miss, full re-read); and PutIni
+// itself.  The reads after a change time only the read, by hand, over a
+// fixed number of rounds: pausing the clock around each write (an fsync)
+// made the library run hundreds of thousands of rounds to collect enough
+// read time, minutes per repetition.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -47,32 +52,41 @@ void BM_GetIniCached(benchmark::State& state) {
 }
 BENCHMARK(BM_GetIniCached);
 
+// Times `read` alone after each `change`, which the clock does not see.
+template <class Change, class Read>
+void TimeReadAfter(benchmark::State& state, Change change, Read read) {
+  for (auto _ : state) {
+    change();
+    auto start = std::chrono::steady_clock::now();
+    read();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+}
+
+// A write keeps the parsed file: the next read is served without re-reading.
 void BM_GetIniAfterPutIni(benchmark::State& state) {
   SettingsFile file;
   int i = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    rt::PutIni("Section10", "Entry5", std::to_string(++i), file.path());
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(rt::GetIni("Section19", "Entry9", "", file.path()));
-  }
+  TimeReadAfter(
+      state, [&] { rt::PutIni("Section10", "Entry5", std::to_string(++i), file.path()); },
+      [&] { benchmark::DoNotOptimize(rt::GetIni("Section19", "Entry9", "", file.path())); });
 }
-BENCHMARK(BM_GetIniAfterPutIni);
+BENCHMARK(BM_GetIniAfterPutIni)->UseManualTime()->Iterations(200);
 
 void BM_GetIniAfterOutsideChange(benchmark::State& state) {
   SettingsFile file;
   std::string other = file.path() + ".other";
   std::filesystem::copy_file(file.path(), other);
-  for (auto _ : state) {
-    state.PauseTiming();
-    // A fresh inode each time, as another program's atomic write gives.
-    std::filesystem::copy_file(other, file.path() + ".new", std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::rename(file.path() + ".new", file.path());
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(rt::GetIni("Section19", "Entry9", "", file.path()));
-  }
+  TimeReadAfter(
+      state,
+      [&] {
+        // A fresh inode each time, as another program's atomic write gives.
+        std::filesystem::copy_file(other, file.path() + ".new", std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::rename(file.path() + ".new", file.path());
+      },
+      [&] { benchmark::DoNotOptimize(rt::GetIni("Section19", "Entry9", "", file.path())); });
 }
-BENCHMARK(BM_GetIniAfterOutsideChange);
+BENCHMARK(BM_GetIniAfterOutsideChange)->UseManualTime()->Iterations(2000);
 
 // The write itself: read, change one entry, temporary file, fsync, rename.
 void BM_PutIni(benchmark::State& state) {

@@ -3,15 +3,21 @@
 //   Page/Forward, Page/Backward  a page of 20 rows through a view in the
 //                                case-insensitive SKU order, after RESET
 //                                to a position
+//   RangePage/First, /Last       the first and the last page of a list
+//                                range-limited on the case-insensitive
+//                                vendor key, as the view cursor writes the
+//                                limit (UPPER(PID:VENDOR) >= UPPER('V10') ...)
 //   GetByKey                     GET by the primary key
 //   PutInTransaction             LOGOUT, one PUT, COMMIT
 // Each BM_<x> has a BM_Raw<x> beside it: the bare SQLite statement with the
-// same plan, reading the same columns.  The databases are built once in
-// /tmp/rud-storage-bench and reused by later runs.
+// same plan, reading the same columns.  The databases live in a temporary
+// folder made for the run and removed after it.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,6 +26,7 @@
 #include "dictionary/pidetail.h"
 #include "runtime/core/error_state.h"
 #include "runtime/storage/file.h"
+#include "runtime/storage/sql_value.h"
 #include "runtime/storage/view.h"
 
 namespace {
@@ -27,8 +34,77 @@ namespace {
 using namespace rt;
 
 constexpr int kPage = 20;
+// A LimitRange on the vendor key as the view cursor writes it.
+const char* kRangeFilter = "UPPER(PID:VENDOR) >= UPPER('V10') AND UPPER(PID:VENDOR) <= UPPER('V19')";
 constexpr int kPositions = 64;  // spread over the file; the bench cycles through them
-const char* kFolder = "/tmp/rud-storage-bench";
+// The run's folder, removed when the program ends.
+struct Folder {
+  std::string path;
+  Folder() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "rud-storage-bench-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) std::abort();
+    path = tmpl;
+  }
+  ~Folder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+const std::string& RunFolder() {
+  static Folder folder;
+  return folder.path;
+}
+
+bool Exec(sqlite3* db, const std::string& sql) {
+  return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// Fills the empty file that the driver made: the rows go in as the driver
+// would store them (each field through FieldToSql), with the keys dropped
+// during the load and made again after, so a million rows take seconds.
+void Fill(File& f, const std::string& dbPath, int n, const std::function<void(File&, int)>& row) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  std::vector<std::pair<std::string, std::string>> indexes;
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(db, "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL", -1, &s,
+                     nullptr);
+  while (sqlite3_step(s) == SQLITE_ROW) {
+    indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
+                         reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
+  }
+  sqlite3_finalize(s);
+  for (const auto& ix : indexes) Exec(db, "DROP INDEX " + ix.first);
+  const RecordLayout& layout = f.Decl().Layout();
+  std::string sql = "INSERT INTO records(ver";
+  for (int i = 1; i <= layout.FieldCount(); ++i) sql += ",f" + std::to_string(i);
+  sql += ") VALUES(1";
+  for (int i = 1; i <= layout.FieldCount(); ++i) sql += ",?" + std::to_string(i);
+  sql += ")";
+  sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
+  Exec(db, "BEGIN");
+  for (int i = 1; i <= n; ++i) {
+    f.Clear();
+    row(f, i);
+    sqlite3_reset(s);
+    for (int c = 1; c <= layout.FieldCount(); ++c) {
+      SqlValue v = FieldToSql(f.Record(), *layout.Field(c));
+      if (std::holds_alternative<int64_t>(v)) {
+        sqlite3_bind_int64(s, c, std::get<int64_t>(v));
+      } else if (std::holds_alternative<std::string>(v)) {
+        const auto& t = std::get<std::string>(v);
+        sqlite3_bind_text(s, c, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+      } else {
+        sqlite3_bind_null(s, c);
+      }
+    }
+    sqlite3_step(s);
+  }
+  sqlite3_finalize(s);
+  Exec(db, "COMMIT");
+  for (const auto& ix : indexes) Exec(db, ix.second);
+  sqlite3_close(db);
+}
 
 // The program's own declaration of the record.
 const RecordLayout& Layout() { return app::PIDetail().Layout(); }
@@ -36,6 +112,7 @@ const RecordLayout& Layout() { return app::PIDetail().Layout(); }
 struct Env {
   std::unique_ptr<FileDecl> decl;
   std::unique_ptr<View> view;
+  std::unique_ptr<View> range;  // range-limited on the vendor key
   std::vector<std::string> positions;  // view positions
   std::vector<std::pair<std::string, int64_t>> rawKeys;  // (sku, id) of the same rows
   sqlite3* raw = nullptr;
@@ -55,8 +132,7 @@ Env& Prepare(int n) {
   slot = std::make_unique<Env>();
   Env& e = *slot;
   e.n = n;
-  mkdir(kFolder, 0755);
-  std::string path = std::string(kFolder) + "/pid" + std::to_string(n);
+  std::string path = RunFolder() + "/pid" + std::to_string(n);
   e.decl = std::make_unique<FileDecl>("PIDetail", "PID", path, Layout());
   e.decl->AddKey({"PID:PISORTKEY", {{1, true}}, true, false, true});
   e.decl->AddKey({"PID:PISKUKEY", {{7, true}}, true, true, false});
@@ -65,39 +141,25 @@ Env& Prepare(int n) {
   e.decl->AddKey({"PID:PIUSERKEY", {{12, true}}, true, true, false});
   e.decl->AddKey({"PID:PIDEPTKEY", {{11, true}}, true, true, false});
   File& f = e.decl->Instance();
-  bool fresh = f.Open() != 0;
-  if (!fresh) {
-    f.Set();
-    f.Previous();
-    fresh = f.Field(1).Text() != std::to_string(n);
-    f.Close();
-  }
-  if (fresh) {
-    f.Create();
-    f.Open();
-    Logout(60, {&f});
-    for (int i = 1; i <= n; ++i) {
-      f.Clear();
-      f.Field(1).SetText(std::to_string(i));
-      f.Field(2).SetText("12.5");
-      f.Field(6).SetText("P" + std::to_string(i % 5000));
-      f.Field(7).SetText(Sku(i));
-      f.Field(8).SetText("inventory line " + std::to_string(i));
-      f.Field(9).SetText("3.125");
-      f.Field(10).SetText("V" + std::to_string(i % 97));
-      f.Field(11).SetText(std::to_string(i % 40));
-      f.Field(12).SetText("U" + std::to_string(i % 9));
-      f.Field(13).SetText("9.99");
-      f.Add();
-      if (i % 50000 == 0) {
-        Commit();
-        Logout(60, {&f});
-      }
-    }
-    Commit();
-    f.Close();
-  }
+  if (f.Create() != 0) std::abort();
+  Fill(f, path + ".sqlite", n, [](File& r, int i) {
+    r.Field(1).SetText(std::to_string(i));
+    r.Field(2).SetText("12.5");
+    r.Field(6).SetText("P" + std::to_string(i % 5000));
+    r.Field(7).SetText(Sku(i));
+    r.Field(8).SetText("inventory line " + std::to_string(i));
+    r.Field(9).SetText("3.125");
+    r.Field(10).SetText("V" + std::to_string((i * 7) % 97));
+    r.Field(11).SetText(std::to_string(i % 40));
+    r.Field(12).SetText("U" + std::to_string(i % 9));
+    r.Field(13).SetText("9.99");
+  });
   if (f.Open() != 0) std::abort();
+  e.range = std::make_unique<View>(f);
+  e.range->SetOrder("UPPER(PID:VENDOR)");
+  e.range->SetFilter(kRangeFilter);
+  e.range->Open();
+  e.range->Buffer(kPage);
   e.view = std::make_unique<View>(f);
   e.view->SetOrder("UPPER(PID:SKU)");
   e.view->Open();
@@ -191,6 +253,42 @@ void BM_RawPageForward(benchmark::State& s) { RawPage(s, true); }
 void BM_PageBackward(benchmark::State& s) { Page(s, false); }
 void BM_RawPageBackward(benchmark::State& s) { RawPage(s, false); }
 
+void RangePage(benchmark::State& state, bool last) {
+  Env& e = Prepare(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    e.range->Set();
+    for (int i = 0; i < kPage; ++i) {
+      if ((last ? e.range->Previous() : e.range->Next()) != 0) state.SkipWithError("short page");
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kPage);
+}
+
+void RawRangePage(benchmark::State& state, bool last) {
+  Env& e = Prepare(static_cast<int>(state.range(0)));
+  std::string sql = "SELECT " + Columns() +
+                    " FROM records INDEXED BY key3 WHERE f10 COLLATE NOCASE BETWEEN 'V10' AND 'V19' ORDER BY "
+                    "f10 COLLATE NOCASE " + (last ? "DESC, id DESC" : "ASC, id ASC") + " LIMIT 20";
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(e.raw, sql.c_str(), -1, &s, nullptr);
+  for (auto _ : state) {
+    sqlite3_reset(s);
+    int rows = 0;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      ConsumeRow(s);
+      ++rows;
+    }
+    if (rows != kPage) state.SkipWithError("short page");
+  }
+  sqlite3_finalize(s);
+  state.SetItemsProcessed(state.iterations() * kPage);
+}
+
+void BM_RangePageFirst(benchmark::State& s) { RangePage(s, false); }
+void BM_RangePageLast(benchmark::State& s) { RangePage(s, true); }
+void BM_RawRangePageFirst(benchmark::State& s) { RawRangePage(s, false); }
+void BM_RawRangePageLast(benchmark::State& s) { RawRangePage(s, true); }
+
 void BM_GetByKey(benchmark::State& state) {
   Env& e = Prepare(static_cast<int>(state.range(0)));
   File& f = e.decl->Instance();
@@ -272,6 +370,10 @@ BENCHMARK(BM_PageForward)->SIZES;
 BENCHMARK(BM_RawPageForward)->SIZES;
 BENCHMARK(BM_PageBackward)->SIZES;
 BENCHMARK(BM_RawPageBackward)->SIZES;
+BENCHMARK(BM_RangePageFirst)->SIZES;
+BENCHMARK(BM_RawRangePageFirst)->SIZES;
+BENCHMARK(BM_RangePageLast)->SIZES;
+BENCHMARK(BM_RawRangePageLast)->SIZES;
 BENCHMARK(BM_GetByKey)->SIZES;
 BENCHMARK(BM_RawGetByKey)->SIZES;
 BENCHMARK(BM_PutInTransaction)->SIZES;

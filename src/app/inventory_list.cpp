@@ -15,6 +15,7 @@
 #include "dictionary/pidetail_access.h"
 #include "inplace/browse_in_place_editor.h"
 #include "inplace/cell_editor.h"
+#include "inplace/edit_actions.h"
 #include "runtime/core/per_thread.h"
 #include "runtime/data/queue.h"
 #include "runtime/storage/file.h"
@@ -149,7 +150,8 @@ class ListController : public kit::WindowController {
     kit::AttachInPlaceEditor(list, &run_.editor);
     list.SetColumnEditor(run_.quantityEditor.get(), kQuantityColumn, 0);
     for (int column : kReadOnlyColumns) list.SetColumnEditor(nullptr, column, 0);
-    list.ARROWACTION = 0x18;
+    // Up and Down save the row and go on with the next one in the same column.
+    list.ARROWACTION = kit::ActionFlagNextRow | kit::ActionFlagSameColumn;
     list.DELETEACTION = 1;
     if (REQUEST != kit::ReqView) list.CHANGECONTROL = kChangeButton;
 

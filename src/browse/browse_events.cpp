@@ -171,7 +171,7 @@ void BrowseList::HandleEvent() {
     }
   }
   if (NEEDREFRESH) {
-    LoadPage(LoadFromPosition);
+    ReloadAfterStaleRow();
     NEEDREFRESH = 0;
   } else if (event == rt::EventCloseWindow && SELECTING) {
     FileAccess* p = PrimaryFile();

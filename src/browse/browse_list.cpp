@@ -413,6 +413,21 @@ uint8_t BrowseList::ReportStaleRow() {
   return 1;
 }
 
+void BrowseList::ReloadAfterStaleRow() {
+  // The view stands wherever the last read ended; the page must come back
+  // where the gone row stood: its successor on its screen row, the rows
+  // above it kept.
+  if (LISTQUEUE->Count() > 0 && CURRENTCHOICE >= 1 && LISTQUEUE->ReadAt(CURRENTCHOICE) == rt::ErrNone) {
+    VIEW->Reset(Trimmed(LISTQUEUE->GetRowPosition()));
+    const uint8_t retain = RETAINROW;
+    RETAINROW = 1;
+    LoadPage(LoadFromPosition);
+    RETAINROW = retain;
+    return;
+  }
+  LoadPage(LoadAroundFirstRow);
+}
+
 void BrowseList::ResyncFromRecord() {
   BrowseSortOrder* o = ActiveSort();
   if (!o || !o->MAINKEY) {

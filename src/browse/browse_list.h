@@ -131,6 +131,8 @@ class BrowseList : public ViewCursor {
   void BindColumn(const rt::AnyRef& recordValue, const rt::AnyRef& queueValue);
 
   long RowCount();
+  // The reload after the highlighted row went stale (NEEDREFRESH).
+  void ReloadAfterStaleRow();
   void SaveResetFields();
   void RestoreResetFields();
   BrowseSortOrder* ActiveSort() const;

@@ -156,6 +156,10 @@ void BrowseList::SetFixedThumb() {
   const long visible = ILC->VisibleRows();
   if (FILELOADED && count > visible) {
     value = CURRENTCHOICE <= 1 ? 0 : std::lround(static_cast<double>(CURRENTCHOICE) * (count - visible) / count);
+  } else if (CURRENTEVENT == rt::EventScrollTop || CURRENTEVENT == rt::EventScrollBottom) {
+    // A jump to an end fills the page from there: the page is at that end
+    // even when the fill found all the rows it wanted.
+    value = CURRENTEVENT == rt::EventScrollTop ? 0 : 100;
   } else if (ITEMSTOFILL != 0) {
     // The last fill ran into an end of the view.
     const bool down = CURRENTEVENT == rt::EventScrollDown || CURRENTEVENT == rt::EventPageDown ||

@@ -114,10 +114,13 @@ uint8_t EntryListLocator::AcceptEntry() {
   bool ascending = Ascending();
   if (CONTROL) rt::Update(CONTROL);
   std::string text = SHADOW;
+  // Blank is what the user typed: once in the search field a blank entry
+  // reads "0" in a number field or carries a descending order's mark.
+  const bool blank = Blank(text);
   if (!ascending) text += kDescendingMark;
   if (FREEELEMENT.IsNull()) return 0;
   FREEELEMENT.SetText(text);
-  return Blank(FREEELEMENT.Text()) ? 0 : 1;
+  return blank ? 0 : 1;
 }
 
 void EntryListLocator::RefreshDisplay() {

@@ -295,7 +295,7 @@ bool ViewCursor::ApplyLimits() {
 void ViewCursor::OpenView() {
   if (!VIEW) return;
   if (!OPENED) {
-    int code = VIEW->Open(0x22);
+    int code = VIEW->Open(rt::OpenReadWrite | rt::DenyWrite);
     if (code == rt::ErrNone) {
       OPENED = 1;
     } else if (code != rt::ErrAlreadyOpen) {

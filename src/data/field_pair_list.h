@@ -19,8 +19,8 @@ namespace kit {
 
 struct FieldPair {
   virtual ~FieldPair() = default;
-  rt::AnyRef LEFT;
-  rt::AnyRef RIGHT;
+  rt::AnyRef LEFT;  // one field of the pair
+  rt::AnyRef RIGHT;  // the other
 };
 
 class FieldPairList {
@@ -45,13 +45,13 @@ class FieldPairList {
   void SetRightFromLeft();
   size_t Count() const { return LIST ? LIST->size() : 0; }
 
-  Pairs* LIST = nullptr;
+  Pairs* LIST = nullptr;  // the pairs, null before Setup
 };
 
 // A pair with a saved value: a copy of right's type that the pair owns.
 struct BufferedFieldPair : FieldPair {
   std::vector<std::byte> storage;
-  rt::AnyRef BUFFER;
+  rt::AnyRef BUFFER;  // the saved value, in storage
 };
 
 class BufferedFieldPairList : public FieldPairList {

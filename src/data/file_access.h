@@ -50,37 +50,37 @@ class RelationLinks;
 struct KeyComponentEntry {
   rt::AnyRef FIELD;       // the component's field inside BUFFER
   std::string FIELDNAME;  // label, or "UPPER(label)" for text of a no-case key
-  uint8_t ASCEND = 1;
+  uint8_t ASCEND = 1;  // 1: the component sorts ascending
 };
 
 struct KeyEntry {
   int KEY = 0;              // the runtime key number
   std::string DESCRIPTION;  // the key's name in messages; blank: its PropName
-  std::unique_ptr<std::vector<KeyComponentEntry>> FIELDS;
+  std::unique_ptr<std::vector<KeyComponentEntry>> FIELDS;  // the key's components, in key order
   uint8_t AUTOINC = 0;      // 1-based component that numbering fills; 0 none
-  uint8_t DUPS = 0;
-  uint8_t NOCASE = 0;
+  uint8_t DUPS = 0;  // 1: the key allows duplicates
+  uint8_t NOCASE = 0;  // 1: the key is case-insensitive
 };
 
 // One piece of a saved record buffer.
 struct SavedBufferEntry {
-  int32_t ID = 0;
-  std::unique_ptr<std::string> BUFFER;
+  int32_t ID = 0;  // the buffer's id
+  std::unique_ptr<std::string> BUFFER;  // the saved bytes (record, blobs and null flags)
 };
 
 struct SavedFileState {
   uint16_t BUFFER = 0;  // the record buffer saved with the state
-  uint16_t ID = 0;
-  uint8_t AUTOINCDONE = 0;
+  uint16_t ID = 0;  // the state's id
+  uint8_t AUTOINCDONE = 0;  // AUTOINCDONE when it was saved
   long STATE = 0;       // the runtime's saved state (GETSTATE)
   std::string POS;      // current record, by the primary key when there is one
 };
 
 struct FieldDescription {
-  std::string TAG;
-  rt::AnyRef FLD;
-  std::string FTYPE;
-  std::string FPICTURE;
+  std::string TAG;  // the field's label
+  rt::AnyRef FLD;  // the field
+  std::string FTYPE;  // its type
+  std::string FPICTURE;  // its picture
 };
 
 class FileAccess : public rt::FileCallback {
@@ -183,41 +183,41 @@ class FileAccess : public rt::FileCallback {
   rt::AnyRef BufferField(int field) const;
 
   // Fields, in declaration order.
-  rt::FileCallback* FILECALLBACKINTERFACE = nullptr;
-  FileAccess* ALIASEDFILE = nullptr;
-  RecordRef BUFFER;
-  std::unique_ptr<std::vector<SavedBufferEntry>> BUFFERS;
-  uint8_t CREATE = 0;
-  ErrorReporter* ERRORS = nullptr;
-  std::unique_ptr<std::vector<FieldDescription>> FIELDS;
-  rt::File* FILE = nullptr;
-  rt::AnyRef FILENAME;
-  std::string FILENAMEVALUE;
-  uint8_t HASAUTOINC = 0;
-  uint8_t INUSEFILE = 0;
-  uint8_t INCALLBACK = 0;
-  uint8_t INCLOSE = 0;
-  uint8_t INRESTORE = 0;
-  uint8_t INVIEW = 0;
-  uint8_t USED = 0;
-  int32_t OPENED = 0;
-  uint8_t ATEOF = 0;
-  uint8_t AUTOINCDONE = 0;
-  int32_t LASTERROR = 0;
-  uint8_t LAZYOPEN = 0;
-  int16_t LOCKRECOVER = 0;
-  uint8_t OPENMODE = 0;
-  uint8_t PRIMARYKEY = 0;
-  std::unique_ptr<std::vector<SavedFileState>> SAVED;
-  uint8_t SKIPHELDRECORDS = 0;
-  uint8_t CLEANEDUP = 0;
-  std::unique_ptr<std::vector<KeyEntry>> KEYS;
-  uint8_t BLOBCHANGED = 0;
-  std::unique_ptr<std::string> PREVIOUSBUFFER;
-  uint8_t SAVEPREVIOUSBUFFER = 0;
-  uint8_t INITIALIZED = 0;
-  uint8_t KILLED = 0;
-  IFILEOPENSERVER* OPENER = nullptr;
+  rt::FileCallback* FILECALLBACKINTERFACE = nullptr;  // this object as the driver's notification interface for FILE
+  FileAccess* ALIASEDFILE = nullptr;  // for an alias file, the file it is an alias of; else null
+  RecordRef BUFFER;  // the file's record buffer
+  std::unique_ptr<std::vector<SavedBufferEntry>> BUFFERS;  // record buffers saved by SaveRecordBuffer
+  uint8_t CREATE = 0;  // 1: an open that finds the file missing creates it
+  ErrorReporter* ERRORS = nullptr;  // where failures are reported
+  std::unique_ptr<std::vector<FieldDescription>> FIELDS;  // field descriptions; nothing here fills them
+  rt::File* FILE = nullptr;  // the runtime file (this thread's instance)
+  rt::AnyRef FILENAME;  // optional variable with the file's name; wins over FILENAMEVALUE
+  std::string FILENAMEVALUE;  // the file's name in messages
+  uint8_t HASAUTOINC = 0;  // 1: some declared key is auto-numbered
+  uint8_t INUSEFILE = 0;  // 1 while ClaimFile runs
+  uint8_t INCALLBACK = 0;  // counts the clean-ups the driver triggers
+  uint8_t INCLOSE = 0;  // counts CloseFile calls in progress
+  uint8_t INRESTORE = 0;  // kept for the design's layout; unused
+  uint8_t INVIEW = 0;  // 1 while a view operation runs on the file
+  uint8_t USED = 0;  // 1: the file is physically open for this object
+  int32_t OPENED = 0;  // counted (logical) opens
+  uint8_t ATEOF = 0;  // 1: the last sequential read ran off the end
+  uint8_t AUTOINCDONE = 0;  // 1: the record in the buffer is numbered and pre-inserted
+  int32_t LASTERROR = 0;  // the last failure, a message number (errors/message_numbers.h)
+  uint8_t LAZYOPEN = 0;  // 1: the physical open waits for the first real use
+  int16_t LOCKRECOVER = 0;  // seconds the driver waits for a lock (its Recover command)
+  uint8_t OPENMODE = 0;  // the runtime open mode (access and sharing bits)
+  uint8_t PRIMARYKEY = 0;  // position in KEYS of the primary key; 0 none
+  std::unique_ptr<std::vector<SavedFileState>> SAVED;  // file states saved by SaveFileState
+  uint8_t SKIPHELDRECORDS = 0;  // 1: sequential reads skip records another station holds
+  uint8_t CLEANEDUP = 0;  // 1: the clean-up has run
+  std::unique_ptr<std::vector<KeyEntry>> KEYS;  // the declared keys
+  uint8_t BLOBCHANGED = 0;  // 1: a blob was written since the last record write
+  std::unique_ptr<std::string> PREVIOUSBUFFER;  // the record as last read (when SAVEPREVIOUSBUFFER)
+  uint8_t SAVEPREVIOUSBUFFER = 0;  // 1: keep PREVIOUSBUFFER up to date
+  uint8_t INITIALIZED = 0;  // 1 from Setup until Shutdown
+  uint8_t KILLED = 0;  // 1 once Shutdown has run
+  IFILEOPENSERVER* OPENER = nullptr;  // the open tracker that opens and closes the file physically
 
  protected:
   // The clean-up that Shutdown and the driver's end-of-instance call run,

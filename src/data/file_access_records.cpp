@@ -1,4 +1,6 @@
 // FileAccess: the record operations, in reporting and Try forms.
+#include <cctype>
+
 #include "data/file_access.h"
 #include "data/relation_links.h"
 #include "errors/error_reporter.h"
@@ -171,10 +173,18 @@ void FileAccess::InitFields() {}
 
 namespace {
 
-// The values of components 1..n-1 as "A|B|".
+// The values of components 1..n-1 as "A|B|", compared as the key compares
+// them: a case-insensitive key groups "a" with "A".
 std::string Prefix(const KeyEntry& key, int n) {
   std::string p;
-  for (int c = 1; c < n; ++c) p += (*key.FIELDS)[c - 1].FIELD.Text() + "|";
+  for (int c = 1; c < n; ++c) {
+    const rt::AnyRef& f = (*key.FIELDS)[c - 1].FIELD;
+    std::string text = f.Text();
+    if (key.NOCASE && !rt::IsNumeric(f.Type())) {
+      for (char& ch : text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    }
+    p += text + "|";
+  }
   return p;
 }
 

@@ -24,18 +24,18 @@ class RelationLinks;
 
 struct FileMappingEntry {
   rt::File* FILELABEL = nullptr;  // the thread's instance of the file
-  FileAccess* FILEMANAGER = nullptr;
+  FileAccess* FILEMANAGER = nullptr;  // its access object
 };
 
 struct RelationMappingEntry {
-  rt::File* FILELABEL = nullptr;
-  RelationLinks* RELATIONMANAGER = nullptr;
+  rt::File* FILELABEL = nullptr;  // the thread's instance of the file
+  RelationLinks* RELATIONMANAGER = nullptr;  // its relations
 };
 
 struct UsageScope {
-  int32_t THREAD = 0;
-  std::string PROC;
-  rt::File* ID = nullptr;
+  int32_t THREAD = 0;  // the runtime thread
+  std::string PROC;  // the procedure that opened the scope
+  rt::File* ID = nullptr;  // the thread's instance of the file
   uint8_t USTAT = 0;        // highest use type claimed in the scope
   uint16_t HOLD = 0;        // file state saved when the scope began; 0 none
   uint16_t SCOPELEVEL = 1;  // nesting depth for this thread and file
@@ -65,10 +65,10 @@ class FileRegistry {
 
   const std::vector<UsageScope>& Scopes() const { return *STATUSQ; }
 
-  ErrorReporter* ERRS = nullptr;
-  std::unique_ptr<std::vector<FileMappingEntry>> FILEMAPPING;
-  std::unique_ptr<std::vector<RelationMappingEntry>> RELATIONMAPPING;
-  std::unique_ptr<std::vector<UsageScope>> STATUSQ;
+  ErrorReporter* ERRS = nullptr;  // where the registry reports
+  std::unique_ptr<std::vector<FileMappingEntry>> FILEMAPPING;  // file instance -> its access object
+  std::unique_ptr<std::vector<RelationMappingEntry>> RELATIONMAPPING;  // file instance -> its relations
+  std::unique_ptr<std::vector<UsageScope>> STATUSQ;  // open use scopes, one per thread, procedure and file
 
  private:
   UsageScope* CurrentScope(const FileAccess* access);

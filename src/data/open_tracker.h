@@ -36,7 +36,7 @@ class FileOpenTracker : public IFILEOPENSERVER {
   void Retain() override;
   void Release() override;  // the last release deletes the tracker
 
-  rt::File* MYFILE = nullptr;
+  rt::File* MYFILE = nullptr;  // the file it opens and closes
   int32_t USAGE = 0;  // users beyond the first
 };
 
@@ -58,9 +58,9 @@ class SharedFileOpenTracker : public IFILEOPENSERVER {
   // table entry and deletes the tracker.
   void Release() override;
 
-  rt::File* MYFILE = nullptr;
-  int32_t USAGE = 0;
-  CriticalSectionLock* CSECT = nullptr;
+  rt::File* MYFILE = nullptr;  // the file it opens and closes
+  int32_t USAGE = 0;  // users beyond the first
+  CriticalSectionLock* CSECT = nullptr;  // serialises its opens and closes across threads
   int32_t FILEUSAGECOUNT = 0;  // physical opens not yet closed, all threads
 };
 

@@ -142,8 +142,10 @@ void RelationLinks::SetFastScan(bool on, int scope) {
 // ---------------------------------------------------------------------------
 // Transactions
 
+// By the transaction that was started, not by this object's setting: a
+// dependent without transactions of its own still ends its parent's.
 void RelationLinks::Rollback() {
-  if (USELOGOUT) RollbackTransaction();
+  if (TransactionStarted()) RollbackTransaction();
 }
 
 Severity RelationLinks::EnrolInTransaction() {
@@ -194,8 +196,17 @@ Severity RelationLinks::PrepareDeleteTransaction() {
 }
 
 Severity RelationLinks::EarlyExit(Severity r) {
+  // Whatever failed, the thread is left with no transaction and nothing
+  // enrolled for one, so that its next update starts clean.
+  if (TransactionStarted()) RollbackTransaction();
+  DropEnrolment();
   CloseAll(false);
   return r;
+}
+
+int32_t& RelationRefusals() {
+  thread_local int32_t refusals = 0;
+  return refusals;
 }
 
 }  // namespace kit

@@ -36,11 +36,11 @@ class RelationLinks;
 enum Rule : uint8_t { RuleNone = 0, RuleClear = 1, RuleRestrict = 2, RuleCascade = 3 };
 
 struct Relation {
-  RelationLinks* FILE = nullptr;
-  std::unique_ptr<BufferedFieldPairList> FIELDS;
-  int HISKEY = 0;
-  uint8_t UPDATEMODE = RuleNone;
-  uint8_t DELETEMODE = RuleNone;
+  RelationLinks* FILE = nullptr;  // the related file's relations
+  std::unique_ptr<BufferedFieldPairList> FIELDS;  // linking pairs: left this file, right the related one
+  int HISKEY = 0;  // the related file's key that starts with the right-hand fields
+  uint8_t UPDATEMODE = RuleNone;  // what an update does to related records (Rule)
+  uint8_t DELETEMODE = RuleNone;  // what a delete does to them (Rule)
   uint8_t OPENED = 0;  // counted opens of the related file made through this relation
 };
 
@@ -78,15 +78,15 @@ class RelationLinks {
   Severity EnrolInTransaction();
   Severity WriteDependentChain();
 
-  FileAccess* ME = nullptr;
-  std::unique_ptr<std::vector<Relation>> RELATIONS;
-  void* ALIASFILE = nullptr;
-  uint8_t PREVUSELOGOUT = 0;
-  uint8_t USELOGOUT = 0;
-  uint8_t LOGOUTTIMEOUT = 0;
-  int32_t LASTTOUCHED = 0;
-  uint8_t FORCINGOPEN = 0;
-  uint8_t DEFEREDRELATIONSDONE = 0;
+  FileAccess* ME = nullptr;  // this file's access object
+  std::unique_ptr<std::vector<Relation>> RELATIONS;  // the declared relations
+  void* ALIASFILE = nullptr;  // kept for the design's layout; unused
+  uint8_t PREVUSELOGOUT = 0;  // kept for the design's layout; unused
+  uint8_t USELOGOUT = 0;  // 1: updates and deletes run in a transaction (0 for good when the driver has none)
+  uint8_t LOGOUTTIMEOUT = 0;  // seconds LOGOUT waits for the files (2 after Setup)
+  int32_t LASTTOUCHED = 0;  // pass number of the last walk that visited this object
+  uint8_t FORCINGOPEN = 0;  // 1 while an open must reach the whole relation tree
+  uint8_t DEFEREDRELATIONSDONE = 0;  // 1 once DeclareRelations has run
 
  private:
   Severity Walk(bool opening, bool nested);
@@ -101,5 +101,8 @@ class RelationLinks {
 
 // The calling thread's pass number of relation walks.
 int32_t& RelationPass();
+// Counts the thread's refusals under RuleRestrict: a delete refused so is
+// final, not a failure to offer again.
+int32_t& RelationRefusals();
 
 }  // namespace kit

@@ -36,6 +36,9 @@ Severity RelationLinks::UpdateWithChildren(bool fromForm) {
     }
   }
   bool inTransaction = USELOGOUT != 0;
+  // Files enrolled under a top file without transactions would otherwise
+  // wait for the thread's next, unrelated transaction.
+  if (!inTransaction) DropEnrolment();
   r = ME->TryChangeRecord();
   if (r != SevBenign) {
     if (inTransaction) RollbackTransaction();
@@ -134,6 +137,7 @@ Severity RelationLinks::DeleteWithChildren(bool ask) {
 
 Severity RelationLinks::DeleteAttempt() {
   retryable_ = false;
+  const int32_t refusalsBefore = RelationRefusals();
   std::string position = ME->CurrentPosition();
   Severity r = ForceOpen(false);
   if (r != SevBenign) return EarlyExit(r);
@@ -149,6 +153,7 @@ Severity RelationLinks::DeleteAttempt() {
       inTransaction = true;
     }
   }
+  if (!inTransaction) DropEnrolment();
   ME->TryReread(position);
   EnsureRelations();
   for (auto& rel : *RELATIONS) {
@@ -168,8 +173,10 @@ Severity RelationLinks::DeleteAttempt() {
       r = SevNotify;
     }
   }
+  if (r != SevBenign && TransactionStarted()) RollbackTransaction();
   CloseAll(false);
-  retryable_ = r != SevBenign;
+  // A refusal under RuleRestrict stays a refusal however often it is tried.
+  retryable_ = r != SevBenign && RelationRefusals() == refusalsBefore;
   return r;
 }
 
@@ -190,6 +197,7 @@ Severity RelationLinks::DeleteDependents(int key, BufferedFieldPairList& pairs, 
     if (ME->HitEnd() || !pairs.LeftEqualsRight()) break;
     if (ME->IsRecordDeleted()) continue;
     if (rule == RuleRestrict) {
+      ++RelationRefusals();
       ME->SetLastError(33);
       Rollback();
       ME->ReportLastError();

@@ -14,7 +14,16 @@ std::vector<rt::File*>& Enrolled() {
   return files;
 }
 
+bool& Started() {
+  thread_local bool started = false;
+  return started;
+}
+
 }  // namespace
+
+bool TransactionStarted() { return Started(); }
+
+void DropEnrolment() { Enrolled().clear(); }
 
 bool InTransaction(rt::File* file) {
   if (!file) return false;
@@ -35,13 +44,19 @@ int EnrolFile(rt::File* file) {
 int BeginTransaction(int timeoutSeconds) {
   std::vector<rt::File*> files;
   files.swap(Enrolled());
-  return rt::Logout(timeoutSeconds, files);
+  int rc = rt::Logout(timeoutSeconds, files);
+  Started() = rc == 0;
+  return rc;
 }
 
-int CommitTransaction() { return rt::Commit(); }
+int CommitTransaction() {
+  Started() = false;
+  return rt::Commit();
+}
 
 int RollbackTransaction() {
   Enrolled().clear();
+  Started() = false;
   return rt::Rollback();
 }
 

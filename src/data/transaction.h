@@ -18,6 +18,12 @@ int EnrolFile(rt::File* file);
 int BeginTransaction(int timeoutSeconds);
 int CommitTransaction();
 int RollbackTransaction();
+// Forgets the files enrolled for a transaction that is not going to start.
+void DropEnrolment();
+// True between a BeginTransaction that succeeded and its COMMIT or
+// ROLLBACK: whoever fails inside it rolls back what was started, whatever
+// its own file's setting.
+bool TransactionStarted();
 // True while the file is inside the thread's transaction or enrolled in
 // the next one.
 bool InTransaction(rt::File* file);

@@ -163,7 +163,12 @@ Severity BrowseInPlaceEditor::HandleNewSelection() {
 
 Severity BrowseInPlaceEditor::Shutdown() {
   if (DEAD == 1 || !CL) return SevNotify;
+  // The control the user clicked to leave the row (its event is delivered
+  // again once the editor has closed) keeps the focus: the list's
+  // after-action step must not take it back to the list.
+  const int32_t clicked = REPOST != 0 && REPOSTFIELD != 0 && REPOSTFIELD != LISTCONTROL ? REPOSTFIELD : 0;
   if (BC != nullptr && BC->LISTQUEUE != nullptr) BC->ResyncAfterAction(REQ, RESPONSE);
+  if (clicked != 0) rt::Select(clicked);
   return InPlaceEditor::Shutdown();
 }
 

@@ -4,6 +4,7 @@
 #include "data/file_access.h"
 #include "data/relation_links.h"
 #include "errors/error_reporter.h"
+#include "errors/message_numbers.h"
 #include "inplace/browse_in_place_editor.h"
 #include "runtime/storage/view.h"
 
@@ -11,7 +12,9 @@ namespace kit {
 
 namespace {
 
-constexpr uint16_t kSaveRecordError = 38;  // "Do you want to save the changes to this record?"
+// The confirmation's answers are used as finishing modes.
+static_assert(static_cast<int>(FinishSave) == ButtonYes && static_cast<int>(FinishDiscard) == ButtonNo,
+              "a Yes to \"Save Record\" must save and a No discard");
 constexpr uint8_t kInsertBefore = 9;
 
 }  // namespace
@@ -27,7 +30,7 @@ void BrowseInPlaceEditor::FinishEdit(uint8_t how) {
     c = FinishDiscard;  // nothing changed: nothing to write
   } else if (how == FinishAsk) {
     // With nobody to ask, the default answer holds.
-    c = ERRORS != nullptr ? ERRORS->Confirm(kSaveRecordError, ButtonYes + ButtonNo + ButtonCancel, ButtonYes)
+    c = ERRORS != nullptr ? ERRORS->Confirm(kMsgSaveRecord, ButtonYes + ButtonNo + ButtonCancel, ButtonYes)
                           : static_cast<int>(ButtonYes);
   }
   RESPONSE = RespCancelled;

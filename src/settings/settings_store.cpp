@@ -303,11 +303,15 @@ void SettingsStore::SplitSectorName(std::string_view sector, std::string& family
     type.clear();
     return;
   }
-  size_t s = sector.find("$$", 0);
+  // The separator is looked for after the family's "$" only: an empty
+  // item puts it right there, and an item ending in an escaped "$" runs
+  // into it ("$$$" + "$$"), which a search from the start takes apart
+  // wrongly.
+  size_t s = sector.find("$$", d + 1);
   while (s != std::string_view::npos && s + 2 < sector.size() && sector[s + 2] == '$') {
     s = sector.find("$$", s + 3);
   }
-  if (s == std::string_view::npos || s < d + 1) s = sector.size();
+  if (s == std::string_view::npos) s = sector.size();
   family = Cut(std::string(sector.substr(0, d)), kSectorPart);
   item = Cut(std::string(sector.substr(d + 1, s > d + 1 ? s - d - 1 : 0)), kSectorPart);
   type = s + 2 <= sector.size() ? Cut(std::string(sector.substr(s + 2)), kSectorPart) : "";

@@ -126,6 +126,30 @@ TEST_F(ListSave, AnUnchangedQuantityKeepsTheColumnsValueHoweverTheRowIsLeft) {
   EXPECT_EQ(ReadStored(sku).scanned, "X");
 }
 
+// A click into the go-to entry while a quantity is in edit saves the row
+// and then reaches the entry: what the user types next goes there.
+TEST_F(ListSave, AClickIntoTheGoToEntrySavesTheRowAndLeavesTheFocusThere) {
+  std::string sku;
+  int status = RunWithFrame([&](int frame) {
+    int list = Open(frame, "Standard EIP Browse");
+    ASSERT_NE(list, 0);
+    sku = Row(list, 2).at(0);
+    TypeQuantity(list, 2, "15");
+    ASSERT_TRUE(screen_->Click(list, kSkuEntry)) << screen_->LastRefusal();
+    ASSERT_TRUE(rt::WaitUntilIdle(10s));
+    AnswerMessages();
+    EXPECT_FALSE(InEdit(list) && screen_->Window(list)->focus != kSkuEntry);
+    EXPECT_EQ(screen_->Window(list)->focus, kSkuEntry);
+    EXPECT_EQ(Row(list, 2).at(kRowScanned - 1), "M");
+    ASSERT_TRUE(screen_->TypeText(list, kSkuEntry, "SKU-9")) << screen_->LastRefusal();
+    ASSERT_TRUE(rt::WaitUntilIdle(10s));
+    EXPECT_EQ(screen_->Control(list, kSkuEntry)->text.substr(0, 5), "SKU-9");
+  }, /*lines=*/8);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(errors_, "");
+  EXPECT_EQ(ReadStored(sku).quantity, "15");
+}
+
 // New On Hand holds -99999.99 to 99999.99.  A quantity outside that is
 // refused as unreadable text is: a beep, the row stays in edit, nothing
 // is written.

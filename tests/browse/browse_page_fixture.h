@@ -9,6 +9,7 @@
 #include "browse/browse_list.h"
 #include "browse/list_queue_adapter.h"
 #include "browse_fixture.h"
+#include "data/station.h"
 #include "runtime/data/queue.h"
 #include "window/window_controller.h"
 
@@ -89,10 +90,17 @@ class BrowsePageTest : public PartTest {
     browse_.ResetView(1);
     browse_.LoadPage(LoadFromPosition);
   }
+  // Another station deletes the part: a thread of its own with its own
+  // instance of the file, so nothing of this station's file moves.
   void Delete(long id) {
-    file_->Field(kPartId).SetText(std::to_string(id));
-    ASSERT_EQ(file_->Get(kPartIdKey), 0);
-    ASSERT_EQ(file_->Delete(), 0);
+    Station other;
+    other.Run([&] {
+      rt::File& f = decl_->Instance();
+      ASSERT_EQ(f.Open(), 0) << rt::FileErrorTextNow();
+      f.Field(kPartId).SetText(std::to_string(id));
+      ASSERT_EQ(f.Get(kPartIdKey), 0);
+      ASSERT_EQ(f.Delete(), 0);
+    });
   }
 
   WindowController window_;

@@ -228,6 +228,27 @@ TEST_F(LoadTest, AStaleHighlightedRowIsReportedAndAsksForAReload) {
   EXPECT_EQ(TakeReported(), (Ids{9}));
 }
 
+// The reload comes back where the gone row stood, wherever the view's
+// last read ended: its successor on its screen row, the rows above kept.
+TEST_F(LoadTest, AfterAStaleRowThePageReloadsAroundWhereItStood) {
+  Open(25);
+  browse_.WINDOWCOMPONENT.Refresh(0);
+  LoadAt(6);
+  browse_.ScrollByPage(rt::EventPageDown);  // the view reads on past the page
+  browse_.ScrollByPage(rt::EventPageUp);
+  ASSERT_EQ(Page(), Range(6, 15));
+  list_.selected = 4;
+  Delete(9);
+  browse_.WINDOWCOMPONENT.UpdateRecord();
+  ASSERT_EQ(browse_.NEEDREFRESH, 1);
+  EXPECT_EQ(TakeReported(), (Ids{9}));
+  browse_.ReloadAfterStaleRow();
+  EXPECT_EQ(Page(), (std::vector<long>{6, 7, 8, 10, 11, 12, 13, 14, 15, 16}));
+  EXPECT_EQ(browse_.CURRENTCHOICE, 4);
+  EXPECT_EQ(Highlighted(), 10);
+  EXPECT_EQ(Id(), 10);  // the record buffer follows
+}
+
 TEST_F(LoadTest, WithoutRereadByPositionTheRowIsReadAgainByPositioning) {
   Open(25);
   browse_.WINDOWCOMPONENT.Refresh(0);

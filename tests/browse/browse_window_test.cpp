@@ -239,6 +239,7 @@ TEST_F(BrowseWindowTest, TheThumbSitsAtTheEndsAfterScrollsThatReachThem) {
   std::snprintf(last, sizeof last, "N%03ld", 41 - items);
   EXPECT_EQ(FirstCell(), last);
   EXPECT_EQ(HighlightedName(), "N040");
+  EXPECT_EQ(Prop(kList, rt::PropVScrollPos), "100");  // a jump to an end puts the thumb there
   ASSERT_TRUE(screen_->PressKey(window_, rt::KeyDown, kList));
   Settle();
   EXPECT_EQ(HighlightedName(), "N040");
@@ -252,6 +253,10 @@ TEST_F(BrowseWindowTest, TheThumbSitsAtTheEndsAfterScrollsThatReachThem) {
   EXPECT_GT(selections_, before);
   EXPECT_EQ(On([&] { return Clip(rig_->file.Field(kPartName).Text()); }), "N039");
   EXPECT_EQ(Prop(kList, rt::PropVScrollPos), "50");
+  ASSERT_TRUE(screen_->PressKey(window_, rt::KeyCtrlHome, kList));
+  Settle();
+  EXPECT_EQ(HighlightedName(), "N001");
+  EXPECT_EQ(Prop(kList, rt::PropVScrollPos), "0");
   EXPECT_TRUE(reported_.empty());
 }
 

@@ -68,5 +68,33 @@ TEST_F(LocatorTest, AnEntryNotAcceptedOrWithoutALocatorMovesNothing) {
   EXPECT_EQ(locator_.AcceptEntry(), 0);  // nothing typed
 }
 
+// A blank entry is blank whatever the search field makes of it: a number
+// field holds 0, a descending order's value its end mark.
+TEST_F(LocatorTest, AnEntryAcceptedBlankIsBlankInEveryOrder) {
+  struct Case {
+    const char* name;
+    int sort;
+    int field;
+    const char* order;  // "" the sort order's own
+  } cases[] = {
+      {"a number", 1, kPartId, ""},
+      {"text, descending", 2, kPartName, "-UPPER(PRT:NAME)"},
+      {"a number, descending", 1, kPartId, "-PRT:ID"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    browse_.SelectSortOrder(c.sort);
+    if (*c.order) browse_.DefineOrder(c.order);
+    browse_.ResetView();
+    locator_.Setup(0, file_->Field(c.field), 1, &browse_);
+    locator_.SetTypedText("");
+    EXPECT_EQ(locator_.AcceptEntry(), 0);
+    locator_.SetTypedText("  ");
+    EXPECT_EQ(locator_.AcceptEntry(), 0);
+    locator_.SetTypedText("1");
+    EXPECT_EQ(locator_.AcceptEntry(), 1);
+  }
+}
+
 }  // namespace
 }  // namespace kit::test

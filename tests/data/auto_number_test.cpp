@@ -52,6 +52,25 @@ TEST_F(AutoNumber, SeveralComponentsNumberWithinTheirGroup) {
   }
 }
 
+// In a case-insensitive key "a" and "A" are one group.
+TEST_F(AutoNumber, ACaseInsensitiveKeyNumbersWithinTheGroupWhateverTheCase) {
+  auto decl = LineDecl(false, /*noCase=*/true);
+  Ready(*decl);
+  for (auto [dept, line] : {std::pair{"A", 1}, {"A", 2}, {"B", 1}}) {
+    Put(decl->Instance(), {{kDept, dept}, {kLine, std::to_string(line)}});
+  }
+  FileAccess& a = Make(*decl, 1, 2);
+  a.OpenFile();
+  for (auto [dept, expected] : {std::pair{"a", 3}, {"b", 2}, {"A", 4}}) {
+    a.FILE->Clear();
+    a.BufferField(kDept).SetText(dept);
+    ASSERT_EQ(a.PrepareRecord(true), SevBenign) << dept;
+    EXPECT_EQ(a.BufferField(kLine).Text(), std::to_string(expected)) << dept;
+    ASSERT_EQ(a.AddRecord(), SevBenign);
+  }
+  EXPECT_EQ(TakeReported(), Ids{});
+}
+
 TEST_F(AutoNumber, AddRecordNumbersWhenNotPreparedAndUndoRemovesAPreInsert) {
   auto decl = ItemDecl();
   Ready(*decl);

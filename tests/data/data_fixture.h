@@ -47,13 +47,13 @@ inline std::unique_ptr<rt::FileDecl> ItemDecl(int blobs = 0, bool descending = f
 // Line: numbered within its department; the second component may sort
 // descending.
 enum LineField { kDept = 1, kLine, kText };
-inline std::unique_ptr<rt::FileDecl> LineDecl(bool descending = false) {
+inline std::unique_ptr<rt::FileDecl> LineDecl(bool descending = false, bool noCase = false) {
   rt::RecordLayout l;
   l.AddString("LIN:DEPT", 4);
   l.AddLong("LIN:LINE");
   l.AddString("LIN:TEXT", 10);
   auto d = std::make_unique<rt::FileDecl>("Line", "LIN", "LINES", std::move(l));
-  d->AddKey({"LIN:DEPTLINE", {{kDept, true}, {kLine, !descending}}, false, false, true});
+  d->AddKey({"LIN:DEPTLINE", {{kDept, true}, {kLine, !descending}}, noCase, false, true});
   return d;
 }
 

@@ -280,14 +280,33 @@ TEST_F(Relations, ClearOnDeleteKeepsTheDependentsWithBlankLinks) {
   EXPECT_EQ(Column(*gd, kGraChild).size(), 4u);
 }
 
-TEST_F(Relations, RestrictOnDeleteReportsError33ThenOffersToTryAgain) {
+// The refusal is final: trying again could only repeat it.
+TEST_F(Relations, RestrictOnDeleteReportsError33AndDoesNotOfferToTryAgain) {
   Rules(RuleNone, RuleRestrict);
   ReadParent("P1");
-  answers = {ButtonOk, ButtonNo};
+  answers = {ButtonOk, ButtonYes, ButtonOk, ButtonNo};  // a Yes to 36 would only refuse again
   EXPECT_EQ(parentLinks.DeleteWithChildren(false), SevNotify);
-  EXPECT_EQ(TakeReported(), (Ids{33, 36}));
+  EXPECT_EQ(TakeReported(), (Ids{33}));
   EXPECT_EQ(Column(*pd, kParCode), (Texts{"P1", "P2"}));
   EXPECT_EQ(Column(*cd, kChiId).size(), 3u);
+}
+
+// A refusal deep in the tree, by a dependent without transactions of its
+// own, still ends the transaction its parent started: the thread's next
+// update works.
+TEST_F(Relations, ARefusingDependentWithoutTransactionsStillEndsTheParentsTransaction) {
+  childLinks.USELOGOUT = 0;
+  grandLinks.USELOGOUT = 0;
+  Rules(RuleNone, RuleCascade, RuleNone, RuleRestrict);
+  ReadParent("P1");
+  EXPECT_EQ(parentLinks.DeleteWithChildren(false), SevNotify);
+  EXPECT_EQ(TakeReported(), (Ids{33}));
+  EXPECT_EQ(Column(*cd, kChiId).size(), 3u);
+  ReadParent("P2");
+  parent->BufferField(kParName).SetText("after");
+  EXPECT_EQ(parentLinks.UpdateWithChildren(false), SevBenign);
+  EXPECT_EQ(TakeReported(), Ids{});
+  EXPECT_EQ(Column(*pd, kParName), (Texts{"one", "after"}));
 }
 
 TEST_F(Relations, AFailedDeleteAnsweredYesRepeatsTheWholeAttempt) {
@@ -346,6 +365,30 @@ TEST_F(Relations, FastScanGoesOnlyToOpenFilesOfTheChosenScope) {
   EXPECT_EQ(theirs.Count(rt::OpSend), 0);
   parentLinks.SetFastScan(false, 2);
   EXPECT_EQ(theirs.Count(rt::OpSend), 1);
+}
+
+// A top file whose driver has no transactions enrols its dependents and
+// then starts none: they must not wait for the next, unrelated update.
+TEST_F(Relations, DependentsEnrolledForATransactionThatNeverStartsAreForgotten) {
+  rt::RecordLayout l;
+  l.AddString("LOG:CODE", 6);
+  rt::FileDecl notes("Notes", "LOG", dir_ + "/notes.log", std::move(l), rt::DriverKind::Text);
+  FileAccess& a = Make(notes);
+  a.OpenFile();
+  Links links;
+  links.Setup(&a, true);
+  links.declare = [this](Links& me) {
+    me.AddRelation(&childLinks, RuleCascade, RuleNone, kChiParentKey, {{1, kChiParent}});
+  };
+  links.UpdateWithChildren(false);
+  EXPECT_EQ(links.USELOGOUT, 0);
+  TakeReported();
+  ReadParent("P2");
+  parent->BufferField(kParName).SetText("after");
+  EXPECT_EQ(parentLinks.UpdateWithChildren(false), SevBenign);
+  EXPECT_EQ(TakeReported(), Ids{});
+  EXPECT_EQ(Column(*pd, kParName), (Texts{"one", "after"}));
+  links.Shutdown();
 }
 
 TEST_F(Relations, ADriverWithoutTransactionsTurnsThemOffForGood) {

@@ -33,6 +33,18 @@ pdftotext -f "$pages" -l "$pages" -layout "$work/all.pdf" - | grep 'Grand total'
   fail "the PDF's grand total is not $value"
 [ "$(grep -c ',,Department .* total,' "$work/all.csv")" -eq 12 ] || fail "12 departments, 12 subtotals"
 
+# Totals far wider than their columns still print every digit and the sign.
+printf 'SortNumber,SKU,Description,OldOnHand,NewOnHand,Cost,Department\n' > "$work/big.csv"
+for i in 1 2 3 4 5 6; do printf '%d,B-%d,big,99999.99,0,9999999999.999,10\n' "$i" "$i" >> "$work/big.csv"; done
+"$program" --data "$work/big" import "$work/big.csv" >/dev/null || fail "import big.csv"
+"$program" --data "$work/big" report "$work/big.pdf" >/dev/null || fail "report big.pdf"
+"$program" --data "$work/big" report "$work/bigr.csv" >/dev/null || fail "report bigr.csv"
+bigtotal=$(tail -n 1 "$work/bigr.csv" | tr -d '\r')
+pdftotext -layout "$work/big.pdf" - | grep 'Grand total' > "$work/bigline"
+for v in $(echo "$bigtotal" | tr ',' ' ' | grep -o -- '-\?[0-9][0-9.]*'); do
+  grep -q -- " $v\b" "$work/bigline" || fail "the PDF's grand total lacks $v: $(cat "$work/bigline")"
+done
+
 "$program" --data "$work/demo" report "$work/uncounted.csv" --lines uncounted >/dev/null || fail "uncounted"
 "$program" --data "$work/demo" report "$work/diff.csv" >/dev/null || fail "differences by default"
 [ "$(wc -l < "$work/uncounted.csv")" -lt "$(wc -l < "$work/all.csv")" ] || fail "uncounted is not fewer lines"
@@ -40,6 +52,8 @@ pdftotext -f "$pages" -l "$pages" -layout "$work/all.pdf" - | grep 'Grand total'
 
 "$program" --data "$work/demo" report "$work/x.pdf" --lines some 2>"$work/err"; [ $? -eq 2 ] || fail "--lines some must exit 2"
 grep -q -- '--lines takes differences, uncounted or all' "$work/err" || fail "--lines message"
+"$program" --data "$work/demo" export "$work/x.csv" --lines all 2>"$work/err"; [ $? -eq 2 ] || fail "--lines without report must exit 2"
+grep -q -- '--lines goes with report' "$work/err" || fail "--lines without report message"
 "$program" --data "$work/demo" report "$work/x.txt" >"$work/log"; [ $? -eq 1 ] || fail "report x.txt must fail"
 grep -q 'must end in .pdf or .csv' "$work/log" || fail ".txt message"
 [ ! -e "$work/x.txt" ] || fail "x.txt was written"

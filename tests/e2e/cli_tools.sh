@@ -25,4 +25,28 @@ grep -q 'bad.csv:3: skipped' "$work/log" || fail "the bad row is not named by it
 touch "$work/plainfile"
 "$program" --data "$work/plainfile" export "$work/c.csv" 2>"$work/err"; [ $? -eq 1 ] || fail "a data folder that is a file must fail"
 grep -q 'cannot use' "$work/err" || fail "bad data folder message"
+
+# kill -9 in the middle of an import: what was committed stays, whole.
+records() { "$program" --data "$1" export "$work/n.csv" >/dev/null || fail "export of $1 after a crash"; echo $(($(wc -l < "$work/n.csv") - 1)); }
+awk 'BEGIN { print "SortNumber,SKU,PartNumber"; srand(5);
+             for (i = 1; i <= 400000; i++) printf "%d,S%08d,P%09d\r\n", i * 3, int(rand() * 1e8), int(rand() * 1e9) }' > "$work/big.csv"
+crash() {  # folder: import big.csv there and kill it after its second progress line
+  "$program" --data "$1" import "$work/big.csv" > "$work/crash.log" 2>&1 &
+  local pid=$! waited=0
+  while [ "$(grep -c 'rows read$' "$work/crash.log")" -lt 2 ] && [ $waited -lt 300 ]; do sleep 0.1; waited=$((waited + 1)); done
+  kill -9 $pid 2>/dev/null; wait $pid 2>/dev/null
+  grep -q 'imported' "$work/crash.log" && fail "the import ended before it could be killed; make big.csv bigger"
+}
+crash "$work/crash-empty"   # the bulk load: nothing or everything
+[ "$(records "$work/crash-empty")" -eq 0 ] || fail "a killed bulk load left rows in the file"
+"$program" --data "$work/crash-empty" import "$work/big.csv" > "$work/log" || fail "import after a killed bulk load"
+ls "$work/crash-empty" | grep -q load- && fail "the killed load's file is still there"
+printf 'SortNumber\n1\n2\n' > "$work/two.csv"
+"$program" --data "$work/crash-some" import "$work/two.csv" >/dev/null || fail "two lines"
+crash "$work/crash-some"    # transactions: the committed ones stay
+n=$(records "$work/crash-some")
+[ "$n" -gt 2 ] || fail "nothing was committed before the kill ($n records)"
+"$program" --data "$work/crash-some" import "$work/big.csv" > "$work/log" || fail "import after a killed import"
+grep -q "400000 rows read, $((400002 - n)) imported, $((n - 2)) skipped" "$work/log" ||
+  fail "the file held $n records after the kill, but: $(tail -1 "$work/log")"
 exit 0

@@ -142,6 +142,22 @@ TEST_F(SettingsStoreTest, ReadsFallBackAsDocumented) {
   EXPECT_EQ(n.Text(), "7");
 }
 
+// Every item survives the name: empty, all dollars, dollars at either end.
+TEST_F(SettingsStoreTest, EveryItemRoundTripsThroughTheSectorName) {
+  for (const char* item : {"", "$", "$$", "a$", "$a", "a$b", "$$$", "plain"}) {
+    SCOPED_TRACE(std::string("item \"") + item + "\"");
+    for (const char* type : {"T", ""}) {
+      std::string name = store.MakeSectorName("F", item, type);
+      std::string f, i, t;
+      store.SplitSectorName(name, f, i, t);
+      EXPECT_EQ(f, "F") << name;
+      EXPECT_EQ(i, store.EscapeDollars(item)) << name;
+      EXPECT_EQ(store.UnescapeDollars(i), item) << name;
+      EXPECT_EQ(t, type) << name;
+    }
+  }
+}
+
 TEST_F(SettingsStoreTest, SectorsEscapeDollarsAndPersist) {
   EXPECT_EQ(store.MakeSectorName("F", "a$", "T"), "F$a$$$$$T");
   std::string f, i, t;

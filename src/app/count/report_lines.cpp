@@ -1,6 +1,7 @@
 #include "app/count/report_lines.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cctype>
 #include <climits>
 
@@ -17,9 +18,15 @@ std::string Trimmed(std::string s) {
   return s;
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
+
+// Only the fields the report shows are read.
+std::unique_ptr<rt::View> ReportView(rt::File& pid) {
+  auto v = std::make_unique<rt::View>(pid);
+  for (int field : {PID::DEPARTMENT, PID::SKU, PID::DESCRIPTION, PID::OLDONHAND, PID::NEWONHAND, PID::COST,
+                    PID::SCANNED}) {
+    v->Project(field);
+  }
+  return v;
 }
 
 int DepartmentInBuffer() {
@@ -75,8 +82,14 @@ ReportReader::Line ReportReader::FromBuffer() const {
   rt::File& pid = PIDetail().Instance();
   Line l;
   l.sku = Trimmed(pid.Field(PID::SKU).Text());
-  l.upperSku = Upper(l.sku);
   l.description = Trimmed(pid.Field(PID::DESCRIPTION).Text());
+  // The SKU key's order: ASCII letters without their case, a shorter SKU
+  // before a longer one it begins (the zeros after it sort first).
+  l.key.fill(0);
+  for (size_t i = 0; i < l.sku.size() && i < l.key.size(); ++i) {
+    char c = l.sku[i];
+    l.key[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
   l.oldOnHand = pid.Field(PID::OLDONHAND).Number();
   l.newOnHand = pid.Field(PID::NEWONHAND).Number();
   l.cost = pid.Field(PID::COST).Number();
@@ -91,7 +104,7 @@ bool ReportReader::LoadDepartment(int from, bool after) {
   bySku_.reset();
   rt::File& pid = PIDetail().Instance();
   if (!byDepartment_) {
-    byDepartment_ = std::make_unique<rt::View>(pid);
+    byDepartment_ = ReportView(pid);
     if (byDepartment_->SetOrder("PID:DEPARTMENT") != 0) return Fail("The report's order was refused");
   }
   rt::View& v = *byDepartment_;
@@ -123,7 +136,7 @@ bool ReportReader::LoadDepartment(int from, bool after) {
     // department (read once per large department, never per line).
     group_.clear();
     group_.shrink_to_fit();
-    bySku_ = std::make_unique<rt::View>(pid);
+    bySku_ = ReportView(pid);
     if (bySku_->SetOrder("UPPER(PID:SKU)") != 0 ||
         bySku_->SetFilter("PID:DEPARTMENT = " + std::to_string(department)) != 0 || bySku_->Open() != 0 ||
         bySku_->Set(0) != 0) {
@@ -135,25 +148,29 @@ bool ReportReader::LoadDepartment(int from, bool after) {
     // added, so a stable sort gives the SKU key's order: by SKU whatever
     // its case, then as added.
     std::stable_sort(group_.begin(), group_.end(),
-                     [](const Line& a, const Line& b) { return a.upperSku < b.upperSku; });
+                     [](const Line& a, const Line& b) {
+                       return std::memcmp(a.key.data(), b.key.data(), a.key.size()) < 0;
+                     });
   }
   mark_.department = department;
   loaded_ = true;
   return true;
 }
 
-bool ReportReader::NextLine(Line& line) {
+const ReportReader::Line* ReportReader::NextLine() {
   if (!large_) {
-    if (mark_.index >= static_cast<int64_t>(group_.size())) return false;
-    line = group_[static_cast<size_t>(mark_.index)];
-    return true;
+    if (mark_.index >= static_cast<int64_t>(group_.size())) return nullptr;
+    return &group_[static_cast<size_t>(mark_.index)];
   }
   int code = bySku_->Next();
-  if (code == rt::ErrNoMoreRecords) return false;
-  if (code != 0) return Fail("The count lines of department " + std::to_string(mark_.department) + " could not be read");
+  if (code == rt::ErrNoMoreRecords) return nullptr;
+  if (code != 0) {
+    Fail("The count lines of department " + std::to_string(mark_.department) + " could not be read");
+    return nullptr;
+  }
   ++skuRead_;
-  line = FromBuffer();
-  return true;
+  current_ = FromBuffer();
+  return &current_;
 }
 
 bool ReportReader::Next(ReportRow& row) {
@@ -165,8 +182,8 @@ bool ReportReader::Next(ReportRow& row) {
   }
   for (;;) {
     if (loaded_ && !m.subtotalGiven) {
-      Line l;
-      while (NextLine(l)) {
+      while (const Line* line = NextLine()) {
+        const Line& l = *line;
         ++m.index;
         if (!Wanted(l)) continue;
         row = ReportRow{};
@@ -235,9 +252,8 @@ void ReportReader::Seek(const ReportMark& mark) {
   }
   mark_ = mark;
   if (large_) {
-    Line skipped;
     for (int64_t i = 0; i < mark.index; ++i) {
-      if (!NextLine(skipped)) break;
+      if (NextLine() == nullptr) break;
     }
   }
 }

@@ -17,6 +17,7 @@
 // read by the SKU key with a filter on the department instead.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -85,7 +86,8 @@ class ReportReader {
 
  private:
   struct Line {
-    std::string sku, upperSku, description;
+    std::string sku, description;
+    std::array<char, 16> key;  // the SKU as its key orders it
     rt::Decimal oldOnHand, newOnHand, cost;
     bool scanned = false;
   };
@@ -94,7 +96,9 @@ class ReportReader {
   // Loads the department at or after `from` (its lines, or the way to read
   // them); false when no department is left or on an error.
   bool LoadDepartment(int from, bool after);
-  bool NextLine(Line& line);  // of the loaded department
+  // The next line of the loaded department; nullptr at its end or on an
+  // error.  Valid until the next call.
+  const Line* NextLine();
   bool Fail(const std::string& what);
 
   ReportLines lines_;
@@ -104,6 +108,7 @@ class ReportReader {
   std::vector<Line> group_;          // the loaded department, sorted
   bool large_ = false;
   int64_t skuRead_ = 0;              // lines of a large department read so far
+  Line current_;                     // the line of a large department read last
   bool loaded_ = false;
   ReportMark mark_;
   std::string error_;

@@ -1,11 +1,11 @@
 #include "app/count/report_output.h"
 
-#include <chrono>
-#include <ctime>
+#include <cstdio>
 #include <filesystem>
 
 #include "app/tools/csv.h"
 #include "runtime/core/data_folder.h"
+#include "runtime/core/system.h"
 
 namespace app::count {
 namespace {
@@ -27,10 +27,10 @@ struct Column {
 // Right-aligned numbers leave a few points before the next column; the
 // renderer cuts a text at its box, so the columns never meet.
 constexpr Column kColumns[] = {
-    {"SKU", 36, 66, pr::Align::Left},           {"Description", 104, 134, pr::Align::Left},
-    {"Old On Hand", 240, 62, pr::Align::Right}, {"New On Hand", 304, 62, pr::Align::Right},
-    {"Difference", 368, 56, pr::Align::Right},  {"Cost", 426, 50, pr::Align::Right},
-    {"Value", 478, 81, pr::Align::Right},
+    {"SKU", 36, 66, pr::Align::Left},           {"Description", 104, 128, pr::Align::Left},
+    {"Old On Hand", 234, 62, pr::Align::Right}, {"New On Hand", 298, 62, pr::Align::Right},
+    {"Difference", 362, 60, pr::Align::Right},  {"Cost", 424, 48, pr::Align::Right},
+    {"Value", 474, 85, pr::Align::Right},
 };
 constexpr double kRight = 559;
 
@@ -71,6 +71,8 @@ void AddRow(pr::Page& p, int slot, const ReportRow& row) {
   for (size_t i = 0; i < std::size(kColumns); ++i) {
     if (cells[i]->empty()) continue;
     p.texts.push_back(At(kColumns[i].x, y, kColumns[i].width, *cells[i], kColumns[i].align, kBodySize, bold));
+    // A number is never cut: a total too wide for its column prints smaller.
+    p.texts.back().shrinkToFit = kColumns[i].align == pr::Align::Right;
   }
   if (row.kind == ReportRow::Kind::Subtotal) {
     p.lines.push_back(pr::Line{kColumns[2].x, y - 1, kRight, y - 1, 0.5});
@@ -79,12 +81,13 @@ void AddRow(pr::Page& p, int slot, const ReportRow& row) {
   }
 }
 
+// The runtime's TODAY and CLOCK, as "2026-12-24 18:05".
 std::string Now() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, cs = 0;
+  rt::YmdFromDate(rt::Today(), y, mo, d);
+  rt::HmsFromTime(rt::Clock(), h, mi, s, cs);
   char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d", y, mo, d, h, mi);
   return buf;
 }
 
@@ -116,7 +119,10 @@ bool WriteReportPages(const ReportHeading& heading, pr::PageSink& sink, std::str
   {
     ReportReader counter(heading.lines);
     ReportRow row;
-    while (counter.Next(row)) ++rows;
+    while (counter.Next(row)) {
+      ++rows;
+      if (progress.counted && progress.every > 0 && rows % progress.every == 0) progress.counted(rows);
+    }
     if (!counter.Error().empty()) {
       *error = counter.Error();
       return false;
@@ -170,7 +176,14 @@ bool WriteReportCsv(ReportLines lines, std::ostream& out, std::string* error, co
   std::vector<std::string> fields(8);
   while (reader.Next(row)) {
     ReportCells c = CellsOf(row);
-    fields = {c.department, c.sku, c.description, c.oldOnHand, c.newOnHand, c.difference, c.cost, c.value};
+    fields[0] = std::move(c.department);
+    fields[1] = std::move(c.sku);
+    fields[2] = std::move(c.description);
+    fields[3] = std::move(c.oldOnHand);
+    fields[4] = std::move(c.newOnHand);
+    fields[5] = std::move(c.difference);
+    fields[6] = std::move(c.cost);
+    fields[7] = std::move(c.value);
     tools::WriteCsvRecord(out, fields);
     if (progress.rows && progress.every > 0 && ++done % progress.every == 0) progress.rows(done);
   }

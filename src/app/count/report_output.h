@@ -31,7 +31,8 @@ struct ReportHeading {
 ReportHeading CurrentHeading(ReportLines lines);
 
 struct ReportProgress {
-  std::function<void(int64_t rows)> rows;  // called every `every` rows
+  std::function<void(int64_t rows)> rows;     // called every `every` rows written
+  std::function<void(int64_t rows)> counted;  // the same while pages count their rows
   int64_t every = 100000;
 };
 

@@ -9,6 +9,7 @@
 #include "app/count/report_source.h"
 #include "app/startup.h"
 #include "app/thread_state.h"
+#include "data/busy_cursor.h"
 #include "dictionary/pidetail_access.h"
 #include "runtime/core/data_folder.h"
 #include "runtime/ui/accept.h"
@@ -28,9 +29,9 @@ namespace {
 constexpr const char* kProcedure = "CountReport";
 
 constexpr const char* kReportFormat =
-    "64L(2)|M~SKU~@s16@96L(2)|M~Description~@s40@48R(2)|M~Old On Hand~R(2)@s14@"
-    "48R(2)|M~New On Hand~R(2)@s14@44R(2)|M~Difference~R(2)@s14@38R(2)|M~Cost~R(2)@s16@"
-    "50R(2)|M~Value~R(2)@s18@";
+    "64L(2)|M~SKU~@s16@96L(2)|M~Description~@s40@56R(2)|M~Old On Hand~R(2)@s16@"
+    "56R(2)|M~New On Hand~R(2)@s16@56R(2)|M~Difference~R(2)@s16@38R(2)|M~Cost~R(2)@s16@"
+    "66R(2)|M~Value~R(2)@s18@";
 
 ReportLines LinesOfTab(int tab) {
   switch (tab) {
@@ -95,6 +96,7 @@ class ReportController : public kit::WindowController {
 
  private:
   void Reload(ReportLines lines) {
+    kit::BusyCursor busy;  // a large file takes a while to count
     if (!source_.Load(lines)) Tell("The report could not be made: " + source_.Error());
     rt::SetListSource(kReportList, &source_);
     const ReportRow* total = source_.Row(source_.RowCount());
@@ -109,6 +111,7 @@ class ReportController : public kit::WindowController {
   }
 
   std::shared_ptr<const rt::print::Document> Pages() {
+    kit::BusyCursor busy;
     DocumentSink sink;
     std::string error;
     if (!WriteReportPages(CurrentHeading(source_.Lines()), sink, &error)) {
@@ -170,23 +173,23 @@ class ReportController : public kit::WindowController {
 rt::WindowDef ReportWindowDefinition(ReportSource* source) {
   using rt::ControlDef;
   using rt::kDefault;
-  rt::WindowDef w = rt::WindowDef::Window(kReportCaption, {kDefault, kDefault, 420, 238});
+  rt::WindowDef w = rt::WindowDef::Window(kReportCaption, {kDefault, kDefault, 464, 238});
   w.font = {"Arial", 8, 400};
   w.mdiChild = true;
   w.resizable = true;
-  w.Add(ControlDef::Sheet(kLinesSheet, "?LinesSheet", {4, 4, 412, 200}));
+  w.Add(ControlDef::Sheet(kLinesSheet, "?LinesSheet", {4, 4, 456, 200}));
   w.Add(ControlDef::Tab(kDifferencesTab, "?DifferencesTab", "Differences only", kLinesSheet));
   w.Add(ControlDef::Tab(kUncountedTab, "?UncountedTab", "Not counted yet", kLinesSheet));
   w.Add(ControlDef::Tab(kAllLinesTab, "?AllLinesTab", "All lines", kLinesSheet));
-  w.Add(ControlDef::List(kReportList, "?ReportList", {8, 20, 404, 168}, kReportFormat))
+  w.Add(ControlDef::List(kReportList, "?ReportList", {8, 20, 448, 168}, kReportFormat))
       .Source(source)
       .VScroll()
       .Msg("The count's differences by department");
-  w.Add(ControlDef::Prompt(kTotalsPrompt, "?Totals", "Grand total", {8, 190, 404, 10}));
+  w.Add(ControlDef::Prompt(kTotalsPrompt, "?Totals", "Grand total", {8, 190, 448, 10}));
   w.Add(ControlDef::Button(kPrintButton, "?Print", "&Print...", {8, 214, 60, 16}));
   w.Add(ControlDef::Button(kPdfButton, "?SavePdf", "Save as P&DF...", {72, 214, 70, 16}));
   w.Add(ControlDef::Button(kCsvButton, "?SaveCsv", "Save as &CSV...", {146, 214, 70, 16}));
-  w.Add(ControlDef::Button(kReportCloseButton, "?Close", "&Close", {356, 214, 60, 16}));
+  w.Add(ControlDef::Button(kReportCloseButton, "?Close", "&Close", {400, 214, 60, 16}));
   return w;
 }
 

@@ -4,6 +4,7 @@ namespace app {
 
 const char* UsageText() {
   return "Usage: rud-erez [--data DIR | --user-data]        start the program on the desktop\n"
+         "       rud-erez [--data DIR] --script FILE       run a scripted-user script on the desktop\n"
          "       rud-erez [--data DIR] --headless --script FILE\n"
          "                                                 run a scripted-user script without a screen\n"
          "       rud-erez [--data DIR] import FILE.csv     load count lines from CSV\n"
@@ -12,6 +13,8 @@ const char* UsageText() {
          "       rud-erez [--data DIR] report FILE.pdf|FILE.csv [--lines differences|uncounted|all]\n"
          "                                                 write the count's variance report\n"
          "       rud-erez demo DIR                         make a data folder with sample lines\n"
+         "       rud-erez [--data DIR] check               check the count lines file for damage\n"
+         "       rud-erez [--data DIR] rebuild             rebuild its keys (closed on every station)\n"
          "       rud-erez --help | --version\n"
          "\n"
          "DIR holds the data files, the settings file Zimbrot.INI and the error log\n"
@@ -26,6 +29,7 @@ const char* UsageText() {
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine cl;
   bool headless = false;
+  bool linesGiven = false;
   auto fail = [&cl](std::string why) {
     cl.mode = CommandLine::Mode::Error;
     cl.error = std::move(why);
@@ -74,6 +78,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       cl.mode = a == "import"   ? CommandLine::Mode::Import
                 : a == "export" ? CommandLine::Mode::Export
                                 : CommandLine::Mode::Demo;
+    } else if (a == "check" || a == "rebuild") {
+      cl.mode = a == "check" ? CommandLine::Mode::Check : CommandLine::Mode::Rebuild;
     } else if (a == "report") {
       const std::string* v = value("FILE");
       if (!v) return fail("report needs a .pdf or .csv file");
@@ -85,16 +91,19 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         return fail("--lines takes differences, uncounted or all");
       }
       cl.lines = *v;
+      linesGiven = true;
     } else {
       return fail("unknown argument '" + a + "'");
     }
   }
+  if (linesGiven && cl.mode != CommandLine::Mode::Report) return fail("--lines goes with report");
   if (headless) {
     if (cl.mode != CommandLine::Mode::Desktop) return fail("--headless runs the program, not " + cl.file);
     if (cl.script.empty()) return fail("--headless needs --script FILE");
     cl.mode = CommandLine::Mode::Headless;
   } else if (!cl.script.empty()) {
-    return fail("--script needs --headless");
+    if (cl.mode != CommandLine::Mode::Desktop) return fail("--script runs the program, not " + cl.file);
+    cl.mode = CommandLine::Mode::DesktopScript;
   }
   return cl;
 }

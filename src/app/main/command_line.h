@@ -7,12 +7,13 @@
 namespace app {
 
 struct CommandLine {
-  enum class Mode { Desktop, Headless, Import, Export, Demo, Scan, Report, Help, Version, Error };
+  enum class Mode { Desktop, DesktopScript, Headless, Import, Export, Demo, Scan, Report, Check, Rebuild,
+                    Help, Version, Error };
   Mode mode = Mode::Desktop;
   std::string dataFolder;   // --data DIR; empty: the current folder
   std::string database;     // --database URI; empty: RUD_DATABASE, else SQLite in the data folder
   bool userData = false;    // --user-data: the per-user folder (UserDataFolder)
-  std::string script;       // --script FILE (headless)
+  std::string script;       // --script FILE (on the desktop, or with --headless)
   std::string file;         // import/export FILE.csv, demo DIR, scan FILE, report FILE
   std::string lines = "differences";  // report --lines
   std::string error;        // why the command line was refused

@@ -1,23 +1,31 @@
 // rud-erez: the program's entry point.  Chooses the presenter (the desktop
-// by default, the headless one for scripts), the data folder, and runs the
-// start-up; its exit status is the program's.
+// by default, the headless one for scripts without a screen), the data
+// folder, and runs the start-up; its exit status is the program's.
 #include <QApplication>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QMetaObject>
 
+#include <atomic>
+#include <cctype>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 
 #include "app/main/command_line.h"
 #include "app/main_frame.h"
 #include "app/startup.h"
 #include "app/tools/count_data.h"
+#include "app/tools/file_repair.h"
 #include "app/tools/scan_file.h"
 #include "app/tools/report_command.h"
 #include "data/file_access_module.h"
@@ -29,6 +37,7 @@
 #include "runtime/storage/database.h"
 #include "runtime/qt/print_painter.h"
 #include "runtime/qt/qt_presenter.h"
+#include "runtime/qt/qt_script_screen.h"
 #include "runtime/ui/headless/headless_presenter.h"
 #include "runtime/ui/modal.h"
 #include "runtime/ui/script/script_runner.h"
@@ -56,51 +65,175 @@ app::ProgramParts Parts() {
   return parts;
 }
 
+// What works where there is no display, for the one line that says so.
+constexpr const char* kWithoutDisplay =
+    "without one, these work: --headless --script FILE, import FILE.csv, export FILE.csv, demo DIR";
+
+[[noreturn]] void NoDisplay(const std::string& why) {
+  std::fprintf(stderr, "rud-erez: no display was found (%s); %s\n", why.c_str(), kWithoutDisplay);
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+// The toolkit's own answer to a missing display is an abort with a page of
+// plugin advice; while it looks for one, its messages are held back and a
+// failure is told in one line instead.
+std::vector<std::string> held;
+void WhileLookingForDisplay(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtFatalMsg) NoDisplay(held.empty() ? message.toStdString() : held.front());
+  held.push_back(message.toStdString());
+}
+
+// The icon the frame and every window show (and the desktop entry names).
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (int size : {16, 32, 48, 64, 128, 256}) {
+    icon.addFile(QStringLiteral(":/icons/rud-erez-%1.png").arg(size), QSize(size, size));
+  }
+  return icon;
+}
+
+class DesktopApplication {
+ public:
+  DesktopApplication(int& argc, char** argv) {
+    auto set = [](const char* name) {
+      const char* v = std::getenv(name);
+      return v != nullptr && *v != '\0';
+    };
+    if (!set("QT_QPA_PLATFORM") && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+      NoDisplay("DISPLAY and WAYLAND_DISPLAY are not set");
+    }
+    QtMessageHandler previous = qInstallMessageHandler(WhileLookingForDisplay);
+    app_ = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(previous);
+    app_->setWindowIcon(ProgramIcon());
+    for (const std::string& m : held) std::fprintf(stderr, "%s\n", m.c_str());
+    held.clear();
+  }
+  int Exec() { return app_->exec(); }
+  // The program ends when the runtime says so, not with its last window.
+  void QuitOnlyWhenTold() { app_->setQuitOnLastWindowClosed(false); }
+
+ private:
+  std::unique_ptr<QApplication> app_;
+};
+
 int RunDesktop(int argc, char** argv) {
-  QApplication application(argc, argv);
+  DesktopApplication application(argc, argv);
   auto presenter = rt::QtPresenter::Install();
   app::ProgramParts parts = Parts();
-  parts.host.run = [&] { application.exec(); };
+  parts.host.run = [&] { application.Exec(); };
   parts.host.quit = [] { QMetaObject::invokeMethod(qApp, [] { qApp->quit(); }, Qt::QueuedConnection); };
   int status = app::RunProgram(std::move(parts));
   presenter->Shutdown();
   return status;
 }
 
-// Runs the script on the main thread while the program runs on its own.
-// The script's verdict is the exit status; a program that is still running
-// when the script ends has its frame closed, as a user would.
-int RunHeadless(const std::string& scriptFile) {
-  std::ifstream in(scriptFile, std::ios::binary);
+bool ReadScript(const std::string& file, std::string& text) {
+  std::ifstream in(file, std::ios::binary);
   if (!in) {
-    std::fprintf(stderr, "rud-erez: cannot read the script %s\n", scriptFile.c_str());
-    return 2;
+    std::fprintf(stderr, "rud-erez: cannot read the script %s\n", file.c_str());
+    return false;
   }
-  std::stringstream text;
-  text << in.rdbuf();
+  std::stringstream all;
+  all << in.rdbuf();
+  text = all.str();
+  return true;
+}
 
-  auto presenter = rt::HeadlessPresenter::Install();
-  std::mutex mu;
-  std::condition_variable ended;
-  bool quit = false;
-  rt::ScriptResult result;
+// When the program has ended; the script's side waits for it.
+class ProgramEnd {
+ public:
+  void Ended() {
+    std::lock_guard<std::mutex> lock(mu_);
+    ended_ = true;
+    changed_.notify_all();
+  }
+  bool WaitFor(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(mu_);
+    return changed_.wait_for(lock, timeout, [&] { return ended_; });
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable changed_;
+  bool ended_ = false;
+};
+
+// Runs the script against screen and, when it passes, closes what is still
+// open as a user would.  A script that fails (or does not parse, or is
+// empty) ends the program at once with status 1: a list thread may be
+// waiting in a message box that nobody will ever answer, and nothing the
+// script left behind may keep the process up.
+void RunScript(rt::ScriptScreen& screen, const std::string& file, const std::string& text,
+               ProgramEnd& end, rt::ScriptOptions options = {}) {
+  rt::ScriptResult result = rt::ScriptRunner(screen, options).RunText(text);
+  std::fputs(result.output.c_str(), stdout);
+  std::fflush(stdout);
+  if (!result.ok) {
+    std::fprintf(stderr, "%s: %s\n", file.c_str(), result.message.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  std::vector<rt::ScriptScreen::WindowInfo> open = screen.Windows();
+  for (auto w = open.rbegin(); w != open.rend(); ++w) screen.CloseWindow(w->id);
+  if (!end.WaitFor(options.idleTimeout)) {
+    std::fprintf(stderr, "%s: the program did not end when its windows were closed\n", file.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+}
+
+// The script runs on a thread of its own; the GUI thread runs the event
+// loop until both the program and the script are done.
+int RunDesktopScript(int argc, char** argv, const std::string& scriptFile) {
+  std::string text;
+  if (!ReadScript(scriptFile, text)) return 2;
+  DesktopApplication application(argc, argv);
+  application.QuitOnlyWhenTold();
+  auto presenter = rt::QtPresenter::Install();
+  rt::QtScriptScreen screen(*presenter);
+  ProgramEnd end;
   app::ProgramParts parts = Parts();
   parts.host.run = [&] {
-    rt::ScriptOptions options;
-    result = rt::ScriptRunner(*presenter, options).RunText(text.str());
-    std::fputs(result.output.c_str(), stdout);
-    if (!result.ok) std::fprintf(stderr, "%s: %s\n", scriptFile.c_str(), result.message.c_str());
-    for (const auto& w : presenter->Windows()) presenter->CloseWindow(w.id);
-    std::unique_lock<std::mutex> lock(mu);
-    ended.wait(lock, [&] { return quit; });
+    // The script's every step runs on this thread's event loop, so the loop
+    // goes on until the script is done, whatever else ends it.
+    std::atomic<bool> done{false};
+    std::thread runner([&] {
+      rt::ScriptOptions options;
+      // RUD_SCRIPT_SHOTS=DIR keeps a picture of the screen after every step
+      // (DIR/line-NNN.png), to see what the script saw.
+      if (const char* shots = std::getenv("RUD_SCRIPT_SHOTS"); shots && *shots) {
+        std::filesystem::create_directories(shots);
+        options.settled = [&screen, folder = std::string(shots)](int line) {
+          char name[32];
+          std::snprintf(name, sizeof name, "/line-%03d.png", line);
+          screen.SaveScreen(folder + name);
+        };
+      }
+      RunScript(screen, scriptFile, text, end, options);
+      done = true;
+      QMetaObject::invokeMethod(qApp, [] { qApp->quit(); }, Qt::QueuedConnection);
+    });
+    while (!done) application.Exec();
+    runner.join();
   };
-  parts.host.quit = [&] {
-    std::lock_guard<std::mutex> lock(mu);
-    quit = true;
-    ended.notify_all();
-  };
+  parts.host.quit = [&] { end.Ended(); };
   int status = app::RunProgram(std::move(parts));
-  return status != 0 ? status : result.ExitStatus();
+  presenter->Shutdown();
+  return status;
+}
+
+// Runs the script on the main thread while the program runs on its own.
+int RunHeadless(const std::string& scriptFile) {
+  std::string text;
+  if (!ReadScript(scriptFile, text)) return 2;
+  auto presenter = rt::HeadlessPresenter::Install();
+  ProgramEnd end;
+  app::ProgramParts parts = Parts();
+  parts.host.run = [&] { RunScript(*presenter, scriptFile, text, end); };
+  parts.host.quit = [&] { end.Ended(); };
+  return app::RunProgram(std::move(parts));
 }
 
 // The count data tools run as the program's main procedure, so they have
@@ -120,19 +253,27 @@ int RunTool(app::CommandLine::Mode mode, const std::string& file) {
     if (mode == Mode::Import) status = app::tools::RunImport(file, std::cout);
     if (mode == Mode::Export) status = app::tools::RunExport(file, std::cout);
     if (mode == Mode::Demo) status = app::tools::RunDemo(file, std::cout);
+    if (mode == Mode::Check) status = app::tools::RunCheck(std::cout);
+    if (mode == Mode::Rebuild) status = app::tools::RunRebuild(std::cout);
     if (mode == Mode::Scan) status = app::tools::RunScan(file, std::cout);
   };
   int runtime = app::RunProgram(std::move(parts));
   return runtime != 0 ? runtime : status;
 }
 
-// The report: as the other tools, with a Qt application on this thread
-// (offscreen unless told otherwise) that paints the PDF's pages while the
+// The report: as the other tools; for a PDF with a Qt application on this
+// thread (offscreen unless told otherwise) that paints the pages while the
 // report's thread reads the lines.
 int RunReportTool(int argc, char** argv, const app::CommandLine& cl) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication application(argc, argv);
-  rt::InstallPdfSink();
+  std::string name = cl.file;
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  bool pdf = name.size() >= 4 && name.compare(name.size() - 4, 4, ".pdf") == 0;
+  if (pdf && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  std::optional<QGuiApplication> application;
+  if (pdf) {
+    application.emplace(argc, argv);
+    rt::InstallPdfSink();
+  }
   app::count::ReportLines lines = app::count::ReportLines::Differences;
   app::count::ParseReportLines(cl.lines, &lines);
   int status = 1;
@@ -144,8 +285,10 @@ int RunReportTool(int argc, char** argv, const app::CommandLine& cl) {
   };
   parts.errorHooks.historyDialog = nullptr;
   parts.mainProcedure = [&] { status = app::tools::RunReport(cl.file, lines, std::cout); };
-  parts.host.run = [&] { application.exec(); };
-  parts.host.quit = [] { QMetaObject::invokeMethod(qApp, [] { qApp->quit(); }, Qt::QueuedConnection); };
+  if (pdf) {
+    parts.host.run = [&] { application->exec(); };
+    parts.host.quit = [] { QMetaObject::invokeMethod(qApp, [] { qApp->quit(); }, Qt::QueuedConnection); };
+  }
   int runtime = app::RunProgram(std::move(parts));
   return runtime != 0 ? runtime : status;
 }
@@ -201,9 +344,13 @@ int main(int argc, char** argv) {
   switch (cl.mode) {
     case Mode::Headless:
       return RunHeadless(cl.script);
+    case Mode::DesktopScript:
+      return RunDesktopScript(argc, argv, cl.script);
     case Mode::Import:
     case Mode::Export:
     case Mode::Demo:
+    case Mode::Check:
+    case Mode::Rebuild:
     case Mode::Scan:
       return RunTool(cl.mode, cl.file);
     case Mode::Report:

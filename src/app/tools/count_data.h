@@ -1,19 +1,31 @@
 // The count data tools: loading PIDetail records from CSV, writing them
 // back out, and making a demonstration data folder.
 //
-// Every write goes through the thread's PIDetail access object (its Try
+// A row that fails its checks is reported with its line number and reason
+// and skipped whole; nothing of it is written.
+//
+// Import into a file that holds records (or that another station has
+// open) writes through the thread's PIDetail access object (its Try
 // forms), so imported records pass the same checks and error mapping as a
-// record written by the program.  A row that fails is reported with its
-// line number and reason and skipped whole; nothing of it is written.
+// record written by the program, in transactions that cover only rows
+// being written (the rows are read and checked first), each ended by a
+// count of rows and by time, so another station's save never waits long.
+// Import into an empty file nobody else has open loads the rows in bulk
+// (rt::BulkLoad): the file stays empty until every row is in and the keys
+// are built, then holds them all.  Every commit is checked: when a write
+// fails the import stops and says how many of its rows are in the file.
 //
 // The CSV's first line names the columns by field label, with or without
-// the "PID:" prefix, in any case ("PID:SKU", "sku").  PID:SORTNUMBER is
-// required; a field without a column is blank (zero).  Export writes every
-// field in declaration order, every record in sort-number order, with
-// decimals at their full places, so import then export gives the same
+// the "PID:" prefix, in any case ("PID:SKU", "sku"); a UTF-8 byte-order
+// mark before it is dropped.  PID:SORTNUMBER is required, and a blank one
+// is an error for its row; any other field without a column or with a
+// blank cell is blank (zero).  Export writes every field in declaration
+// order, every record in sort-number order, decimals at their full places,
+// dates as YYYY-MM-DD (field_text.h), so import then export gives the same
 // text.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <istream>
@@ -34,24 +46,35 @@ struct RowProblem {
 
 struct ImportSummary {
   int64_t rows = 0;      // data rows read
-  int64_t imported = 0;
+  int64_t imported = 0;  // rows of this import that are in the file
   std::vector<RowProblem> problems;  // one per skipped row
   std::string error;     // set when nothing could be imported at all
+  // Set when a write or a commit failed: the import stopped there, and
+  // only `imported` rows are in the file; none from line `lostFrom` on.
+  std::string stopped;
+  int64_t lostFrom = 0;
+  bool bulk = false;     // loaded in bulk into an empty file
 };
 
 struct ImportOptions {
-  // Called every `progressEvery` rows with the rows read so far.
+  // Called at most every `progressEvery` with the rows read so far, and
+  // with -k while the bulk load builds key k.
   std::function<void(int64_t rows)> progress;
-  int64_t progressEvery = 10000;
-  // Rows written per transaction.
-  int batch = 1000;
+  std::chrono::milliseconds progressEvery{1000};
+  // A transaction ends after this many rows or this long, whichever is first.
+  int batch = 50000;
+  std::chrono::milliseconds batchTime{300};
+  bool allowBulk = true;  // an empty file may be loaded in bulk
 };
 
 // `access` is the thread's PIDetail access object, set up or not.
 ImportSummary ImportCsv(std::istream& in, kit::FileAccess& access, const ImportOptions& options = {});
 
-// Answers the number of records written, or -1 with `error` set.
-int64_t ExportCsv(kit::FileAccess& access, std::ostream& out, std::string* error);
+// Answers the number of records written, or -1 with `error` set.  Records
+// that cannot be read (a damaged file) are stepped over; `unreadable` gets
+// how many.
+int64_t ExportCsv(kit::FileAccess& access, std::ostream& out, std::string* error,
+                  int64_t* unreadable = nullptr);
 
 // A few hundred plausible count lines: SKUs, descriptions, vendors,
 // departments, quantities, costs and prices.  The same seed gives the same
@@ -61,7 +84,7 @@ int64_t WriteDemoData(kit::FileAccess& access, int lines, uint32_t seed, std::st
 // The commands, as "rud-erez import FILE.csv", "export FILE.csv" and
 // "demo DIR" run them: each prints what it did (and every skipped row) to
 // `log` and answers the process's exit status (0 done, 1 failed; an import
-// with skipped rows still answers 0).  Import and export work on the data
+// with skipped rows still answers 0, one that stopped answers 1).  Import and export work on the data
 // folder set for the run; demo makes DIR, makes it the data folder and
 // fills it.  They open and close the thread's dictionary themselves.
 int RunImport(const std::string& csvPath, std::ostream& log);

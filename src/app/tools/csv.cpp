@@ -2,22 +2,39 @@
 
 namespace app::tools {
 
+int CsvReader::Raw() {
+  if (headAt_ < head_.size()) return static_cast<unsigned char>(head_[headAt_++]);
+  return in_.rdbuf()->sbumpc();
+}
+
 int CsvReader::Get() {
-  int c = in_.get();
+  int c = Raw();
   if (c == '\n') ++line_;
   if (c == '\r') {
-    if (in_.peek() == '\n') in_.get();
+    if (Peek() == '\n') Raw();
     ++line_;
     return '\n';  // a line break, however it is written
   }
   return c;
 }
 
-int CsvReader::Peek() { return in_.peek(); }
+int CsvReader::Peek() {
+  if (headAt_ < head_.size()) return static_cast<unsigned char>(head_[headAt_]);
+  return in_.rdbuf()->sgetc();
+}
 
 bool CsvReader::Next(std::vector<std::string>& fields) {
   fields.clear();
   error_.clear();
+  if (!started_) {
+    started_ = true;
+    // A UTF-8 byte-order mark, as spreadsheet programs write one, is no
+    // part of the first field.
+    for (int i = 0; i < 3 && in_.rdbuf()->sgetc() != std::char_traits<char>::eof(); ++i) {
+      head_ += static_cast<char>(in_.rdbuf()->sbumpc());
+    }
+    if (head_ == "\xEF\xBB\xBF") head_.clear();
+  }
   if (Peek() == std::char_traits<char>::eof()) return false;
   recordLine_ = line_;
   std::string field;

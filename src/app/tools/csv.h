@@ -1,6 +1,7 @@
 // Comma-separated values as RFC 4180 has them: fields separated by commas,
 // records by CRLF (a bare LF or CR is accepted too), a field in double
-// quotes may hold commas, quotes (doubled) and line breaks.
+// quotes may hold commas, quotes (doubled) and line breaks.  A UTF-8
+// byte-order mark at the start is dropped.
 #pragma once
 
 #include <cstdint>
@@ -28,11 +29,15 @@ class CsvReader {
  private:
   int Get();
   int Peek();
+  int Raw();  // the next byte, of the head first
 
   std::istream& in_;
   int64_t line_ = 1;
   int64_t recordLine_ = 0;
   std::string error_;
+  bool started_ = false;
+  std::string head_;  // the first bytes, read to look for a byte-order mark
+  size_t headAt_ = 0;
 };
 
 // One record with quotes where a field needs them, ended by CRLF.

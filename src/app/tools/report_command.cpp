@@ -34,6 +34,7 @@ int RunReport(const std::string& path, count::ReportLines lines, std::ostream& l
   access.OpenFile();
   count::ReportProgress progress;
   progress.rows = [&](int64_t rows) { log << "report: " << rows << " rows written\n" << std::flush; };
+  progress.counted = [&](int64_t rows) { log << "report: " << rows << " rows counted\n" << std::flush; };
   if (access.ClaimFile(kit::UseBorrow) != kit::SevBenign) {
     error = "The data file PIDetail could not be opened (error " + std::to_string(access.LASTERROR) + ": " +
             rt::ErrorTextNow() + ")";
@@ -47,7 +48,7 @@ int RunReport(const std::string& path, count::ReportLines lines, std::ostream& l
   } else {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     if (!out) {
-      error = path + " cannot be written";
+      error = "The CSV file cannot be created";
     } else {
       ok = count::WriteReportCsv(lines, out, &error, progress);
       out.close();
@@ -62,7 +63,7 @@ int RunReport(const std::string& path, count::ReportLines lines, std::ostream& l
   // A failed report never leaves half a file under the real name.
   if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
     std::remove(tmp.c_str());
-    log << "report: " << (error.empty() ? path + " cannot be written" : error) << "\n";
+    log << "report: " << path << ": " << (error.empty() ? "cannot be written" : error) << "\n";
     return 1;
   }
   log << "report: " << count::ReportLinesLabel(lines) << " written to " << path << "\n";

@@ -19,6 +19,10 @@ static int DefaultCode(const MessageBoxRequest& request) {
 
 QMessageBox* NewMessageBox(QWidget* parent, const MessageBoxRequest& request) {
   auto* box = new QMessageBox(parent);
+  // A dialog of the window that asks: a caption and a close box, nothing to
+  // minimise or maximise, whatever the window manager would add.
+  box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                      Qt::WindowCloseButtonHint);
   box->setAttribute(Qt::WA_DeleteOnClose, false);
   box->setWindowTitle(QString::fromStdString(request.caption));
   box->setText(QString::fromStdString(request.text));

@@ -1,5 +1,7 @@
 #include "runtime/qt/print_dialogs.h"
 
+#include <cstdio>
+
 #include <QFileDialog>
 #include <QPageLayout>
 #include <QPageSize>
@@ -37,11 +39,16 @@ void ShowPrintDialog(const PrintRequest& request, std::shared_ptr<ModalReply> re
     return;
   }
   if (request.action == PrintAction::SavePdf) {
-    // The same painter as the printer's, through the PDF sink.
-    std::unique_ptr<print::PageSink> sink = NewPdfSink(request.path);
+    // The same painter as the printer's, through the PDF sink, into a
+    // file beside the target that is renamed only once it is whole.
+    std::string part = request.path + ".part";
+    std::unique_ptr<print::PageSink> sink = NewPdfSink(part);
     bool ok = sink->Begin(*document);
     for (size_t i = 0; ok && i < document->pages.size(); ++i) ok = sink->Add(document->pages[i]);
     ok = ok && sink->Finish();
+    sink.reset();
+    ok = ok && std::rename(part.c_str(), request.path.c_str()) == 0;
+    if (!ok) std::remove(part.c_str());
     reply->Answer(ok ? print::PrintDone : print::PrintFailed);
     return;
   }

@@ -44,13 +44,18 @@ class PdfSink : public print::PageSink {
     OnAppThread([this] {
       painter_.reset();
       writer_.reset();
+      file_.reset();
     });
   }
 
   bool Begin(const print::Document& header) override {
     bool ok = false;
     OnAppThread([&] {
-      writer_ = std::make_unique<QPdfWriter>(QString::fromStdString(path_));
+      // Our own file, so that a write that failed (a full disk) is seen:
+      // QPdfWriter itself never says.
+      file_ = std::make_unique<QFile>(QString::fromStdString(path_));
+      if (!file_->open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+      writer_ = std::make_unique<QPdfWriter>(file_.get());
       writer_->setTitle(QString::fromStdString(header.title));
       writer_->setCreator("RUD Erez");
       writer_->setResolution(300);
@@ -59,7 +64,7 @@ class PdfSink : public print::PageSink {
       painter_ = std::make_unique<QPainter>();
       ok = painter_->begin(writer_.get());
     });
-    if (!ok) error_ = "The PDF file " + path_ + " cannot be written";
+    if (!ok) error_ = "The PDF file cannot be created";
     return ok;
   }
 
@@ -78,9 +83,14 @@ class PdfSink : public print::PageSink {
       ok = painter_ && painter_->end();
       painter_.reset();
       writer_.reset();
-      ok = ok && QFile(QString::fromStdString(path_)).size() > 0;
+      if (file_) {
+        ok = ok && file_->flush() && file_->error() == QFileDevice::NoError;
+        file_->close();
+        ok = ok && file_->error() == QFileDevice::NoError;
+        file_.reset();
+      }
     });
-    if (!ok) error_ = "The PDF file " + path_ + " could not be written";
+    if (!ok) error_ = "The PDF file could not be written (is the disk full?)";
     return ok;
   }
 
@@ -88,6 +98,7 @@ class PdfSink : public print::PageSink {
 
  private:
   std::string path_;
+  std::unique_ptr<QFile> file_;
   std::unique_ptr<QPdfWriter> writer_;
   std::unique_ptr<QPainter> painter_;
   int pages_ = 0;
@@ -114,19 +125,34 @@ void PaintPage(QPainter& painter, const print::Page& page) {
   }
   painter.setPen(Qt::black);
   for (const print::Text& t : page.texts) {
-    QFont font("Sans Serif");
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(t.size);
-    font.setBold(t.bold);
+    auto [font, text] = FittedText(t, painter.device());
     painter.setFont(font);
-    QRectF r(t.x * k, t.y * k, t.width * k, t.height * k);
-    // Cut to the box with the metrics of this device, so a long text ends
-    // before the next column on any printer.
-    QFontMetricsF metrics(font, painter.device());
-    QString text = metrics.elidedText(QString::fromStdString(t.text), Qt::ElideRight, r.width());
-    painter.drawText(r, AlignmentOf(t.align), text);
+    painter.drawText(QRectF(t.x * k, t.y * k, t.width * k, t.height * k), AlignmentOf(t.align), text);
   }
   painter.restore();
+}
+
+std::pair<QFont, QString> FittedText(const print::Text& t, QPaintDevice* device) {
+  QFont font("Sans Serif");
+  font.setStyleHint(QFont::SansSerif);
+  font.setPointSizeF(t.size);
+  font.setBold(t.bold);
+  const double width = t.width * PointScale(*device);
+  QString text = QString::fromStdString(t.text);
+  // Measured with this device's metrics, so the text ends before the next
+  // column on any printer.
+  QFontMetricsF metrics(font, device);
+  const double wide = metrics.horizontalAdvance(text);
+  if (wide <= width) return {font, text};
+  if (t.shrinkToFit && wide > 0) {
+    // Smaller in steps until it fits: advances do not scale exactly with
+    // the point size.
+    for (double size = t.size * width / wide; size > 1; size *= 0.95) {
+      font.setPointSizeF(size);
+      if (QFontMetricsF(font, device).horizontalAdvance(text) <= width) return {font, text};
+    }
+  }
+  return {font, metrics.elidedText(text, Qt::ElideRight, width)};
 }
 
 void PaintDocument(QPainter& painter, QPagedPaintDevice& device, const print::Document& document) {

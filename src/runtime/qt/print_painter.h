@@ -9,15 +9,25 @@
 
 #include "runtime/ui/print/page_data.h"
 
+#include <QFont>
+#include <QString>
+
+#include <utility>
+
 class QPainter;
+class QPaintDevice;
 class QPagedPaintDevice;
 
 namespace rt {
 
 // Paints one page on painter's device, whose (0, 0) is the paper's top
 // left corner; positions in points are scaled to the device's resolution.
-// A text is cut (with an ellipsis) to the width of its box.
+// A text is cut (with an ellipsis) to the width of its box, or drawn
+// smaller until it fits when it asks to be.
 void PaintPage(QPainter& painter, const print::Page& page);
+
+// The font and the text PaintPage draws for t on device.
+std::pair<QFont, QString> FittedText(const print::Text& t, QPaintDevice* device);
 
 // Paints every page of document, a new page on device between them.
 void PaintDocument(QPainter& painter, QPagedPaintDevice& device, const print::Document& document);

@@ -57,7 +57,32 @@ class GuiWaker : public QObject {
 // Everything that lives on the GUI thread.
 class QtPresenter::Screen : public QObject {
  public:
+  Screen() { QCoreApplication::instance()->installEventFilter(this); }
   ~Screen() override { CloseAll(); }
+
+  // Input for a window that is held back (a message, popup or modal window
+  // of its thread is up) goes nowhere.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::Shortcut:
+      case QEvent::ContextMenu:
+        break;
+      default:
+        return false;
+    }
+    const QWidget* widget = qobject_cast<const QWidget*>(watched);
+    if (widget == nullptr) return false;
+    for (const auto& entry : windows_) {
+      if (entry.second->Swallows(widget)) return true;
+    }
+    return false;
+  }
 
   void Open(std::shared_ptr<const WindowState> state) {
     if (!state || windows_.count(state->id)) return;
@@ -132,32 +157,42 @@ class QtPresenter::Screen : public QObject {
   }
 
   void Message(const MessageRequest& request, std::shared_ptr<ModalReply> answer) {
-    // No parent: the asking thread's windows are disabled while the box is
-    // up, and a child of a disabled window would be disabled with it.
-    QWidget* over = nullptr;
-    if (QtWindow* w = Find(request.window)) over = w->Outer();
+    // The box belongs to the window that asks: the window manager keeps it
+    // above that window and gives it a dialog's frame.  The window itself
+    // only holds input back while the box is up (see Swallows), so the box
+    // is not disabled with it and the focus stays where it was.
+    QtWindow* owner = Find(request.window);
+    QWidget* over = owner ? owner->Outer() : nullptr;
     if (over == nullptr) over = FrameWidget();
     std::string text = request.text;
     std::replace(text.begin(), text.end(), '|', '\n');
     const MessageBoxRequest r{text, request.caption, RuntimeIconNumber(request.icon),
                               request.buttons, request.defaultButton};
-    QMessageBox* box = NewMessageBox(nullptr, r);
+    QMessageBox* box = NewMessageBox(over, r);
     for (const MessageButton& b : request.shown) {
       if (QAbstractButton* button = box->button(StandardButtonOf(b.code))) {
         if (!b.label.empty()) button->setText(QString::fromStdString(b.label));
       }
     }
-    // Only the asking thread waits; the other threads' windows go on.
+    // Modal to the asking thread only, which the presenter sees to: Qt's
+    // own modality would hold the whole frame, the other threads' lists
+    // included.
     box->setWindowModality(Qt::NonModal);
     boxes_.push_back(Box{request, r, box, answer});
-    QObject::connect(box, &QDialog::finished, this, [this, box] {
-      auto it = std::find_if(boxes_.begin(), boxes_.end(),
-                             [&](const Box& b) { return b.box == box; });
-      if (it == boxes_.end()) return;
-      it->answer->Answer(MessageAnswer(*box, it->shown));
-      boxes_.erase(it);
+    const int ownerId = owner ? owner->Id() : 0;
+    QObject::connect(box, &QDialog::finished, this, [this, box, ownerId] {
+      Answered(box, MessageAnswer(*box, BoxOf(box) ? BoxOf(box)->shown : MessageBoxRequest{}));
       box->deleteLater();
-      RefreshBlocking();
+      // Whatever the window manager activates when the box goes, the
+      // window that asked is the active one again.
+      if (QtWindow* w = Find(ownerId)) {
+        if (!w->Blocked()) w->Activate();
+      }
+    });
+    // A box that goes with its window (the frame closing) still answers,
+    // or its thread would wait for ever.
+    QObject::connect(box, &QObject::destroyed, this, [this, box] {
+      if (const Box* b = BoxOf(box)) Answered(box, DefaultOf(b->request));
     });
     RefreshBlocking();
     box->show();
@@ -230,12 +265,30 @@ class QtPresenter::Screen : public QObject {
     MessageBoxRequest shown;
     QPointer<QMessageBox> box;
     std::shared_ptr<ModalReply> answer;
+    const QMessageBox* raw = box.data();  // names the box once it is gone
   };
   struct PopupSlot {
     int thread = 0;
     QPointer<QMenu> menu;
     std::shared_ptr<ModalReply> answer;
   };
+
+  const Box* BoxOf(const QMessageBox* box) const {
+    for (const Box& b : boxes_) {
+      if (b.raw == box) return &b;
+    }
+    return nullptr;
+  }
+
+  // Answers the box's request once and forgets the box.
+  void Answered(const QMessageBox* box, int code) {
+    auto it = std::find_if(boxes_.begin(), boxes_.end(), [&](const Box& b) { return b.raw == box; });
+    if (it == boxes_.end()) return;
+    std::shared_ptr<ModalReply> answer = it->answer;
+    boxes_.erase(it);
+    answer->Answer(code);
+    RefreshBlocking();
+  }
 
   static int DefaultOf(const MessageRequest& r) {
     const int shown = ShownButtons(r.buttons);
@@ -252,8 +305,12 @@ class QtPresenter::Screen : public QObject {
   void Erase(int id) {
     auto it = windows_.find(id);
     if (it == windows_.end()) return;
+    // Out of both lists before its widgets go: a message box over it is
+    // destroyed with it and answers, and the answer walks the windows.
+    std::unique_ptr<QtWindow> gone = std::move(it->second);
     windows_.erase(it);
     order_.erase(std::remove(order_.begin(), order_.end(), id), order_.end());
+    gone.reset();
   }
 
   void RefreshFrameStatus() {
@@ -277,11 +334,15 @@ class QtPresenter::Screen : public QObject {
     if (popup_.answer) asking[popup_.thread] = true;
     std::map<int, int> modalTop;  // thread -> newest modal window
     for (int id : order_) {
-      const WindowState& s = windows_[id]->State();
+      auto it = windows_.find(id);
+      if (it == windows_.end() || !it->second) continue;
+      const WindowState& s = it->second->State();
       if (s.modal) modalTop[s.thread] = id;
     }
     for (int id : order_) {
-      QtWindow* w = windows_[id].get();
+      auto it = windows_.find(id);
+      if (it == windows_.end() || !it->second) continue;
+      QtWindow* w = it->second.get();
       const int thread = w->Thread();
       bool blocked = asking.count(thread) > 0;
       auto top = modalTop.find(thread);

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <cctype>
@@ -16,6 +17,8 @@
 #include "runtime/qt/key_map.h"
 #include "runtime/qt/paged_list.h"
 #include "runtime/qt/window_font.h"
+#include "runtime/qt/window_surface.h"
+#include "runtime/ui/equates.h"
 
 // RawInput is filled with designated initializers; the fields left out keep
 // their defaults, which is what GCC's -Wextra would warn about.
@@ -86,6 +89,16 @@ QWidget* QtWindow::Control(int number) const {
   return it == controls_.end() ? nullptr : it->second.data();
 }
 
+namespace {
+
+// A window of fixed size shows no maximise box and no resize border, in the
+// frame and on the desktop alike; the window manager reads the same hints.
+constexpr Qt::WindowFlags kFixedSizeFlags =
+    Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
+
+}  // namespace
+
 void QtWindow::Build() {
   const WindowState& s = *state_;
   if (s.kind == WindowKind::Frame) {
@@ -98,12 +111,21 @@ void QtWindow::Build() {
             [this] { Send(RawInput{.kind = InputKind::Close}); });
     frameWindow_->installEventFilter(this);
   } else if (s.mdiChild && frameHost_ != nullptr) {
-    surface_ = new QWidget;
+    surface_ = new WindowSurface;
     sub_ = new QMdiSubWindow;
     sub_->setWidget(surface_);
     sub_->setAttribute(Qt::WA_DeleteOnClose, false);
+    if (!s.resizable) sub_->setWindowFlags(Qt::SubWindow | kFixedSizeFlags);
     frameHost_->Area()->addSubWindow(sub_);
+    // The area has given the sub-window its frame: what it adds around the
+    // surface is known before the window shows.
+    const QMargins frame = sub_->contentsMargins();
+    margins_ = QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
     sub_->installEventFilter(this);
+    // The frame becoming active again (a message box closed, the user came
+    // back from another program) makes this the active window once more
+    // without a change of the sub-window's own state.
+    frameHost_->installEventFilter(this);
     connect(sub_, &QMdiSubWindow::windowStateChanged, this,
             [this](Qt::WindowStates before, Qt::WindowStates now) {
               if (applying_ > 0 || closing_) return;
@@ -121,7 +143,9 @@ void QtWindow::Build() {
               }
             });
   } else {
-    surface_ = new QWidget(nullptr, Qt::Window);
+    Qt::WindowFlags flags = Qt::Window;
+    if (!s.resizable) flags |= kFixedSizeFlags;
+    surface_ = new WindowSurface(nullptr, flags);
     top_ = surface_;
     top_->installEventFilter(this);
   }
@@ -130,11 +154,25 @@ void QtWindow::Build() {
   ApplyHeader();
   for (const ControlState& c : s.controls) ApplyControl(c);
   FinishControls();
-  Outer()->show();
-  // The frame a sub-window adds around its surface is known once shown.
-  if (sub_) margins_ = sub_->size() - surface_->size();
   ApplyOuterGeometry();
-  ApplyFocus(true);
+  if (s.settled) Show();
+}
+
+void QtWindow::Show() {
+  // Placed and sized first, then shown: a window manager places a window
+  // where it is when it maps, and need not follow a move made after.
+  shown_ = true;
+  ApplyOuterGeometry();
+  Outer()->show();
+  if (sub_) {
+    const QSize measured = sub_->size() - surface_->size();
+    if (measured != margins_ && !sub_->isMaximized() && !sub_->isMinimized()) {
+      margins_ = measured;
+      ApplyOuterGeometry();
+    }
+  }
+  ApplyWindowShape();
+  ApplyFocus();
 }
 
 void QtWindow::Apply(const WindowUpdate& update) {
@@ -147,8 +185,17 @@ void QtWindow::Apply(const WindowUpdate& update) {
     if (const ControlState* c = state_->Control(number)) ApplyControl(*c);
   }
   if (!update.removedControls.empty() || !update.changedControls.empty()) FinishControls();
-  if (update.headerChanged) ApplyOuterGeometry();
-  ApplyFocus(false);
+  if (!shown_) {
+    // The state sent at opening is followed by the one the program set up
+    // (its restored place): the window shows with that one.
+    if (state_->settled) Show();
+    return;
+  }
+  if (update.headerChanged) {
+    ApplyOuterGeometry();
+    ApplyWindowShape();
+  }
+  ApplyFocus();
 }
 
 void QtWindow::ApplyHeader() {
@@ -192,37 +239,74 @@ void QtWindow::ApplyOuterGeometry() {
   // The normal geometry first, so that restoring brings it back.
   const bool shaped = outer->isMaximized() || outer->isMinimized();
   if (shaped && !s.maximized && !s.iconized) outer->showNormal();
-  if (!outer->isMaximized() && !outer->isMinimized()) {
-    if (hasSize) {
-      if (sub_) {
-        sub_->resize(size + margins_);
-      } else {
-        outer->resize(size);
-      }
-    }
-    if (hasPos) outer->move(pos);
+  // A place or size that already reads as the state's in dialog units stays
+  // as it is: converting it back to pixels could move the window by the
+  // rounding each time the runtime echoes what the user did.
+  QWidget* sized = frameWindow_ ? outer : surface_;
+  const bool sizeDiffers = PixelSizeToDialog(sized->size(), units_) != QSize(s.at.width, s.at.height);
+  if (hasSize && !frameWindow_) {
+    static_cast<WindowSurface*>(surface_)->SetSizeHint(sizeDiffers || !shown_ ? size : sized->size());
   }
+  if (outer->isMaximized() || outer->isMinimized()) return;
+  if (hasSize && (sizeDiffers || !shown_)) {
+    if (!s.resizable && !frameWindow_) {
+      ApplyFixedSize(size);
+    } else if (sub_) {
+      sub_->resize(size + margins_);
+    } else {
+      outer->resize(size);
+    }
+  }
+  const bool posDiffers = PixelPointToDialog(outer->pos(), units_) != QPoint(s.at.x, s.at.y);
+  if (hasPos && (posDiffers || !shown_)) outer->move(pos);
+}
+
+void QtWindow::ApplyFixedSize(const QSize& size) {
+  surface_->setFixedSize(size);
+  // The sub-window too, or Tile would stretch it around its surface; it
+  // still shrinks to its caption when minimised.
+  if (sub_) sub_->setFixedSize(size + margins_);
+}
+
+void QtWindow::ApplyWindowShape() {
+  const WindowState& s = *state_;
+  QWidget* outer = Outer();
+  if (!outer) return;
   if (s.maximized && !outer->isMaximized()) outer->showMaximized();
   if (s.iconized && !outer->isMinimized()) outer->showMinimized();
-  if (top_ && !s.resizable && hasSize) top_->setFixedSize(size);
 }
 
 bool QtWindow::IsActive() const {
-  if (sub_ && frameHost_) return frameHost_->Area()->activeSubWindow() == sub_;
+  if (sub_ && frameHost_) {
+    return frameHost_->isActiveWindow() && frameHost_->Area()->activeSubWindow() == sub_;
+  }
   QWidget* outer = Outer();
   return outer && outer->isActiveWindow();
 }
 
-void QtWindow::ApplyFocus(bool force) {
+void QtWindow::ApplyFocus() {
+  // The runtime's focus is the one truth.  It is put on its widget whenever
+  // that can be done: the window active and taking input, the widget shown
+  // and enabled.  Until then every chance (the next state, the window
+  // becoming active, a message box closing) tries again, and a focus that
+  // is already there is left alone, so asking twice changes nothing.
   const int focus = state_->focus;
-  if (!force && focus == appliedFocus_) return;
-  if (!IsActive() && !force) return;
-  appliedFocus_ = focus;
   QWidget* w = Control(focus);
-  if (w && w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus) {
+  if (w == nullptr || blocked_ || !IsActive()) return;
+  if (!w->isVisible() || !w->isEnabled() || w->focusPolicy() == Qt::NoFocus) return;
+  const Qt::FocusReason reason = focusReason_;
+  focusReason_ = Qt::OtherFocusReason;
+  if (!w->hasFocus()) {
     ApplyScope guard(applying_);
-    if (sub_ && !IsActive()) return;  // never steal the active window
-    w->setFocus(Qt::OtherFocusReason);
+    // Focus that Tab moved looks like keyboard focus (the style draws its
+    // ring); Qt grants that only inside its own Tab handling.
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+      w->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    }
+    w->setFocus(reason);
+  }
+  if (state_->focusSelects != focusSelectsShown_) {
+    focusSelectsShown_ = state_->focusSelects;
     // An entry the program selects has its text selected, as when the
     // keyboard brings the focus there: typing replaces the value (an
     // in-place quantity) instead of running into the old one.
@@ -230,16 +314,41 @@ void QtWindow::ApplyFocus(bool force) {
   }
 }
 
-void QtWindow::Activated() { ApplyFocus(true); }
+void QtWindow::Activated() {
+  ApplyFocus();
+  // Qt puts back the focus the window last had once the activation is
+  // through; the runtime's is put over it after that.
+  QTimer::singleShot(0, this, [this] { ApplyFocus(); });
+}
+
+void QtWindow::Activate() {
+  if (sub_ && frameHost_) {
+    frameHost_->raise();
+    frameHost_->activateWindow();
+    if (sub_->isMinimized()) sub_->showNormal();
+    frameHost_->Area()->setActiveSubWindow(sub_);
+  } else if (QWidget* outer = Outer()) {
+    outer->raise();
+    outer->activateWindow();
+  }
+  ApplyFocus();
+}
 
 void QtWindow::SetBlocked(bool blocked) {
   if (blocked == blocked_) return;
   blocked_ = blocked;
   if (frameWindow_) {
     frameWindow_->menuBar()->setEnabled(!blocked);
-  } else {
-    surface_->setEnabled(!blocked);
+  } else if (!blocked) {
+    ApplyFocus();
   }
+}
+
+bool QtWindow::Swallows(const QWidget* widget) const {
+  // The frame's area holds other threads' windows; a blocked frame only
+  // locks its menu bar.
+  if (!blocked_ || frameWindow_ || widget == nullptr) return false;
+  return widget == surface_ || surface_->isAncestorOf(widget);
 }
 
 QPoint QtWindow::GlobalPoint(int x, int y) const {
@@ -266,13 +375,14 @@ void QtWindow::SendKey(int control, int qtKey, Qt::KeyboardModifiers modifiers,
                        const QString& text) {
   int ch = 0;
   if (text.size() == 1 && text.at(0).isPrint()) ch = text.at(0).unicode();
-  int code = RuntimeKeyCode(qtKey, modifiers);
-  if (code == 0 && ch > ' ' && ch < 0x7F) {
-    // A character key of no number of its own ('-', '.'): its character,
-    // so that typing on a list still reaches its locator.
-    code = std::toupper(ch);
-  }
-  if (code == 0) return;
+  // Only a key that has a number of its own is reported by it.  A typed
+  // character without one ('(', '&', '.') goes as its character alone: its
+  // code would be the number of a named key ('(' is 0x28, Down), and typing
+  // it on a list would scroll instead of reaching the locator.
+  const int code = RuntimeKeyCode(qtKey, modifiers);
+  if (code == 0 && ch == 0) return;
+  if (code == KeyTab) focusReason_ = Qt::TabFocusReason;
+  if (code == KeyShiftTab) focusReason_ = Qt::BacktabFocusReason;
   Send(RawInput{.kind = InputKind::Key, .control = control, .keyCode = code, .keyChar = ch});
 }
 
@@ -292,6 +402,10 @@ bool QtWindow::HandleKey(QWidget* target, QKeyEvent* event) {
 
 bool QtWindow::eventFilter(QObject* watched, QEvent* event) {
   if (closing_) return false;
+  if (sub_ && watched == frameHost_) {
+    if (event->type() == QEvent::WindowActivate && IsActive()) Activated();
+    return false;
+  }
   QWidget* outer = Outer();
   switch (event->type()) {
     case QEvent::KeyPress: {

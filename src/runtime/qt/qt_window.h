@@ -58,11 +58,19 @@ class QtWindow : public QObject {
   QWidget* Control(int number) const;
 
   // Keeps input away while another window of the thread is modal or a
-  // message or popup of the thread is up.
+  // message or popup of the thread is up.  The controls stay as they are
+  // (enabled, and the focus where it was): only the user's input is held
+  // back, through Swallows().
   void SetBlocked(bool blocked);
+  bool Blocked() const { return blocked_; }
+  // True for input to widget that a blocked window must not take.
+  bool Swallows(const QWidget* widget) const;
 
   // The window became the active one: the runtime's focus comes back.
   void Activated();
+  // Makes the window the active one again, raised, with the runtime's
+  // focus; after a message box of it has closed.
+  void Activate();
 
   // Converts a point in dialog units of the window to global pixels.
   QPoint GlobalPoint(int x, int y) const;
@@ -91,6 +99,7 @@ class QtWindow : public QObject {
   static constexpr const char* kControlProperty = "rudControl";
 
   void Build();
+  void Show();
   void ApplyHeader();
   void ApplyControl(const ControlState& c);
   void RemoveControl(int number);
@@ -98,8 +107,10 @@ class QtWindow : public QObject {
   void PlaceControl(const ControlState& c, QWidget* widget);
   void RebuildTabs(int sheet);
   void FinishControls();
-  void ApplyFocus(bool force);
+  void ApplyFocus();
   void ApplyOuterGeometry();
+  void ApplyFixedSize(const QSize& size);
+  void ApplyWindowShape();
   void Send(RawInput input);
   void SendKey(int control, int qtKey, Qt::KeyboardModifiers modifiers, const QString& text);
   bool HandleKey(QWidget* target, QKeyEvent* event);
@@ -118,9 +129,14 @@ class QtWindow : public QObject {
   std::map<int, std::deque<std::string>> typed_;  // entry texts sent, not yet echoed
   FontMetrics units_;
   bool fontApplied_ = false;
-  int appliedFocus_ = -1;
+  // The program's SELECTs shown so far (WindowState::focusSelects).
+  int focusSelectsShown_ = 0;
+  // Why the next focus change happens: Tab and Shift+Tab make it look like
+  // keyboard focus.
+  Qt::FocusReason focusReason_ = Qt::OtherFocusReason;
   int applying_ = 0;                         // >0 while the runtime's state is applied
   bool blocked_ = false;
+  bool shown_ = false;                       // on the screen since the state settled
   bool closing_ = false;
   QSize margins_;                            // outer size minus surface size
 };

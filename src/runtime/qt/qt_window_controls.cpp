@@ -217,21 +217,28 @@ void QtWindow::ApplyControl(const ControlState& c) {
       const Picture picture = Picture::Parse(c.picture);
       // A string shows without the blanks that pad it to its picture, or
       // the padding would fill the entry and leave no room to type.
-      std::string shown = c.text;
-      if (picture.kind == PictureKind::String) {
-        while (!shown.empty() && shown.back() == ' ') shown.pop_back();
-      }
+      // The same holds for what was typed: the blank just typed after a
+      // word comes back without it, and is still the text the user sees.
+      auto unpadded = [&picture](std::string s) {
+        if (picture.kind == PictureKind::String) {
+          while (!s.empty() && s.back() == ' ') s.pop_back();
+        }
+        return s;
+      };
+      const std::string shown = unpadded(c.text);
       const QString shownText = QString::fromStdString(shown);
+      const bool widgetShows = unpadded(edit->text().toStdString()) == shown;
       std::deque<std::string>& sent = typed_[c.number];
-      auto echoed = std::find(sent.begin(), sent.end(), shown);
+      auto echoed = std::find_if(sent.begin(), sent.end(),
+                                 [&](const std::string& t) { return unpadded(t) == shown; });
       if (echoed != sent.end()) {
         // The runtime caught up with what was typed; newer keystrokes may
         // be on their way, so the widget keeps what it has.
         sent.erase(sent.begin(), echoed + 1);
-        if (sent.empty() && edit->text() != shownText) edit->setText(shownText);
+        if (sent.empty() && !widgetShows) edit->setText(shownText);
       } else {
         sent.clear();
-        if (edit->text() != shownText) edit->setText(shownText);
+        if (!widgetShows) edit->setText(shownText);
       }
       edit->setReadOnly(c.readOnly);
       edit->setMaxLength(picture.kind == PictureKind::String && picture.width > 0

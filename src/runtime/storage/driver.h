@@ -113,12 +113,30 @@ class DriverFile {
   virtual bool ChangedElsewhere() { return false; }
 };
 
+// Told now and then how far a long operation got: what it is doing, and
+// how much of how much of that is done.
+using BuildProgress = std::function<void(const std::string& step, int64_t done, int64_t total)>;
+
 // What a check of a file found.
 struct FileCheck {
   int64_t records = 0;          // records read
   bool recordsDamaged = false;  // some records cannot be read: restore a backup
   bool keysDamaged = false;     // the records are whole; BUILD repairs the rest
   std::vector<std::string> problems;  // the storage engine's findings, a few
+};
+
+// Many records loaded into an empty file in one go (an import); see
+// bulk_load.h for the promises.  Add answers 40, writing nothing of the
+// row, when it would duplicate a unique key; any other failure ends the
+// load.  Destroyed without a successful Finish, the load is abandoned and
+// the file stays as it was.
+class DriverBulkLoad {
+ public:
+  virtual ~DriverBulkLoad() = default;
+  virtual int Add(const RecordImage& image) = 0;
+  // Builds the keys (telling `keyBuilt` after each), makes the records
+  // durable and puts them in place of the empty file.
+  virtual int Finish(const std::function<void(int built, int keys)>& keyBuilt) = 0;
 };
 
 class Driver {
@@ -131,9 +149,15 @@ class Driver {
   virtual int Create(const FileDecl& decl) = 0;
   // Rebuilds the keys of a file nobody has open.
   virtual int Build(const FileDecl& decl) = 0;
+  // The same, telling `progress` how far it got.
+  virtual int BuildKeys(const FileDecl& decl, const BuildProgress& progress);
   virtual std::string PathOf(const FileDecl& decl) const = 0;
   // Reads the whole file and checks it; the file may be open elsewhere.
   virtual int Check(const FileDecl& decl, FileCheck* out);
+  // Starts a bulk load into the file, which must be empty (or missing) and
+  // open nowhere: 80 when the driver has none or the file holds records,
+  // 5 when another station has it open.
+  virtual int BulkLoad(const FileDecl& decl, std::unique_ptr<DriverBulkLoad>* out);
 };
 
 // The order a key defines; text components of a no-case key get noCase.

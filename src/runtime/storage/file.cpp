@@ -196,11 +196,13 @@ int File::Create() {
   return Run(OpCreate, [&] { return DriverFor(decl_).Create(decl_); });
 }
 
-int File::Build() {
+int File::Build() { return Build(nullptr); }
+
+int File::Build(const BuildProgress& progress) {
   if (IsOpen()) {
     return FailWith(ErrAlreadyOpen, "", "BUILD needs " + decl_.Name() + " closed; it is open in this thread");
   }
-  return Run(OpBuild, [&] { return DriverFor(decl_).Build(decl_); });
+  return Run(OpBuild, [&] { return DriverFor(decl_).BuildKeys(decl_, progress); });
 }
 
 // ---------------------------------------------------------------------------
@@ -564,6 +566,8 @@ int File::SetBlob(int number, std::string_view bytes) {
 
 // ---------------------------------------------------------------------------
 // Files and transactions
+
+int Driver::BuildKeys(const FileDecl& decl, const BuildProgress&) { return Build(decl); }
 
 int Driver::Check(const FileDecl& decl, FileCheck*) {
   return FailWith(ErrNotSupported, "", "The driver of " + decl.Name() + " cannot check its files");

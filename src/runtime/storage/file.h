@@ -54,6 +54,7 @@ class File {
   int Close();
   int Create();  // a new, empty file (an existing one is emptied)
   int Build();   // rebuilds the keys; the file must be closed everywhere
+  int Build(const BuildProgress& progress);
   bool IsOpen() const { return driverFile_ != nullptr; }
   bool ReadOnly() const;
 

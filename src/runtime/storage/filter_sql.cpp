@@ -270,9 +270,13 @@ IndexRange RangeFor(const std::optional<std::string>& lo, const std::optional<st
     while (k < lo->size() && k < hi->size() && (*lo)[k] == (*hi)[k]) ++k;
     std::string prefix = Lower(lo->substr(0, k));
     unsigned char a = k < lo->size() ? (*lo)[k] : 0, b = k < hi->size() ? (*hi)[k] : 0;
-    if (k < lo->size() && k < hi->size() && IsLetter(a) && IsLetter(b) && a < b) {
+    // Where they part, the character lies between theirs, and so (folded
+    // to lower case) between a and b folded, unless a is a letter and b is
+    // not: then the six characters between the cases come between them in
+    // upper case but below the letters in lower case.
+    if (k < lo->size() && k < hi->size() && a < b && !(IsLetter(a) && !IsLetter(b))) {
       r.low = prefix + static_cast<char>(Lower(a));
-      r.high = prefix + static_cast<char>(Lower(b) + 1);
+      r.high = AfterPrefix(prefix + static_cast<char>(Lower(b)));
       return r;
     }
     if (k > 0) {

@@ -32,6 +32,28 @@ std::string StringBytes(const std::byte* p, const FieldDesc& f, bool dropZeros) 
   return std::string(s, n);
 }
 
+// Every page of a list decodes a few decimals per row: units that fit the
+// field go straight into its packed digits (nibble 0 the sign, then the
+// digits, last place last), without the general 128-bit conversion.
+bool WriteUnitsPacked(std::byte* p, const FieldDesc& f, int64_t units) {
+  uint32_t digits = 2 * f.size - 1;
+  if (f.size == 0 || digits > kMaxIntegerDigits) return false;
+  uint64_t mag = units < 0 ? 0 - static_cast<uint64_t>(units) : static_cast<uint64_t>(units);
+  uint64_t max = 1;
+  for (uint32_t i = 0; i < digits; ++i) max *= 10;
+  if (mag >= max) return false;
+  std::memset(p, 0, f.size);
+  for (uint32_t k = digits; k >= 1 && mag > 0; --k) {
+    unsigned d = static_cast<unsigned>(mag % 10);
+    mag /= 10;
+    unsigned b = static_cast<unsigned>(p[k / 2]);
+    b = k % 2 == 0 ? ((b & 0x0F) | (d << 4)) : ((b & 0xF0) | d);
+    p[k / 2] = static_cast<std::byte>(b);
+  }
+  if (units < 0) p[0] = static_cast<std::byte>(static_cast<unsigned>(p[0]) | 0xF0);
+  return true;
+}
+
 }  // namespace
 
 SqlKind SqlKindOf(const FieldDesc& f) {
@@ -101,6 +123,7 @@ void SqlToField(const SqlValue& v, std::byte* record, const FieldDesc& f) {
     case FieldType::Decimal: {
       AnyRef ref(p, f);
       if (std::holds_alternative<int64_t>(v)) {
+        if (WriteUnitsPacked(p, f, std::get<int64_t>(v))) return;
         ref.SetNumber(Decimal::FromUnits(std::get<int64_t>(v), f.places));
       } else {
         ref.SetText(std::get<std::string>(v));

@@ -138,6 +138,12 @@ struct WindowState {
   bool statusBar = false;
   std::string statusText;
   int focus = 0;           // control with the focus, 0 none
+  int focusSelects = 0;    // counts the program's SELECTs: a new one selects
+                           // the focused entry's text, as keyboard focus does
+  bool settled = false;    // false in the state sent at OPEN: what the program
+                           // does before it next waits (the place and size
+                           // restored from its settings) is still to come, and
+                           // a desktop shows the window once it has come
   std::string cursor;      // "" normal; a cursor reference such as CursorBusy
   std::vector<MenuState> menu;
   std::vector<ControlState> controls;  // definition (tab) order

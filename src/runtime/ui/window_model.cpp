@@ -217,6 +217,8 @@ std::shared_ptr<const WindowState> WindowModel::Snapshot() {
   s->statusBar = statusBar;
   s->statusText = statusText;
   s->focus = focus;
+  s->focusSelects = focusSelects;
+  s->settled = settled;
   s->cursor = cursor;
   for (const MenuModel& m : menu) s->menu.push_back(MenuSnapshot(m));
   // Where controls placed over list cells go.
@@ -408,6 +410,7 @@ void FlushWindow(WindowModel& w) {
   u.headerChanged = old.caption != now->caption || !(old.at == now->at) ||
                     old.maximized != now->maximized || old.iconized != now->iconized ||
                     old.statusText != now->statusText || old.focus != now->focus ||
+                    old.focusSelects != now->focusSelects || old.settled != now->settled ||
                     old.cursor != now->cursor || old.frame != now->frame;
   u.menuChanged = old.menu != now->menu;
   for (const ControlState& c : now->controls) {

@@ -116,6 +116,8 @@ struct WindowModel {
   std::map<std::pair<int, int>, std::string> extra;
   std::map<int, int> alerts;   // window-wide alert slots
   int focus = 0;
+  int focusSelects = 0;        // SELECTs so far: each one asks for its entry's text selected
+  bool settled = false;        // the opening thread has waited since it opened the window
   std::vector<ControlModel> controls;  // definition order
   std::vector<MenuModel> menu;
   ScreenMetrics metrics;

@@ -206,6 +206,11 @@ int Open(const WindowDef& def, int owner) {
   ts.ready.push_back(ui_detail::MakeEvent(EventOpenWindow, 0, id));
   ts.ready.push_back(ui_detail::MakeEvent(EventSized, 0, id));
   ui_detail::FlushWindow(*w);
+  {
+    // The next flush, when the thread waits, says the window is set up.
+    Lock lock(w->mu);
+    w->settled = true;
+  }
   ClearError();
   // A faulty format or picture still opens (showing what could be read),
   // but the caller learns of it.
@@ -305,6 +310,7 @@ void Select(int control, long row) {
   if (row > 0 && c->type == ControlType::List) c->selected = row;
   if (row > 0 && c->type == ControlType::Sheet) c->selected = row;
   w->focus = control;
+  ++w->focusSelects;
   if (!c->msg.empty()) w->statusText = c->msg;
   rt::PostEvent(Thread(), ui_detail::MakeEvent(EventSelected, control, w->id));
 }

@@ -128,11 +128,12 @@ TEST_F(Report, TotalsAreExactInTheCsv) {
 }
 
 // 30 lines in three departments; SKUs given in reverse so that the sort
-// has work to do.
+// has work to do, in both cases and of two lengths, so that the in-memory
+// order must be the SKU key's.
 std::string ThreeDepartments() {
   std::string rows;
   for (int i = 1; i <= 30; ++i) {
-    rows += std::to_string(i) + ",S-" + std::to_string(100 - i) + ",line " + std::to_string(i) + "," +
+    rows += std::to_string(i) + (i % 2 ? ",s-" : ",S-") + std::to_string(i % 5 ? 100 - i : 10 - i / 5) + ",line " + std::to_string(i) + "," +
             std::to_string(i % 4) + ",1,0.5," + std::to_string(10 * (i % 3)) + ",Y\n";
   }
   return rows;
@@ -145,7 +146,7 @@ TEST_F(Report, ADepartmentTooLargeToSortInMemoryReadsTheSameRows) {
   ReportReader byKey(ReportLines::All, 3);  // every department is "large"
   std::vector<std::string> expected = Read(sorted);
   ASSERT_EQ(expected.size(), 30u + 3u + 1u);
-  EXPECT_EQ(expected.front(), "0|S-70|line 30|-1.00|-0.50");
+  EXPECT_EQ(expected.front(), "0|S-4|line 30|-1.00|-0.50");
   EXPECT_EQ(Read(byKey), expected);
 }
 

@@ -186,17 +186,36 @@ TEST_F(ReportWindowTest, PrintPreviewsThePagesAndTheSavesAskForANameFirst) {
   EXPECT_EQ(errors_, "");
 }
 
-TEST_F(ReportWindowTest, AFailedPrintIsReported) {
+TEST_F(ReportWindowTest, AFailedPrintOrSaveIsReportedAndLeavesNoFile) {
   screen_->SetPrintAnswer(rt::print::PrintFailed);
+  fs::path nowhere = dir_ / "no" / "such" / "folder";
   RunWithReport([&](int report) {
-    ASSERT_TRUE(screen_->Click(report, kPrintButton));
-    Idle();
-    auto box = screen_->Message();
-    ASSERT_TRUE(box.has_value());
-    EXPECT_EQ(box->text, "The report could not be printed.");
-    EXPECT_TRUE(screen_->AnswerMessage(rt::ButtonOk));
-    Idle();
+    struct Case {
+      int button;
+      std::string path;  // answered in the file dialog; "" none asked
+      std::string message;
+    };
+    const Case cases[] = {
+        {kPrintButton, "", "The report could not be printed."},
+        {kPdfButton, (nowhere / "r.pdf").string(), "The report could not be saved as " + (nowhere / "r.pdf").string() + "."},
+        {kCsvButton, (nowhere / "r.csv").string(), "The report could not be saved as " + (nowhere / "r.csv").string() + "."},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.message);
+      ASSERT_TRUE(screen_->Click(report, c.button));
+      Idle();
+      if (!c.path.empty()) {
+        ASSERT_TRUE(screen_->AnswerFileDialog(c.path));
+        Idle();
+      }
+      auto box = screen_->Message();
+      ASSERT_TRUE(box.has_value());
+      EXPECT_EQ(box->text, c.message);
+      EXPECT_TRUE(screen_->AnswerMessage(rt::ButtonOk));
+      Idle();
+    }
   });
+  EXPECT_FALSE(fs::exists(nowhere));
 }
 
 }  // namespace

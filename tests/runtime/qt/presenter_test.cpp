@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <map>
 
 #include "runtime/data/queue.h"
 #include "runtime/qt/help_browser.h"
@@ -357,12 +358,18 @@ TEST_F(ControlsTest, ModalWindowKeepsInputFromTheThreadsOtherWindows) {
   ASSERT_EQ(presenter_->Windows().size(), 2u);
   rt::QtWindow* modal = Window(presenter_->Windows().back());
   EXPECT_EQ(modal->Outer()->windowTitle().toStdString(), "Dialog");
-  EXPECT_FALSE(Window(w)->Surface()->isEnabled());
-  EXPECT_TRUE(modal->Surface()->isEnabled());
+  EXPECT_TRUE(Window(w)->Blocked());
+  EXPECT_FALSE(modal->Blocked());
+  // Held back, not queued: the click would open a second dialog after this.
+  QTest::mouseClick(Window(w)->Control(1), Qt::LeftButton);
+  EXPECT_TRUE(Window(w)->Control(1)->isEnabled()) << "the window keeps its look";
   QTest::mouseClick(modal->Control(1), Qt::LeftButton);
   Settle();
   EXPECT_EQ(presenter_->Windows().size(), 1u);
-  EXPECT_TRUE(Window(w)->Surface()->isEnabled());
+  EXPECT_FALSE(Window(w)->Blocked());
+  QTest::mouseClick(Window(w)->Control(1), Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(presenter_->Windows().size(), 2u) << "input reaches the window again";
 }
 
 TEST_F(ControlsTest, ControlsMadeAndDestroyedAtRunTime) {
@@ -563,13 +570,16 @@ TEST_F(ModalTest, MessageBoxAnswersTheButtonClickedAndBlocksOnlyItsThread) {
     EXPECT_EQ(box->icon(), QMessageBox::Question);
     EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Cancel));
     EXPECT_EQ(box->button(QMessageBox::Yes)->text().toStdString(), "&Yes");
-    EXPECT_FALSE(Window(w)->Surface()->isEnabled()) << "the asking thread waits";
-    EXPECT_TRUE(Window(other)->Surface()->isEnabled()) << "other threads go on";
+    EXPECT_TRUE(Window(w)->Blocked()) << "the asking thread waits";
+    EXPECT_FALSE(Window(other)->Blocked()) << "other threads go on";
+    QTest::mouseClick(Window(w)->Control(1), Qt::LeftButton);
+    QTest::mouseClick(Window(other)->Control(1), Qt::LeftButton);
     c.press(box);
     Settle();
-    EXPECT_THAT(log.Take(), ElementsAre(c.expected));
+    EXPECT_THAT(log.Take(), ElementsAre(c.expected)) << "the click during the box went nowhere";
+    EXPECT_THAT(otherLog.Take(), ElementsAre("Accepted 1"));
     EXPECT_EQ(presenter_->PendingMessage(), nullptr);
-    EXPECT_TRUE(Window(w)->Surface()->isEnabled());
+    EXPECT_FALSE(Window(w)->Blocked());
   }
 }
 
@@ -673,6 +683,126 @@ TEST_F(GeometryTest, TheFramesSizeFollowsTheUser) {
   Settle();
   EXPECT_EQ(rt::GetPropOf(frame, 0, rt::PropWidth), "400");
   EXPECT_EQ(rt::GetPropOf(frame, 0, rt::PropHeight), "300");
+}
+
+// Where each window was the moment it first showed.
+class FirstShown : public QObject {
+ public:
+  FirstShown() { QApplication::instance()->installEventFilter(this); }
+  std::map<const QWidget*, QRect> at;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    auto* w = qobject_cast<QWidget*>(o);
+    if (e->type() == QEvent::Show && w && (w->isWindow() || qobject_cast<QMdiSubWindow*>(w))) {
+      at.emplace(w, QRect(w->pos(), w->size()));
+    }
+    return false;
+  }
+};
+
+TEST_F(GeometryTest, AWindowShowsAtThePlaceRestoredRightAfterItOpened) {
+  // A window manager places a window where it is when it maps, and an MDI
+  // area places a child on showing it: the place the program restores
+  // after opening (from its settings file) must be there by then.
+  auto restore = [] {
+    rt::SetProp(0, rt::PropXPos, 30L);
+    rt::SetProp(0, rt::PropYPos, 20L);
+    rt::SetProp(0, rt::PropWidth, 150L);
+    rt::SetProp(0, rt::PropHeight, 90L);
+  };
+  FirstShown shown;
+  {
+    auto closing = Closing();
+    const int frame = Run(FrameDef(), [] { return 0; }, restore);
+    rt::WindowDef childDef = ChildDef("Child");
+    childDef.resizable = true;
+    const int child = Run(childDef, [] { return 0; }, restore);
+    for (int w : {frame, child}) {
+      rt::QtWindow* window = Window(w);
+      ASSERT_NE(window, nullptr);
+      const rt::FontMetrics units = window->Units();
+      ASSERT_TRUE(shown.at.count(window->Outer())) << w;
+      const QRect first = shown.at[window->Outer()];
+      EXPECT_EQ(first.topLeft(), rt::DialogPointToPixels(30, 20, units)) << w;
+      const QSize frameOfIt = window->SubWindow()
+                                  ? window->SubWindow()->size() - window->Surface()->size()
+                                  : QSize(0, 0);
+      EXPECT_EQ(first.size() - frameOfIt, rt::DialogSizeToPixels(150, 90, units)) << w;
+    }
+  }
+  // The first run: nothing restored, the frame at its definition's size.
+  shown.at.clear();  // the new frame may live where the old one did
+  auto closing = Closing();
+  rt::QtWindow* window = Window(Run(FrameDef(), [] { return 0; }));
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(shown.at.count(window->Outer()));
+  EXPECT_EQ(shown.at[window->Outer()].size(), rt::DialogSizeToPixels(381, 268, window->Units()));
+}
+
+TEST_F(GeometryTest, APlaceTheUserChoseStaysWhereHeLeftIt) {
+  // Pixels to dialog units and back can land a pixel off; the runtime's
+  // echo of the user's move must not move the window by that pixel.
+  auto closing = Closing();
+  ASSERT_NE(Run(FrameDef(), [] { return 0; }), 0);
+  const int w = Run(ChildDef("Child"), [] { return 0; });
+  QMdiSubWindow* sub = Window(w)->SubWindow();
+  for (const QPoint to : {QPoint(101, 57), QPoint(37, 103), QPoint(3, 3)}) {
+    sub->move(to);
+    Settle();
+    EXPECT_EQ(sub->pos(), to);
+  }
+}
+
+TEST_F(GeometryTest, AFixedSizeWindowIsFixedAndCascadeAndTileKeepItWhole) {
+  auto closing = Closing();
+  ASSERT_NE(Run(FrameDef(), [] { return 0; }), 0);
+  rt::WindowDef fixed = ChildDef("List");
+  fixed.at = {kDefault, kDefault, 300, 200};  // larger than the frame's area
+  const int a = Run(fixed, [] { return 0; });
+  const int b = Run(fixed, [] { return 0; });
+  rt::WindowDef sizable = ChildDef("Form");
+  sizable.resizable = true;
+  const int c = Run(sizable, [] { return 0; });
+  rt::QtFrameWindow* frame = presenter_->Frame();
+
+  const QSize listSize = rt::DialogSizeToPixels(300, 200, Window(a)->Units());
+  for (int w : {a, b}) {
+    QMdiSubWindow* sub = Window(w)->SubWindow();
+    EXPECT_FALSE(sub->windowFlags() & Qt::WindowMaximizeButtonHint) << "no maximise box";
+    EXPECT_TRUE(sub->windowFlags() & Qt::MSWindowsFixedSizeDialogHint) << "no resize border";
+    EXPECT_EQ(sub->minimumSize(), sub->maximumSize());
+    EXPECT_EQ(sub->sizeHint(), sub->size()) << "its real size for Cascade";
+  }
+  QMdiSubWindow* form = Window(c)->SubWindow();
+  EXPECT_NE(form->minimumSize(), form->maximumSize()) << "a resizable window stays resizable";
+  EXPECT_TRUE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
+
+  for (int action : {rt::StdCascadeWindow, rt::StdTileWindow, rt::StdCascadeWindow}) {
+    const QSize formBefore = form->widget()->size();
+    frame->Perform(action);
+    Settle();
+    for (int w : {a, b}) {
+      rt::QtWindow* list = Window(w);
+      EXPECT_EQ(list->Surface()->size(), listSize) << "action " << action;
+      EXPECT_EQ(list->SubWindow()->size() - list->Surface()->size(),
+                QSize(list->SubWindow()->contentsMargins().left() +
+                          list->SubWindow()->contentsMargins().right(),
+                      list->SubWindow()->contentsMargins().top() +
+                          list->SubWindow()->contentsMargins().bottom()))
+          << "no grey space around the list";
+    }
+    if (action == rt::StdCascadeWindow) {
+      EXPECT_EQ(form->widget()->size(), formBefore) << "a resizable one cascades at its own size";
+    }
+  }
+
+  // A fixed window of its own is fixed as well.
+  rt::WindowDef alone = rt::WindowDef::Window("Alone", {0, 0, 120, 60});
+  const int d = Run(alone, [] { return 0; });
+  QWidget* top = Window(d)->Outer();
+  EXPECT_EQ(top->minimumSize(), top->maximumSize());
+  EXPECT_FALSE(top->windowFlags() & Qt::WindowMaximizeButtonHint);
 }
 
 TEST_F(GeometryTest, MetricsAreTheFontsAndMatchTheList) {

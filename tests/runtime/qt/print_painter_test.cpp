@@ -5,8 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+
+#include <filesystem>
+
+#include "runtime/qt/print_dialogs.h"
+#include "runtime/ui/print/print_request.h"
 
 namespace rt {
 namespace {
@@ -73,6 +80,30 @@ TEST(PrintPainter, TextsStayInsideTheirColumns) {
   }
 }
 
+TEST(PrintPainter, ANumberTooWideShrinksWholeAndATextIsCut) {
+  QImage device(10, 10, QImage::Format_RGB32);
+  device.setDotsPerMeterX(2835);
+  device.setDotsPerMeterY(2835);
+  print::Text number = TextAt(0, 40, "-1246840288.26", print::Align::Right);
+  number.shrinkToFit = true;
+  auto [small, digits] = FittedText(number, &device);
+  EXPECT_EQ(digits, "-1246840288.26");
+  EXPECT_LT(small.pointSizeF(), number.size);
+  EXPECT_LE(QFontMetricsF(small, &device).horizontalAdvance(digits), 40.0);
+
+  print::Text words = TextAt(0, 40, "Extension Cord Medium White", print::Align::Left);
+  auto [same, cut] = FittedText(words, &device);
+  EXPECT_EQ(same.pointSizeF(), words.size);
+  EXPECT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
+  EXPECT_TRUE(QString::fromStdString(words.text).startsWith(cut.chopped(1)));
+
+  print::Text fits = TextAt(0, 200, "7.50", print::Align::Right);
+  fits.shrinkToFit = true;
+  auto [full, text] = FittedText(fits, &device);
+  EXPECT_EQ(full.pointSizeF(), fits.size);
+  EXPECT_EQ(text, "7.50");
+}
+
 TEST(PrintPainter, LinesAndBoxesAreInPoints) {
   print::Page page;
   page.lines.push_back(print::Line{50, 20, 150, 20, 1});
@@ -83,6 +114,43 @@ TEST(PrintPainter, LinesAndBoxesAreInPoints) {
   EXPECT_LT(qGray(image.pixel(200, 35)), 255);  // the box's left edge (thin, so grey)
   EXPECT_EQ(qGray(image.pixel(220, 35)), 255);  // an outline, not filled
   EXPECT_EQ(qGray(image.pixel(30, 20)), 255);
+}
+
+int SavePdf(const std::string& path) {
+  auto document = std::make_shared<print::Document>();
+  document->title = "Test";
+  for (const char* text : {"first", "second"}) {
+    print::Page page;
+    page.texts.push_back(TextAt(36, 200, text, print::Align::Left));
+    document->pages.push_back(page);
+  }
+  PrintRequest request;
+  request.action = PrintAction::SavePdf;
+  request.path = path;
+  request.document = document;
+  auto reply = std::make_shared<ModalReply>(-1);
+  ModalReply::Waiter waiter = reply->MakeWaiter();
+  ShowPrintDialog(request, reply, nullptr);
+  return waiter.Wait();
+}
+
+TEST(PrintDialogs, APdfIsSavedWholeUnderItsNameOrNotAtAll) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("rud-print-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::string good = (dir / "r.pdf").string();
+  ASSERT_EQ(SavePdf(good), print::PrintDone);
+  QFile f(QString::fromStdString(good));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  QByteArray bytes = f.readAll();
+  EXPECT_TRUE(bytes.startsWith("%PDF"));
+  EXPECT_TRUE(bytes.trimmed().endsWith("%%EOF"));
+  EXPECT_FALSE(fs::exists(good + ".part"));
+
+  std::string bad = (dir / "no" / "such" / "r.pdf").string();
+  EXPECT_EQ(SavePdf(bad), print::PrintFailed);
+  EXPECT_FALSE(fs::exists(bad));
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -2,11 +2,8 @@
 // (only a backup brings them back) are told apart when a read fails, by a
 // check of the file, and by a rebuild; a read set to skip damage goes on
 // past records it cannot read and counts them.
-#include <fcntl.h>
-#include <sqlite3.h>
-#include <unistd.h>
-
 #include "runtime/storage/view.h"
+#include "spoil_page.h"
 #include "storage_fixture.h"
 
 namespace rt::test {
@@ -26,35 +23,8 @@ class DamageTest : public StorageTest {
     ASSERT_EQ(f.Close(), 0);
   }
 
-  // Overwrites the `nth` leaf page of the table or index `tree` with
-  // bytes no page can hold.
   void Spoil(const std::string& tree, int nth = 3) {
-    std::string path = Path("PIDETAIL.sqlite");
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* s = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db,
-                                 "SELECT pageno FROM dbstat WHERE name = ?1 AND pagetype = 'leaf' "
-                                 "ORDER BY pageno LIMIT 1 OFFSET ?2",
-                                 -1, &s, nullptr),
-              SQLITE_OK)
-        << sqlite3_errmsg(db);
-    sqlite3_bind_text(s, 1, tree.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int(s, 2, nth);
-    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
-    long page = sqlite3_column_int64(s, 0);
-    sqlite3_finalize(s);
-    int pageSize = 0;
-    sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &s, nullptr);
-    if (sqlite3_step(s) == SQLITE_ROW) pageSize = sqlite3_column_int(s, 0);
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    ASSERT_GT(pageSize, 0);
-    std::string junk(static_cast<size_t>(pageSize), '\xAA');
-    int fd = open(path.c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(pwrite(fd, junk.data(), junk.size(), (page - 1) * pageSize), static_cast<ssize_t>(junk.size()));
-    close(fd);
+    ASSERT_TRUE(SpoilLeafPage(Path("PIDETAIL.sqlite"), tree, nth));
   }
 
   // Reads the whole file in key order; the code that ended the read.

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <functional>
+#include <thread>
 
 #include "runtime/storage/view.h"
+#include "spoil_page.h"
 #include "storage_fixture.h"
 
 namespace rt::test {
@@ -119,6 +121,41 @@ TEST_F(ReadOnlyFolderTest, ALeftOverLogWithoutSharedMemoryIsRefusedWithTheReason
     EXPECT_EQ(f.Open(OpenReadOnly | DenyNone), ErrAccessDenied);
     EXPECT_NE(FileErrorTextNow().find("log"), std::string::npos) << FileErrorTextNow();
   });
+}
+
+// A station that may only read the folder reads the file as it lay when
+// opened; when a station that may write changes it meanwhile, a read that
+// then fails says so, and does not call the file damaged.
+TEST_F(ReadOnlyFolderTest, AChangeWhileOpenedReadOnlyIsNotTakenForDamage) {
+  for (int i = 51; i <= 3000; ++i) {
+    if (i == 51) ASSERT_EQ(decl_->Instance().Open(), 0);
+    AddItem(decl_->Instance(), i, "SKU" + std::to_string(i), i % 5, "acme");
+  }
+  decl_->Instance().Close();
+  MakeReadOnly();
+  int opened[2], changed[2];
+  ASSERT_EQ(pipe(opened), 0);
+  ASSERT_EQ(pipe(changed), 0);
+  std::thread other([&] {
+    char c;
+    ASSERT_EQ(read(opened[0], &c, 1), 1);
+    // Root writes where nobody may not, as a supervisor's station would.
+    ASSERT_TRUE(SpoilLeafPage(Path("PIDETAIL.sqlite"), "records", 5));
+    ASSERT_EQ(write(changed[1], "c", 1), 1);
+  });
+  AsNobody([&] {
+    auto decl = InventoryDecl();
+    File& f = decl->Instance();
+    ASSERT_EQ(f.Open(OpenReadOnly | DenyNone), 0) << FileErrorTextNow();
+    ASSERT_EQ(write(opened[1], "o", 1), 1);
+    char c;
+    ASSERT_EQ(read(changed[0], &c, 1), 1);
+    int code = f.Set(kSortKey);
+    while (code == 0) code = f.Next();
+    EXPECT_EQ(code, ErrDriver);
+    EXPECT_NE(FileErrorTextNow().find("another station changed the file"), std::string::npos) << FileErrorTextNow();
+  });
+  other.join();
 }
 
 }  // namespace

@@ -227,6 +227,9 @@ TEST_F(ScriptRunnerTest, FailuresNameTheLineAndTheDifference) {
       {"type \"x\" into ?SAVE", 1, "line 1: cannot type \"x\": control 3 is no entry"},
       {"wait\nfrob", 2, "line 2: unknown action \"frob\""},
       {"key Ctrl+Hyper", 1, "line 1: unknown key name \"Hyper\""},
+      // A script that checks nothing must not pass.
+      {"", 0, "the script has no steps"},
+      {"# only a comment\n\n", 0, "the script has no steps"},
       // Last: it leaves text in the entry.
       {"type \"Al\" into ?NAME\nexpect text ?NAME \"Bo\"", 2,
        "line 2: expected text of ?NAME \"Bo\", got \"Al\""},

@@ -6,11 +6,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <map>
 
 #include "runtime/core/data_folder.h"
 #include "runtime/core/error_state.h"
 #include "runtime/storage/sqlite/sqlite_check.h"
+#include "runtime/storage/sqlite/sqlite_bulk.h"
 #include "runtime/storage/sqlite/sqlite_file.h"
 #include "runtime/storage/sqlite/sqlite_schema.h"
 
@@ -206,8 +208,9 @@ int MakeDatabase(const FileDecl& decl, const std::string& path, std::string* tmp
   return ErrNone;
 }
 
-int AddIndexes(const FileDecl& decl, sqlite3* db, const std::string& path) {
+int AddIndexes(const FileDecl& decl, sqlite3* db, const std::string& path, const BuildProgress& progress = nullptr) {
   for (int k = 1; k <= decl.KeyCount(); ++k) {
+    if (progress) progress("building the keys (now " + decl.Key(k)->label + ")", k - 1, decl.KeyCount());
     int rc = Exec(db, sql::CreateIndexSql(decl, k));
     if (rc != SQLITE_OK) {
       if ((rc & 0xFF) == SQLITE_CONSTRAINT) {
@@ -219,6 +222,54 @@ int AddIndexes(const FileDecl& decl, sqlite3* db, const std::string& path) {
     }
   }
   return ErrNone;
+}
+
+// Copies old.records into main.records in row order, a slice at a time,
+// so that the progress can say how far it is; one transaction in all.
+int CopyRecords(sqlite3* db, const std::string& cols, const BuildProgress& progress) {
+  constexpr int kSlice = 50000;
+  int64_t total = 0;
+  {
+    sql::Stmt count(db, "SELECT count(*) FROM old.records");
+    if (!count.ok()) return count.prepareResult();
+    int rc = sqlite3_step(count.get());
+    if (rc != SQLITE_ROW) return rc;
+    total = sqlite3_column_int64(count.get(), 0);
+  }
+  int rc = Exec(db, "BEGIN");
+  if (rc != SQLITE_OK) return rc;
+  sql::Stmt slice(db, "INSERT INTO main.records(" + cols + ") SELECT " + cols +
+                          " FROM old.records WHERE id > ?1 ORDER BY id LIMIT " + std::to_string(kSlice));
+  sql::Stmt last(db, "SELECT max(id) FROM main.records");
+  if (!slice.ok() || !last.ok()) {
+    Exec(db, "ROLLBACK");
+    return slice.ok() ? last.prepareResult() : slice.prepareResult();
+  }
+  int64_t done = 0, after = std::numeric_limits<int64_t>::min();
+  for (;;) {
+    if (progress) progress("copying the records", done, total);
+    slice.Reset();
+    sqlite3_bind_int64(slice.get(), 1, after);
+    rc = sqlite3_step(slice.get());
+    if (rc != SQLITE_DONE) break;
+    int copied = sqlite3_changes(db);
+    if (copied == 0) {
+      rc = SQLITE_OK;
+      break;
+    }
+    done += copied;
+    last.Reset();
+    rc = sqlite3_step(last.get());
+    if (rc != SQLITE_ROW) break;
+    after = sqlite3_column_int64(last.get(), 0);
+  }
+  slice.Reset();
+  last.Reset();
+  if (rc != SQLITE_OK) {
+    Exec(db, "ROLLBACK");
+    return rc;
+  }
+  return Exec(db, "COMMIT");
 }
 
 int Finish(const FileDecl& decl, sqlite3* db, const std::string& tmp, const std::string& path) {
@@ -307,7 +358,9 @@ class KeyedFileDriver final : public Driver {
       ::close(fd);
       return code;
     }
-    *out = std::make_unique<sql::SqliteFile>(decl, db, path, !write, fd);
+    auto file = std::make_unique<sql::SqliteFile>(decl, db, path, !write, fd);
+    if (name != path) file->MarkImmutable();
+    *out = std::move(file);
     ClearError();
     return ErrNone;
   }
@@ -369,10 +422,16 @@ class KeyedFileDriver final : public Driver {
     return code;
   }
 
+  int BulkLoad(const FileDecl& decl, std::unique_ptr<DriverBulkLoad>* out) override {
+    return sql::StartBulkLoad(decl, PathOf(decl), out);
+  }
+
   // Copies the records into a new database with fresh keys and puts it in
   // place of the old one.  The old file is only read, so a failure leaves
   // it as it was; a damaged index is never read at all.
-  int Build(const FileDecl& decl) override {
+  int Build(const FileDecl& decl) override { return BuildKeys(decl, nullptr); }
+
+  int BuildKeys(const FileDecl& decl, const BuildProgress& progress) override {
     std::string path = PathOf(decl);
     if (!Exists(path)) return FailWith(ErrNotFound, "ENOENT", "The data file " + Label(decl, path) + " does not exist");
     int code = CheckHeader(decl, path);
@@ -392,20 +451,20 @@ class KeyedFileDriver final : public Driver {
         if (rc == SQLITE_DONE) rc = SQLITE_OK;
       }
       std::string cols = sql::SelectList(decl);
-      if (rc == SQLITE_OK) rc = Exec(db, "INSERT INTO main.records(" + cols + ") SELECT " + cols + " FROM old.records");
+      if (rc == SQLITE_OK) rc = CopyRecords(db, cols, progress);
       if (rc != SQLITE_OK) {
         code = sql::Fail(rc, db, Label(decl, path), "rebuilding");
         if (code == ErrInvalidKeyFile || code == ErrDriver) {
           SetFileError(ErrDriver, std::string(FileErrorCodeNow()),
                        "The records of " + Label(decl, path) +
                            " are damaged and the keys cannot be rebuilt; restore the file from a backup (" +
-                           sqlite3_errmsg(db) + ")");
+                           sqlite3_errstr(rc) + ")");
           code = ErrDriver;
         }
       }
       attach = sql::Stmt();
       Exec(db, "DETACH DATABASE old");
-      if (code == ErrNone) code = AddIndexes(decl, db, path);
+      if (code == ErrNone) code = AddIndexes(decl, db, path, progress);
       if (code == ErrNone) {
         code = Finish(decl, db, tmp, path);
       } else {

@@ -1,6 +1,7 @@
 #include "runtime/storage/sqlite/sqlite_file.h"
 
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -453,9 +454,20 @@ void SqliteFile::Unregister(SqliteCursor* c) {
 
 int SqliteFile::Fail(int rc, std::string_view doing) const {
   if ((rc & 0xFF) != SQLITE_CORRUPT) return sql::Fail(rc, db_, label_, doing);
+  std::string detail = sqlite3_errmsg(db_);
+  if (immutable_) {
+    struct stat st;
+    bool moved = ::stat(path_.c_str(), &st) != 0 || st.st_size != openedSize_ ||
+                 static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec != openedMtimeNs_;
+    if (moved) {
+      return FailWith(ErrDriver, "changed under a read-only open",
+                      "Error " + std::string(doing) + " " + label_ +
+                          ": another station changed the file while this station, which may only read its folder, "
+                          "had it open; close it and open it again (" + detail + ")");
+    }
+  }
   // The engine says "damaged" alike for a key and for the records; which
   // it is decides between a rebuild and a backup, so find out (once).
-  std::string detail = sqlite3_errmsg(db_);
   if (!damageKnown_) {
     int64_t count = 0;
     std::string problem;
@@ -898,6 +910,15 @@ void SqliteFile::RestoreCurrent(const RecordPointer& pointer) {
     for (int i = 0; i < decl_.Layout().FieldCount(); ++i) curValues_[i] = Column(s, 2 + i);
   }
   sqlite3_reset(s);
+}
+
+void SqliteFile::MarkImmutable() {
+  immutable_ = true;
+  struct stat st;
+  if (::stat(path_.c_str(), &st) == 0) {
+    openedSize_ = st.st_size;
+    openedMtimeNs_ = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  }
 }
 
 bool SqliteFile::RowReadable(int64_t id) {

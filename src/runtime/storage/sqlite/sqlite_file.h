@@ -1,11 +1,12 @@
 // An open file of the keyed-file driver, and its cursors.
 //
 // Navigation is by keyset: a cursor remembers the order values and row id
-// of the last row it read and continues with a condition the index can
-// seek on,
-//     k >= ?1 AND (k > ?1 OR id > ?2)
-// nested once per order part, never with OFFSET, so a page costs the same
-// anywhere in the file.  A cursor reads a few rows ahead and releases its
+// of the last row it read and continues from them, never with OFFSET, so a
+// page costs the same anywhere in the file.  Each step is one statement
+// per order part that the index can seek on: first the rest of the current
+// value's duplicates (k = ?1 AND id > ?2), then the values after it
+// (k > ?1).  The single condition k >= ?1 AND (k > ?1 OR id > ?2) would
+// seek on k alone and walk every duplicate of the current value.  A cursor reads a few rows ahead and releases its
 // statement at once; writes and transactions drop what it read ahead, and
 // the next read seeks again from the remembered values.
 #pragma once
@@ -66,6 +67,10 @@ class SqliteFile final : public DriverFile {
   // cannot be read (their index entries still can), and count them
   // (SEND "SKIPPED" answers how many since it was switched on).
   bool SkipsDamage() const { return skipDamaged_; }
+  // Opened as the file lay on disk (a folder this station may only read):
+  // remembers how it lay, so that a change by a station that may write
+  // is not taken for damage.
+  void MarkImmutable();
   void CountSkipped() { ++skipped_; }
   bool RowReadable(int64_t id);
   // The order values of the row with `id`; false when there is none.
@@ -100,6 +105,8 @@ class SqliteFile final : public DriverFile {
   std::vector<bool> keyField_;       // field i belongs to some key (never stored NULL)
   int64_t dataVersion_ = -1;         // PRAGMA data_version last seen
   bool skipDamaged_ = false;
+  bool immutable_ = false;
+  long long openedSize_ = -1, openedMtimeNs_ = -1;
   int64_t skipped_ = 0;
   mutable bool damageKnown_ = false;  // a read found damage and it was looked into
   mutable bool recordsDamaged_ = false;

@@ -161,6 +161,11 @@ std::shared_ptr<const WindowState> HeadlessPresenter::Window(int window) const {
   return it == windows_.end() ? nullptr : it->second;
 }
 
+std::string HeadlessPresenter::Caption(int window) const {
+  std::shared_ptr<const WindowState> w = Window(window);
+  return w ? w->caption : std::string();
+}
+
 namespace {
 
 HeadlessPresenter::ControlInfo InfoOf(const ControlState& c) {
@@ -204,18 +209,7 @@ std::optional<HeadlessPresenter::ControlInfo> HeadlessPresenter::Control(int win
 int HeadlessPresenter::ControlNumber(int window, const std::string& use) const {
   std::lock_guard<std::mutex> lock(mu_);
   const WindowState* w = Find(window);
-  if (w == nullptr) return 0;
-  for (const ControlState& c : w->controls) {
-    if (c.use == use) return c.number;
-  }
-  std::function<int(const std::vector<MenuState>&)> walk = [&](const std::vector<MenuState>& v) {
-    for (const MenuState& m : v) {
-      if (m.use == use) return m.number;
-      if (int n = walk(m.items)) return n;
-    }
-    return 0;
-  };
-  return walk(w->menu);
+  return w ? NumberOfUse(*w, use) : 0;
 }
 
 std::vector<std::vector<std::string>> HeadlessPresenter::ListCells(int window, int list) const {

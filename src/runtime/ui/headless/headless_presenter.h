@@ -24,10 +24,11 @@
 #include <vector>
 
 #include "runtime/ui/presenter.h"
+#include "runtime/ui/script/script_screen.h"
 
 namespace rt {
 
-class HeadlessPresenter : public Presenter {
+class HeadlessPresenter : public Presenter, public ScriptScreen {
  public:
   HeadlessPresenter();
   ~HeadlessPresenter() override;
@@ -49,60 +50,31 @@ class HeadlessPresenter : public Presenter {
   void ShowFileDialog(const FileDialogRequest& request, std::shared_ptr<ModalReply> reply) override;
 
   // ---- Queries ----------------------------------------------------------
-  struct WindowInfo {
-    int id = 0;
-    int thread = 0;
-    int ordinal = 0;
-    std::string caption;
-    bool active = false;
-  };
   // Open windows in the order they opened.
-  std::vector<WindowInfo> Windows() const;
+  std::vector<WindowInfo> Windows() const override;
   // The id of the n-th open window (1-based, in opening order) with this
   // caption; 0 none.
-  int FindWindow(const std::string& caption, int occurrence = 1) const;
-  int ActiveWindow() const;
+  int FindWindow(const std::string& caption, int occurrence = 1) const override;
+  int ActiveWindow() const override;
+  std::string Caption(int window) const override;
   std::shared_ptr<const WindowState> Window(int window) const;
 
-  struct ControlInfo {
-    int number = 0;
-    std::string use;
-    ControlType type = ControlType::Prompt;
-    std::string text;   // what it shows (an entry's contents, a caption)
-    bool enabled = true;
-    bool visible = true;
-    bool focused = false;
-  };
-  std::vector<ControlInfo> Controls(int window) const;
-  std::optional<ControlInfo> Control(int window, int control) const;
+  std::vector<ControlInfo> Controls(int window) const override;
+  std::optional<ControlInfo> Control(int window, int control) const override;
   // By use name ("?CHANGE:2"); 0 none.
-  int ControlNumber(int window, const std::string& use) const;
+  int ControlNumber(int window, const std::string& use) const override;
 
   // The rows a list shows, top first, each its cells' display text.
-  std::vector<std::vector<std::string>> ListCells(int window, int list) const;
+  std::vector<std::vector<std::string>> ListCells(int window, int list) const override;
   // The highlighted row as a row on the screen (1 = the top row shown);
   // 0 when no shown row is highlighted.
-  int ListHighlightedRow(int window, int list) const;
+  int ListHighlightedRow(int window, int list) const override;
 
-  struct PendingMessage {
-    int thread = 0;
-    std::string caption;
-    std::string text;
-    std::string icon;
-    std::vector<MessageButton> buttons;
-    int defaultButton = 0;
-  };
   // The oldest unanswered message box.
-  std::optional<PendingMessage> Message() const;
+  std::optional<PendingMessage> Message() const override;
   int MessagesShown() const;   // every box shown so far, answered or not
 
-  struct PendingPopup {
-    int thread = 0;
-    std::string menuText;
-    std::vector<std::string> items;  // display text of the choosable entries,
-                                     // entry n at index n-1
-  };
-  std::optional<PendingPopup> Popup() const;
+  std::optional<PendingPopup> Popup() const override;
 
   // Every print request so far, oldest first.
   std::vector<PrintRequest> Prints() const;
@@ -122,48 +94,48 @@ class HeadlessPresenter : public Presenter {
 
   // ---- Input -------------------------------------------------------------
   // A key (KeyEnter, 'A', KeyCtrlHome ...) on control, 0 the focused one.
-  bool PressKey(int window, int keyCode, int control = 0);
+  bool PressKey(int window, int keyCode, int control = 0) override;
   // Types text into an entry: it gets the focus and then holds text.
-  bool TypeText(int window, int control, const std::string& text);
-  bool Click(int window, int control);
-  bool DoubleClick(int window, int control);
-  bool RightClick(int window, int control);
+  bool TypeText(int window, int control, const std::string& text) override;
+  bool Click(int window, int control) override;
+  bool DoubleClick(int window, int control) override;
+  bool RightClick(int window, int control) override;
   // On a list cell; row is the row on the screen (1 = the top row shown),
   // column a format column.  Row 0 clicks the header.
-  bool ClickCell(int window, int list, int row, int column = 1);
-  bool DoubleClickCell(int window, int list, int row, int column = 1);
-  bool RightClickCell(int window, int list, int row, int column = 1);
-  bool Wheel(int window, int list, int notches);      // positive turns up
+  bool ClickCell(int window, int list, int row, int column = 1) override;
+  bool DoubleClickCell(int window, int list, int row, int column = 1) override;
+  bool RightClickCell(int window, int list, int row, int column = 1) override;
+  bool Wheel(int window, int list, int notches) override;      // positive turns up
   bool PressScrollBar(int window, int list, ScrollPart part);
   bool DragThumb(int window, int list, int position);
-  bool ChooseTab(int window, int tab);
+  bool ChooseTab(int window, int tab) override;
   // A menu bar item by its texts, ampersands optional: {"&File", "E&xit"}.
-  bool ChooseMenu(int window, const std::vector<std::string>& path);
-  bool Resize(int window, int width, int height);
-  bool CloseWindow(int window);
-  bool Activate(int window);
+  bool ChooseMenu(int window, const std::vector<std::string>& path) override;
+  bool Resize(int window, int width, int height) override;
+  bool CloseWindow(int window) override;
+  bool Activate(int window) override;
 
   // Answers the oldest pending message box with a button code or its label
   // (ampersands optional); false when none is pending or it has no such
   // button.
   bool AnswerMessage(int button);
-  bool AnswerMessage(const std::string& label);
+  bool AnswerMessage(const std::string& label) override;
   // Chooses entry n (1-based) of the oldest pending popup, or an entry by
   // its text, or dismisses it.
-  bool ChoosePopup(int entry);
-  bool ChoosePopup(const std::string& text);
-  bool DismissPopup();
+  bool ChoosePopup(int entry) override;
+  bool ChoosePopup(const std::string& text) override;
+  bool DismissPopup() override;
 
   // Answers the oldest pending file dialog with a path, or cancels it;
   // false when none is pending.
   bool AnswerFileDialog(const std::string& path);
   bool CancelFileDialog();
 
-  std::string LastRefusal() const;
+  std::string LastRefusal() const override;
 
   // A readable picture of a window: caption, then one line per control
   // ("[5] entry ?PID:SKU:5 'ABC' focused"), list rows as cell texts.
-  std::string Dump(int window) const;
+  std::string Dump(int window) const override;
 
  private:
   struct Box {

@@ -5,8 +5,9 @@
 // them on a printer, into a preview or into a PDF, all through one painter,
 // so what is previewed is what prints and what is saved.  Nothing here
 // knows a font's metrics: a text is given the width of its column and the
-// renderer cuts what does not fit, so a long text never runs into the next
-// column whatever font the printer ends up using.
+// renderer cuts (or, for a number, shrinks) what does not fit, so a long
+// text never runs into the next column whatever font the printer ends up
+// using.
 #pragma once
 
 #include <memory>
@@ -25,6 +26,9 @@ struct Text {
   Align align = Align::Left;
   double size = 9;       // points
   bool bold = false;
+  // What does not fit its box: cut short (a description), or drawn
+  // smaller until it fits (a number, which must never lose a digit).
+  bool shrinkToFit = false;
 };
 
 struct Line {

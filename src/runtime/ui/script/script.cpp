@@ -1,5 +1,10 @@
 #include "runtime/ui/script/script.h"
 
+#include <functional>
+
+#include "runtime/core/idle.h"
+#include "runtime/ui/script/script_screen.h"
+
 namespace rt {
 
 std::string ControlRef::Describe() const {
@@ -10,5 +15,21 @@ std::string ControlRef::Describe() const {
   }
   return {};
 }
+
+int ScriptScreen::NumberOfUse(const WindowState& window, const std::string& use) {
+  for (const ControlState& c : window.controls) {
+    if (c.use == use) return c.number;
+  }
+  std::function<int(const std::vector<MenuState>&)> walk = [&](const std::vector<MenuState>& v) {
+    for (const MenuState& m : v) {
+      if (m.use == use) return m.number;
+      if (int n = walk(m.items)) return n;
+    }
+    return 0;
+  };
+  return walk(window.menu);
+}
+
+bool ScriptScreen::WaitIdle(std::chrono::milliseconds timeout) { return WaitUntilIdle(timeout); }
 
 }  // namespace rt

@@ -6,9 +6,9 @@
 
 #include "runtime/core/idle.h"
 #include "runtime/ui/format/menu_text.h"
-#include "runtime/ui/headless/headless_presenter.h"
 #include "runtime/ui/script/key_names.h"
 #include "runtime/ui/script/script_parser.h"
+#include "runtime/ui/script/script_screen.h"
 
 namespace rt {
 
@@ -62,7 +62,7 @@ std::string Line(int line) { return "line " + std::to_string(line) + ": "; }
 
 }  // namespace
 
-ScriptRunner::ScriptRunner(HeadlessPresenter& presenter, ScriptOptions options)
+ScriptRunner::ScriptRunner(ScriptScreen& presenter, ScriptOptions options)
     : presenter_(presenter), options_(std::move(options)) {}
 
 ScriptResult ScriptRunner::RunText(std::string_view text) {
@@ -71,6 +71,12 @@ ScriptResult ScriptRunner::RunText(std::string_view text) {
     ScriptResult r;
     r.failedLine = parsed.errorLine;
     r.message = parsed.error;
+    return r;
+  }
+  if (parsed.script.steps.empty()) {
+    // A run that checks nothing must not pass as though it had.
+    ScriptResult r;
+    r.message = "the script has no steps";
     return r;
   }
   return Run(parsed.script);
@@ -87,13 +93,14 @@ ScriptResult ScriptRunner::Run(const Script& script) {
       result.failedLine = step.line;
       return result;
     }
+    if (options_.settled) options_.settled(step.line);
   }
   result.ok = true;
   return result;
 }
 
 bool ScriptRunner::Idle(const ScriptStep& step, ScriptResult& result) {
-  if (WaitUntilIdle(timeout_)) return true;
+  if (presenter_.WaitIdle(timeout_)) return true;
   std::string busy = BusyReport();
   while (!busy.empty() && busy.back() == '\n') busy.pop_back();
   for (char& c : busy)
@@ -113,7 +120,7 @@ bool ScriptRunner::TargetWindow(int& window, std::string& why) const {
   window = presenter_.FindWindow(caption_, ordinal_);
   if (window != 0) return true;
   std::vector<std::string> open;
-  for (const HeadlessPresenter::WindowInfo& w : presenter_.Windows()) open.push_back(w.caption);
+  for (const ScriptScreen::WindowInfo& w : presenter_.Windows()) open.push_back(w.caption);
   why = "window " + Quoted(caption_) + (ordinal_ > 1 ? " " + std::to_string(ordinal_) : "") +
         " is not open (open: " + QuotedList(open) + ")";
   return false;
@@ -134,7 +141,7 @@ bool ScriptRunner::ResolveControl(int window, const ControlRef& ref, int& number
       // text is only a fallback.
       std::string wanted = WithoutMnemonics(ref.name);
       int hidden = 0;
-      for (const HeadlessPresenter::ControlInfo& c : presenter_.Controls(window)) {
+      for (const ScriptScreen::ControlInfo& c : presenter_.Controls(window)) {
         if (Trim(WithoutMnemonics(c.text)) != wanted) continue;
         if (c.visible) {
           number = c.number;
@@ -147,8 +154,8 @@ bool ScriptRunner::ResolveControl(int window, const ControlRef& ref, int& number
     }
   }
   if (number != 0) return true;
-  std::shared_ptr<const WindowState> w = presenter_.Window(window);
-  why = "window " + Quoted(w ? w->caption : std::to_string(window)) + " has no control " +
+  const std::string caption = presenter_.Caption(window);
+  why = "window " + Quoted(caption.empty() ? std::to_string(window) : caption) + " has no control " +
         ref.Describe();
   return false;
 }
@@ -187,7 +194,7 @@ bool ScriptRunner::Step(const ScriptStep& step, ScriptResult& result) {
       std::this_thread::sleep_for(std::chrono::milliseconds(step.count));
       return true;
     case Action::Answer: {
-      std::optional<HeadlessPresenter::PendingMessage> m = presenter_.Message();
+      std::optional<ScriptScreen::PendingMessage> m = presenter_.Message();
       if (!m) return fail("no message box is open to answer " + Quoted(step.texts[0]));
       if (presenter_.AnswerMessage(step.texts[0])) return true;
       std::vector<std::string> labels;
@@ -197,7 +204,7 @@ bool ScriptRunner::Step(const ScriptStep& step, ScriptResult& result) {
     }
     case Action::Popup:
     case Action::DismissPopup: {
-      std::optional<HeadlessPresenter::PendingPopup> p = presenter_.Popup();
+      std::optional<ScriptScreen::PendingPopup> p = presenter_.Popup();
       if (!p) return fail("no popup menu is open");
       bool done = step.action == Action::DismissPopup ? presenter_.DismissPopup()
                   : step.texts.empty()                 ? presenter_.ChoosePopup(step.count)
@@ -208,7 +215,7 @@ bool ScriptRunner::Step(const ScriptStep& step, ScriptResult& result) {
                   " (entries: " + QuotedList(p->items) + ")");
     }
     case Action::ExpectMessage: {
-      std::optional<HeadlessPresenter::PendingMessage> m = presenter_.Message();
+      std::optional<ScriptScreen::PendingMessage> m = presenter_.Message();
       std::string want = "a message box " + Quoted(step.texts[0]);
       if (!m) return expected(want, "none");
       if (m->caption != step.texts[0])
@@ -218,12 +225,12 @@ bool ScriptRunner::Step(const ScriptStep& step, ScriptResult& result) {
       return true;
     }
     case Action::ExpectNoMessage: {
-      std::optional<HeadlessPresenter::PendingMessage> m = presenter_.Message();
+      std::optional<ScriptScreen::PendingMessage> m = presenter_.Message();
       if (m) return expected("no message box", Quoted(m->caption) + ": " + Quoted(m->text));
       return true;
     }
     case Action::ExpectPopup: {
-      std::optional<HeadlessPresenter::PendingPopup> p = presenter_.Popup();
+      std::optional<ScriptScreen::PendingPopup> p = presenter_.Popup();
       if (!p) return expected("a popup menu", "none");
       std::vector<std::string> got, want;
       for (const std::string& s : p->items) got.push_back(WithoutMnemonics(s));
@@ -232,13 +239,13 @@ bool ScriptRunner::Step(const ScriptStep& step, ScriptResult& result) {
       return true;
     }
     case Action::ExpectNoPopup: {
-      std::optional<HeadlessPresenter::PendingPopup> p = presenter_.Popup();
+      std::optional<ScriptScreen::PendingPopup> p = presenter_.Popup();
       if (p) return expected("no popup menu", "one with " + QuotedList(p->items));
       return true;
     }
     case Action::ExpectWindows: {
       std::vector<std::string> open;
-      for (const HeadlessPresenter::WindowInfo& w : presenter_.Windows())
+      for (const ScriptScreen::WindowInfo& w : presenter_.Windows())
         open.push_back(w.caption);
       if (open != step.texts) return expected("windows " + QuotedList(step.texts), QuotedList(open));
       return true;
@@ -246,7 +253,7 @@ bool ScriptRunner::Step(const ScriptStep& step, ScriptResult& result) {
     case Action::ExpectWindow:
     case Action::ExpectNoWindow: {
       int count = 0;
-      for (const HeadlessPresenter::WindowInfo& w : presenter_.Windows())
+      for (const ScriptScreen::WindowInfo& w : presenter_.Windows())
         count += w.caption == step.texts[0];
       std::string got = std::to_string(count) + " open";
       if (step.action == Action::ExpectNoWindow) {
@@ -259,9 +266,10 @@ bool ScriptRunner::Step(const ScriptStep& step, ScriptResult& result) {
       return true;
     }
     case Action::ExpectActive: {
-      std::shared_ptr<const WindowState> w = presenter_.Window(presenter_.ActiveWindow());
-      std::string got = w ? Quoted(w->caption) : "none";
-      if (!w || w->caption != step.texts[0])
+      const int active = presenter_.ActiveWindow();
+      const std::string caption = active ? presenter_.Caption(active) : std::string();
+      std::string got = active ? Quoted(caption) : "none";
+      if (!active || caption != step.texts[0])
         return expected("active window " + Quoted(step.texts[0]), got);
       return true;
     }
@@ -279,7 +287,7 @@ bool ScriptRunner::Step(const ScriptStep& step, ScriptResult& result) {
     if (!Idle(step, result)) return false;
   }
   int control = 0;
-  std::optional<HeadlessPresenter::ControlInfo> info;
+  std::optional<ScriptScreen::ControlInfo> info;
   if (step.hasControl) {
     if (!ResolveControl(window, step.control, control, why)) return fail(why);
     info = presenter_.Control(window, control);
@@ -314,7 +322,7 @@ bool ScriptRunner::Step(const ScriptStep& step, ScriptResult& result) {
              refused("choose menu " + QuotedList(step.texts));
     case Action::Type: {
       if (!step.hasControl) {
-        for (const HeadlessPresenter::ControlInfo& c : presenter_.Controls(window))
+        for (const ScriptScreen::ControlInfo& c : presenter_.Controls(window))
           if (c.focused) control = c.number;
         if (control == 0) return fail("no control has the focus to type into");
       }
@@ -421,7 +429,7 @@ bool ScriptRunner::Step(const ScriptStep& step, ScriptResult& result) {
     case Action::ExpectFocused: {
       if (info->focused) return true;
       std::string got = "no control focused";
-      for (const HeadlessPresenter::ControlInfo& c : presenter_.Controls(window))
+      for (const ScriptScreen::ControlInfo& c : presenter_.Controls(window))
         if (c.focused) got = "focus on " + std::to_string(c.number) + (c.use.empty() ? "" : " " + c.use);
       return expected(name + " focused", got);
     }

@@ -1,5 +1,6 @@
-// Runs a scripted-user script against the headless presenter, as a person
-// would use the program: every step first waits until the program is idle,
+// Runs a scripted-user script against a screen (the headless presenter's
+// or the desktop's), as a person would use the program: every step first
+// waits until the program is idle,
 // so what a step sees never depends on timing.  The first failed step ends
 // the run; its message names the line ("line 12: expected ..., got ...").
 //
@@ -18,7 +19,7 @@
 
 namespace rt {
 
-class HeadlessPresenter;
+class ScriptScreen;
 
 struct ScriptOptions {
   // How long a step waits for the program to settle; "timeout MS" in a
@@ -26,6 +27,9 @@ struct ScriptOptions {
   std::chrono::milliseconds idleTimeout{5000};
   // Told each step's line before it runs ("line 3: click 21"); may be empty.
   std::function<void(const std::string&)> trace;
+  // Told each step's line once it has passed and the program has settled
+  // again (a desktop run may take a picture of the screen); may be empty.
+  std::function<void(int line)> settled;
 };
 
 struct ScriptResult {
@@ -38,10 +42,11 @@ struct ScriptResult {
 
 class ScriptRunner {
  public:
-  explicit ScriptRunner(HeadlessPresenter& presenter, ScriptOptions options = {});
+  explicit ScriptRunner(ScriptScreen& screen, ScriptOptions options = {});
 
   ScriptResult Run(const Script& script);
-  // Parses, then runs; a parse error fails the run before any step.
+  // Parses, then runs; a parse error, or a script without a single step,
+  // fails the run before any step.
   ScriptResult RunText(std::string_view text);
 
  private:
@@ -50,7 +55,7 @@ class ScriptRunner {
   bool TargetWindow(int& window, std::string& why) const;
   bool ResolveControl(int window, const ControlRef& ref, int& number, std::string& why) const;
 
-  HeadlessPresenter& presenter_;
+  ScriptScreen& presenter_;
   ScriptOptions options_;
   std::string caption_;    // "" follows the active window
   int ordinal_ = 1;

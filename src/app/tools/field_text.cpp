@@ -1,0 +1,138 @@
+#include "app/tools/field_text.h"
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+
+#include "dictionary/pidetail.h"
+#include "runtime/data/decimal.h"
+
+namespace app::tools {
+namespace {
+
+std::string Upper(std::string_view s) {
+  std::string u(s);
+  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return u;
+}
+
+std::string_view Trimmed(std::string_view s) {
+  size_t b = s.find_first_not_of(" \t");
+  size_t e = s.find_last_not_of(" \t");
+  return b == std::string_view::npos ? std::string_view() : s.substr(b, e - b + 1);
+}
+
+constexpr std::chrono::sys_days kDayZero{std::chrono::year(1800) / std::chrono::December / 28};
+
+bool Digits(std::string_view s) {
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+  }
+  return !s.empty();
+}
+
+}  // namespace
+
+int FieldOfHeader(const rt::RecordLayout& layout, std::string_view name) {
+  std::string n = Upper(Trimmed(name));
+  if (n.rfind("PID:", 0) == 0) n = n.substr(4);
+  for (int f = 1; f <= layout.FieldCount(); ++f) {
+    if (Upper(rt::RecordLayout::BareLabel(layout.Field(f)->label)) == n) return f;
+  }
+  return 0;
+}
+
+bool IsDateField(int field) { return field == PID::OLDDATE || field == PID::NEWDATE; }
+
+std::optional<int32_t> ParseIsoDate(std::string_view t) {
+  if (t.size() != 10 || t[4] != '-' || t[7] != '-' || !Digits(t.substr(0, 4)) || !Digits(t.substr(5, 2)) ||
+      !Digits(t.substr(8, 2))) {
+    return std::nullopt;
+  }
+  auto num = [&](size_t at, size_t n) { return std::stoi(std::string(t.substr(at, n))); };
+  std::chrono::year_month_day d{std::chrono::year(num(0, 4)), std::chrono::month(static_cast<unsigned>(num(5, 2))),
+                                std::chrono::day(static_cast<unsigned>(num(8, 2)))};
+  if (!d.ok()) return std::nullopt;
+  return static_cast<int32_t>((std::chrono::sys_days(d) - kDayZero).count());
+}
+
+std::string IsoDate(int32_t day) {
+  if (day == 0) return "";
+  std::chrono::year_month_day d{kDayZero + std::chrono::days(day)};
+  int y = static_cast<int>(d.year());
+  // Years ISO's four digits cannot hold keep the day number, which reads back the same.
+  if (y < 1 || y > 9999) return std::to_string(day);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", y, static_cast<unsigned>(d.month()),
+                static_cast<unsigned>(d.day()));
+  return text;
+}
+
+std::string FieldText(int field, const rt::AnyRef& ref) {
+  if (!rt::IsNumeric(ref.Type())) {
+    std::string s = ref.Text();
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  }
+  if (IsDateField(field)) return IsoDate(static_cast<int32_t>(ref.Number().ToInt()));
+  if (ref.Type() == rt::FieldType::Decimal) return ref.Number().ToFixed(ref.Places());
+  return ref.Text();
+}
+
+std::optional<std::string> CheckFieldText(int field, const rt::FieldDesc& f, std::string_view text) {
+  if (!rt::IsNumeric(f.type)) {
+    if (text.size() > f.size) {
+      return "the text for " + f.label + " is " + std::to_string(text.size()) + " characters long; it holds " +
+             std::to_string(f.size);
+    }
+    return std::nullopt;
+  }
+  std::string t(Trimmed(text));
+  if (t.empty()) {
+    // Every record is found by its sort number; a blank one is not zero.
+    if (field == PID::SORTNUMBER) return "the sort number (" + f.label + ") is blank";
+    return std::nullopt;
+  }
+  if (IsDateField(field) && t.find('-', 1) != std::string::npos) {
+    if (ParseIsoDate(t)) return std::nullopt;
+    return "\"" + t + "\" is not a date (" + f.label + " takes YYYY-MM-DD)";
+  }
+  std::optional<rt::Decimal> d = rt::Decimal::Parse(t);
+  if (!d) return "\"" + t + "\" is not a number (" + f.label + ")";
+  rt::Decimal n = d->Normalized();
+  int places = f.type == rt::FieldType::Decimal ? f.places : 0;
+  if (n.Places() > places) {
+    return places == 0 ? "\"" + t + "\" is not a whole number (" + f.label + ")"
+                       : "\"" + t + "\" has more than " + std::to_string(places) + " decimal places (" + f.label + ")";
+  }
+  bool fits;
+  switch (f.type) {
+    case rt::FieldType::Long: fits = n >= rt::Decimal::FromInt(INT32_MIN) && n <= rt::Decimal::FromInt(INT32_MAX); break;
+    case rt::FieldType::Short: fits = n >= rt::Decimal::FromInt(INT16_MIN) && n <= rt::Decimal::FromInt(INT16_MAX); break;
+    case rt::FieldType::UShort: fits = n >= rt::Decimal::FromInt(0) && n <= rt::Decimal::FromInt(UINT16_MAX); break;
+    case rt::FieldType::Byte: fits = n >= rt::Decimal::FromInt(0) && n <= rt::Decimal::FromInt(255); break;
+    default: {
+      __int128 limit = 1;
+      for (int i = 0; i < f.Digits(); ++i) limit *= 10;
+      __int128 units = n.Rescaled(places).Units();
+      fits = units < limit && -units < limit;
+    }
+  }
+  if (!fits) return "\"" + t + "\" is too large for " + f.label;
+  return std::nullopt;
+}
+
+void SetFieldText(int field, rt::AnyRef ref, std::string_view text) {
+  if (!rt::IsNumeric(ref.Type())) {
+    ref.SetText(std::string(text));
+    return;
+  }
+  std::string_view t = Trimmed(text);
+  if (IsDateField(field) && t.find('-', 1) != std::string_view::npos) {
+    ref.SetNumber(rt::Decimal::FromInt(*ParseIsoDate(t)));
+    return;
+  }
+  ref.SetNumber(t.empty() ? rt::Decimal() : *rt::Decimal::Parse(t));
+}
+
+}  // namespace app::tools

@@ -1,0 +1,91 @@
+#include "app/tools/file_repair.h"
+
+#include <chrono>
+
+#include "dictionary/pidetail.h"
+#include "runtime/core/error_state.h"
+#include "runtime/storage/file.h"
+
+namespace app::tools {
+namespace {
+
+std::string Reason() {
+  return rt::FileErrorTextNow().empty() ? rt::ErrorTextNow() : rt::FileErrorTextNow();
+}
+
+// Prints what the check found; true when the file is whole.
+bool Report(const char* command, const rt::FileCheck& c, std::ostream& log) {
+  for (std::string p : c.problems) {
+    for (char& ch : p) {
+      if (ch == '\n') ch = ' ';
+    }
+    log << command << ":   " << p << "\n";
+  }
+  if (c.recordsDamaged) {
+    log << command << ": " << c.records << " records read; some records of " << PIDetail().Name()
+        << " are damaged and cannot be read.\n"
+        << command << ": Rebuilding the keys cannot repair this: restore the file from a backup"
+        << " (\"rud-erez export FILE.csv\" saves the records that can still be read).\n";
+    return false;
+  }
+  if (c.keysDamaged) {
+    log << command << ": " << c.records << " records read, all whole; the keys of " << PIDetail().Name()
+        << " are damaged.\n"
+        << command << ": Close the program on every station, then run \"rud-erez rebuild\" to build them anew.\n";
+    return false;
+  }
+  log << command << ": " << c.records << " records read; the records and keys of " << PIDetail().Name()
+      << " are whole.\n";
+  return true;
+}
+
+}  // namespace
+
+int RunCheck(std::ostream& log) {
+  rt::FileDecl& decl = PIDetail();
+  log << "check: checking " << decl.Name() << " (" << rt::DriverFor(decl).PathOf(decl) << ")\n" << std::flush;
+  rt::FileCheck c;
+  if (rt::CheckFile(decl, &c) != rt::ErrNone) {
+    log << "check: " << Reason() << "\n";
+    return 1;
+  }
+  return Report("check", c, log) ? 0 : 1;
+}
+
+int RunRebuild(std::ostream& log) {
+  rt::FileDecl& decl = PIDetail();
+  log << "rebuild: rebuilding the keys of " << decl.Name() << " (" << rt::DriverFor(decl).PathOf(decl) << ")\n"
+      << std::flush;
+  auto started = std::chrono::steady_clock::now();
+  auto lastShown = started - std::chrono::seconds(1);
+  std::string lastStep;
+  rt::BuildProgress progress = [&](const std::string& step, int64_t done, int64_t total) {
+    auto now = std::chrono::steady_clock::now();
+    if (step == lastStep && now - lastShown < std::chrono::seconds(1)) return;
+    lastStep = step;
+    lastShown = now;
+    log << "rebuild: " << step << ": " << done << " of " << total << "\n" << std::flush;
+  };
+  // A file instance of this thread alone; BUILD needs it closed here and
+  // everywhere else (it says so when another station has it open).
+  rt::File& file = decl.Instance();
+  if (file.IsOpen()) file.Close();
+  if (file.Build(progress) != rt::ErrNone) {
+    log << "rebuild: the keys were not rebuilt; the file is as it was.\n"
+        << "rebuild: " << Reason() << "\n";
+    return 1;
+  }
+  double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  log << "rebuild: " << decl.KeyCount() << " keys built anew in " << static_cast<int64_t>(seconds * 10) / 10.0
+      << " s; checking the result\n"
+      << std::flush;
+  rt::FileCheck c;
+  if (rt::CheckFile(decl, &c) != rt::ErrNone) {
+    log << "rebuild: " << Reason() << "\n";
+    return 1;
+  }
+  return Report("rebuild", c, log) ? 0 : 1;
+}
+
+}  // namespace app::tools

@@ -1,0 +1,272 @@
+// CSV import: rows read and checked outside any transaction, then written
+// in bulk (an empty file) or in short transactions (a file with records).
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+#include "app/tools/count_data.h"
+#include "app/tools/csv.h"
+#include "app/tools/dictionary_scope.h"
+#include "app/tools/field_text.h"
+#include "app/tools/tool_support.h"
+#include "data/file_access.h"
+#include "data/transaction.h"
+#include "dictionary/pidetail.h"
+#include "runtime/core/error_state.h"
+#include "runtime/storage/bulk_load.h"
+#include "runtime/storage/file.h"
+
+namespace app::tools {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A checked row as a record image, waiting for its transaction.
+struct ReadyRow {
+  int64_t line = 0;
+  std::vector<std::byte> record;
+};
+
+class Importer {
+ public:
+  Importer(std::istream& in, kit::FileAccess& access, const ImportOptions& options)
+      : reader_(in), access_(access), options_(options), lastProgress_(Clock::now()) {}
+
+  ImportSummary Run() {
+    if (!ReadHeader()) return s_;
+    if (!OpenForTool(access_, &s_.error)) return s_;
+    std::unique_ptr<rt::BulkLoad> bulk;
+    if (options_.allowBulk) {
+      // The bulk load needs the file closed here; it claims it for itself.
+      access_.CloseFile();
+      if (!access_.FILE->IsOpen()) rt::BulkLoad::Start(*access_.FILE, &bulk);
+      if (!bulk && !OpenForTool(access_, &s_.error)) return s_;
+    }
+    s_.bulk = bulk != nullptr;
+    if (bulk) {
+      LoadInBulk(*bulk);
+    } else {
+      WriteInTransactions();
+      access_.CloseFile();
+    }
+    // Duplicates show when their batch is written, after later rows were read.
+    std::stable_sort(s_.problems.begin(), s_.problems.end(),
+                     [](const RowProblem& a, const RowProblem& b) { return a.line < b.line; });
+    return s_;
+  }
+
+ private:
+  bool ReadHeader() {
+    const rt::RecordLayout& layout = PIDetail().Layout();
+    std::vector<std::string> header;
+    if (!reader_.Next(header)) {
+      s_.error = reader_.Error().empty() ? "The file is empty: its first line must name the fields"
+                                         : "The first line cannot be read: " + reader_.Error();
+      return false;
+    }
+    for (const std::string& name : header) {
+      int f = FieldOfHeader(layout, name);
+      if (f == 0) {
+        s_.error = "The first line must name the fields; \"" + name + "\" is not a field of PIDetail";
+        return false;
+      }
+      if (std::find(columns_.begin(), columns_.end(), f) != columns_.end()) {
+        s_.error = "The first line names " + layout.Field(f)->label + " twice";
+        return false;
+      }
+      columns_.push_back(f);
+    }
+    if (std::find(columns_.begin(), columns_.end(), int(PID::SORTNUMBER)) == columns_.end()) {
+      s_.error = "The first line must name PID:SORTNUMBER, the key of every record";
+      return false;
+    }
+    return true;
+  }
+
+  void Progress(int64_t value, bool now = false) {
+    if (!options_.progress) return;
+    Clock::time_point t = Clock::now();
+    if (!now && t - lastProgress_ < options_.progressEvery) return;
+    lastProgress_ = t;
+    options_.progress(value);
+  }
+
+  // The next row that passes its checks, in the file's record buffer;
+  // false at the end of the input.  Rows that fail are noted and skipped.
+  bool NextRow() {
+    const rt::RecordLayout& layout = PIDetail().Layout();
+    for (;;) {
+      bool got = reader_.Next(row_);
+      if (!got && reader_.Error().empty()) return false;
+      if (got && row_.size() == 1 && row_[0].empty()) continue;  // a blank line
+      ++s_.rows;
+      if ((s_.rows & 255) == 0) Progress(s_.rows);
+      if (!got) {
+        s_.problems.push_back({reader_.Line(), reader_.Error()});
+        continue;
+      }
+      if (row_.size() != columns_.size()) {
+        s_.problems.push_back({reader_.Line(), "the row has " + std::to_string(row_.size()) +
+                                                   " fields; the first line names " + std::to_string(columns_.size())});
+        continue;
+      }
+      std::optional<std::string> problem;
+      for (size_t i = 0; i < row_.size() && !problem; ++i) {
+        problem = CheckFieldText(columns_[i], *layout.Field(columns_[i]), row_[i]);
+      }
+      if (problem) {
+        s_.problems.push_back({reader_.Line(), *problem});
+        continue;
+      }
+      access_.FILE->Clear();
+      for (size_t i = 0; i < row_.size(); ++i) SetFieldText(columns_[i], access_.BufferField(columns_[i]), row_[i]);
+      return true;
+    }
+  }
+
+  void Duplicate(int64_t line) {
+    s_.problems.push_back({line, "sort number " + access_.BufferField(PID::SORTNUMBER).Text() +
+                                     " is already in the file"});
+  }
+
+  void Stop(int64_t lostFrom, std::string why) {
+    s_.stopped = std::move(why);
+    s_.lostFrom = lostFrom;
+  }
+
+  // Every row into the empty file, which shows them only once all are in.
+  void LoadInBulk(rt::BulkLoad& bulk) {
+    int64_t loaded = 0, first = 0;
+    while (NextRow()) {
+      if (first == 0) first = reader_.Line();
+      int code = bulk.Add();
+      if (code == rt::ErrNone) {
+        ++loaded;
+      } else if (code == rt::ErrDuplicateKey) {
+        Duplicate(reader_.Line());
+      } else {
+        Stop(first, "line " + std::to_string(reader_.Line()) + " could not be written (error " +
+                        std::to_string(code) + ": " + LastFailureText() + ")");
+        return;
+      }
+    }
+    Progress(s_.rows, true);
+    int code = bulk.Finish([&](int key, int) { Progress(-key, true); });
+    if (code != rt::ErrNone) {
+      Stop(first, "the rows could not be saved (error " + std::to_string(code) + ": " + LastFailureText() + ")");
+      return;
+    }
+    s_.imported = loaded;
+  }
+
+  void WriteInTransactions() {
+    std::vector<ReadyRow> batch;
+    size_t size = access_.FILE->RecordSize(), n = 0;
+    for (;;) {
+      // Read and check rows first: no transaction is open meanwhile, so
+      // between two transactions other stations get their turn.
+      while (n < static_cast<size_t>(std::max(1, options_.batch)) && NextRow()) {
+        if (batch.size() <= n) batch.emplace_back();
+        batch[n].line = reader_.Line();
+        batch[n].record.assign(access_.FILE->Record(), access_.FILE->Record() + size);
+        ++n;
+      }
+      if (n == 0) return;
+      size_t written = Write(batch, n);
+      if (written == 0) return;
+      // Rows a transaction ended by time did not take wait for the next.
+      std::rotate(batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(written),
+                  batch.begin() + static_cast<std::ptrdiff_t>(n));
+      n -= written;
+    }
+  }
+
+  // One transaction over the first rows, ended after `batchTime`; answers
+  // how many rows it took, 0 when the import must stop.
+  size_t Write(const std::vector<ReadyRow>& rows, size_t n) {
+    int64_t first = rows[0].line;
+    if (kit::EnrolFile(access_.FILE) != 0 || kit::BeginTransaction(10) != 0) {
+      Stop(first, "no transaction could be started (error " + std::to_string(rt::ErrorCodeNow()) + ": " +
+                      LastFailureText() + ")");
+      return 0;
+    }
+    Clock::time_point start = Clock::now();
+    int64_t added = 0;
+    size_t i = 0;
+    while (i < n) {
+      const ReadyRow& r = rows[i++];
+      access_.FILE->Clear();
+      std::memcpy(access_.FILE->Record(), r.record.data(), r.record.size());
+      if (access_.TryAddRecord() == kit::SevBenign) {
+        ++added;
+      } else if (access_.LASTERROR == 15) {
+        Duplicate(r.line);
+      } else {
+        // The transaction is lost whole, whatever the engine did with it.
+        std::string why = "line " + std::to_string(r.line) + " could not be written (error " +
+                          std::to_string(access_.LASTERROR) + ": " + LastFailureText() + ")";
+        kit::RollbackTransaction();
+        Stop(first, why);
+        return 0;
+      }
+      if (Clock::now() - start >= options_.batchTime) break;
+    }
+    if (kit::CommitTransaction() != 0) {
+      Stop(first, "the rows could not be saved (error " + std::to_string(rt::ErrorCodeNow()) + ": " +
+                      LastFailureText() + ")");
+      return 0;
+    }
+    s_.imported += added;
+    return i;
+  }
+
+  CsvReader reader_;
+  kit::FileAccess& access_;
+  const ImportOptions& options_;
+  ImportSummary s_;
+  std::vector<int> columns_;
+  std::vector<std::string> row_;
+  Clock::time_point lastProgress_;
+};
+
+}  // namespace
+
+ImportSummary ImportCsv(std::istream& in, kit::FileAccess& access, const ImportOptions& options) {
+  return Importer(in, access, options).Run();
+}
+
+int RunImport(const std::string& csvPath, std::ostream& log) {
+  std::ifstream in(csvPath, std::ios::binary);
+  if (!in) {
+    log << "import: " << csvPath << " cannot be read\n";
+    return 1;
+  }
+  DictionaryScope dictionary;
+  ImportOptions options;
+  options.progress = [&](int64_t rows) {
+    if (rows >= 0) log << "import: " << rows << " rows read\n" << std::flush;
+    else log << "import: key " << -rows << " of " << PIDetail().KeyCount() << " built\n" << std::flush;
+  };
+  ImportSummary s = ImportCsv(in, dictionary.Access(), options);
+  if (!s.error.empty()) {
+    log << "import: " << csvPath << ": " << s.error << "; nothing was imported\n";
+    return 1;
+  }
+  for (const RowProblem& p : s.problems) log << csvPath << ":" << p.line << ": skipped: " << p.reason << "\n";
+  if (!s.stopped.empty()) {
+    log << "import: stopped: " << s.stopped << "\n";
+    if (s.imported == 0) {
+      log << "import: none of the rows of " << csvPath << " are in PIDetail\n";
+    } else {
+      log << "import: " << s.imported << " rows of " << csvPath << " are in PIDetail; the rows from line "
+          << s.lostFrom << " on were not imported\n";
+    }
+    return 1;
+  }
+  log << "import: " << s.rows << " rows read, " << s.imported << " imported, " << s.problems.size()
+      << " skipped\n";
+  return 0;
+}
+
+}  // namespace app::tools

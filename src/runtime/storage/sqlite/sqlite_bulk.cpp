@@ -1,0 +1,258 @@
+// The keyed-file driver's bulk load: the records go into a new database
+// beside the empty file, in one transaction with no journal worth the
+// name (a crash only loses a file nobody has seen) and no index; unique
+// keys are checked in memory as rows come; every key is built by one sort
+// once the rows are in, then the database is synced and renamed over the
+// empty file.  The empty file is
+// locked exclusively all along (flock, as the driver's own opens lock it).
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <unordered_set>
+
+#include "runtime/core/error_state.h"
+#include "runtime/storage/file_error.h"
+#include "runtime/storage/sqlite/sqlite_bulk.h"
+#include "runtime/storage/sqlite/sqlite_db.h"
+#include "runtime/storage/sqlite/sqlite_schema.h"
+
+namespace rt::sql {
+namespace {
+
+bool SyncPath(const std::string& path, int flags) {
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+class SqliteBulkLoad final : public DriverBulkLoad {
+ public:
+  SqliteBulkLoad(const FileDecl& decl, std::string path) : decl_(decl), path_(std::move(path)) {
+    label_ = decl_.Name() + " (" + path_ + ")";
+    tmp_ = path_ + ".load-" + std::to_string(::getpid());
+  }
+  ~SqliteBulkLoad() override {
+    insert_ = Stmt();
+    if (db_) sqlite3_close_v2(db_);
+    if (!tmp_.empty()) {
+      ::unlink(tmp_.c_str());
+      ::unlink((tmp_ + "-journal").c_str());
+      ::unlink((tmp_ + "-wal").c_str());
+      ::unlink((tmp_ + "-shm").c_str());
+    }
+    if (lockFd_ >= 0) {
+      flock(lockFd_, LOCK_UN);
+      ::close(lockFd_);
+    }
+  }
+
+  int Start() {
+    lockFd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (lockFd_ < 0 && errno != ENOENT) {
+      return FailWith(ErrAccessDenied, std::strerror(errno), "The data file " + label_ + " could not be opened: " +
+                                                                 std::strerror(errno));
+    }
+    if (lockFd_ >= 0 && flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+      return FailWith(ErrAccessDenied, "locked", "The data file " + label_ + " is in use by another station");
+    }
+    if (lockFd_ >= 0) {
+      int code = CheckEmpty();
+      if (code != ErrNone) return code;
+      RemoveStaleLoads();
+    }
+    ::unlink(tmp_.c_str());
+    int rc = sqlite3_open_v2(tmp_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    if (rc == SQLITE_OK) {
+      sqlite3_extended_result_codes(db_, 1);
+      // A rollback journal in memory: a failed row is still undone, and the
+      // pages the load appends are never copied.  The file is synced once,
+      // before it takes the real name.
+      rc = Exec(db_, "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; PRAGMA cache_size = -131072;"
+                     "PRAGMA temp_store = MEMORY; PRAGMA threads = 4");
+    }
+    if (rc == SQLITE_OK) rc = Exec(db_, CreateTableSql(decl_));
+    if (rc == SQLITE_OK) rc = Exec(db_, "BEGIN");
+    if (rc == SQLITE_OK) {
+      int n = decl_.Layout().FieldCount();
+      std::string sql = "INSERT INTO records(ver";
+      for (int i = 1; i <= n; ++i) (sql += ',') += FieldColumn(i);
+      for (int b = 1; b <= decl_.BlobCount(); ++b) (sql += ',') += BlobColumn(b);
+      sql += ") VALUES(1";
+      for (int i = 0; i < n + decl_.BlobCount(); ++i) sql += ",?";
+      sql += ")";
+      insert_ = Stmt(db_, sql);
+      if (!insert_.ok()) rc = insert_.prepareResult();
+    }
+    if (rc != SQLITE_OK) return Fail(rc, db_, label_, "loading");
+    keyField_.assign(decl_.Layout().FieldCount() + 1, false);
+    for (int k = 1; k <= decl_.KeyCount(); ++k) {
+      for (const auto& c : decl_.Key(k)->components) keyField_[c.field] = true;
+      if (!decl_.Key(k)->duplicates) unique_.push_back({k, KeyOrder(decl_, k), {}});
+    }
+    ClearError();
+    return ErrNone;
+  }
+
+  int Add(const RecordImage& image) override {
+    // Unique keys are checked here, as their index would; every index is
+    // built after the rows are in, by one sort each.
+    values_.resize(unique_.size());
+    for (size_t u = 0; u < unique_.size(); ++u) {
+      values_[u] = KeyValue(unique_[u], image);
+      if (unique_[u].seen.count(values_[u])) {
+        return FailWith(ErrDuplicateKey, "duplicate",
+                        "Adding the record would duplicate key " + decl_.Key(unique_[u].key)->label + " of " +
+                            decl_.Name() + ", which allows no duplicates; nothing was written");
+      }
+    }
+    for (size_t u = 0; u < unique_.size(); ++u) unique_[u].seen.insert(std::move(values_[u]));
+    sqlite3_stmt* s = insert_.get();
+    const auto& layout = decl_.Layout();
+    int n = layout.FieldCount();
+    for (int i = 1; i <= n; ++i) {
+      // Null flags as the driver's own writes keep them: key fields never NULL.
+      bool null = image.nulls && static_cast<int>(image.nulls->size()) >= i && (*image.nulls)[i - 1] == '1' &&
+                  !keyField_[i];
+      if (null) sqlite3_bind_null(s, i);
+      else Bind(s, i, FieldToSql(image.record, *layout.Field(i)));
+    }
+    for (int b = 1; b <= decl_.BlobCount(); ++b) {
+      if (image.blobs && static_cast<int>(image.blobs->size()) >= b) {
+        const auto& v = (*image.blobs)[b - 1];
+        sqlite3_bind_blob(s, n + b, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+      } else {
+        sqlite3_bind_zeroblob(s, n + b, 0);
+      }
+    }
+    int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (rc == SQLITE_DONE) {
+      ClearError();
+      return ErrNone;
+    }
+    return Fail(rc, db_, label_, "loading records into");
+  }
+
+  int Finish(const std::function<void(int built, int keys)>& keyBuilt) override {
+    insert_ = Stmt();
+    int rc = Exec(db_, "COMMIT");
+    int keys = decl_.KeyCount();
+    for (int k = 1; k <= keys && rc == SQLITE_OK; ++k) {
+      rc = Exec(db_, CreateIndexSql(decl_, k));
+      if (rc == SQLITE_OK && keyBuilt) keyBuilt(k, keys);
+    }
+    if (rc == SQLITE_OK) rc = Exec(db_, "PRAGMA journal_mode = WAL");
+    if (rc != SQLITE_OK) return Fail(rc, db_, label_, "building the keys of");
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    if (!SyncPath(tmp_, O_RDONLY)) {
+      return FailWith(ErrDriver, std::strerror(errno), "The loaded records of " + label_ +
+                                                           " could not be made durable: " + std::strerror(errno));
+    }
+    // The empty file's log goes with it; nobody has it open (the lock).
+    ::unlink((path_ + "-wal").c_str());
+    ::unlink((path_ + "-shm").c_str());
+    if (::rename(tmp_.c_str(), path_.c_str()) != 0) {
+      int e = errno;
+      return FailWith(ErrAccessDenied, std::strerror(e),
+                      "The loaded records could not be put in place of " + label_ + ": " + std::strerror(e));
+    }
+    tmp_.clear();
+    SyncPath(FolderOf(path_), O_RDONLY | O_DIRECTORY);
+    ClearError();
+    return ErrNone;
+  }
+
+ private:
+  // What a load that crashed left beside the file; with the file locked no
+  // other load of it can be running.
+  void RemoveStaleLoads() {
+    std::string folder = FolderOf(path_);
+    std::string prefix = path_.substr(path_.rfind('/') + 1) + ".load-";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    while (dirent* e = ::readdir(dir)) {
+      if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0) ::unlink((folder + "/" + e->d_name).c_str());
+    }
+    ::closedir(dir);
+  }
+
+  struct UniqueKey {
+    int key;
+    std::vector<OrderPart> order;
+    std::unordered_set<std::string> seen;  // the values loaded, as the index compares them
+  };
+
+  // The key's values in `image` as one string that is equal exactly when
+  // the index would call the values equal (NOCASE folds ASCII letters).
+  std::string KeyValue(const UniqueKey& key, const RecordImage& image) const {
+    std::string out;
+    for (const OrderPart& p : key.order) {
+      SqlValue v = FieldToSql(image.record, *decl_.Layout().Field(p.field));
+      if (const int64_t* i = std::get_if<int64_t>(&v)) {
+        char bytes[1 + sizeof *i] = {'i'};
+        std::memcpy(bytes + 1, i, sizeof *i);
+        out.append(bytes, sizeof bytes);
+      } else if (const std::string* t = std::get_if<std::string>(&v)) {
+        uint32_t n = static_cast<uint32_t>(t->size());
+        char bytes[1 + sizeof n] = {'t'};
+        std::memcpy(bytes + 1, &n, sizeof n);
+        out.append(bytes, sizeof bytes);
+        for (char c : *t) out += p.noCase && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+      } else {
+        out += 'n';
+      }
+    }
+    return out;
+  }
+
+  int CheckEmpty() {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    bool empty = false;
+    if (rc == SQLITE_OK) {
+      Stmt s(db, "SELECT 1 FROM records LIMIT 1");
+      rc = s.ok() ? sqlite3_step(s.get()) : s.prepareResult();
+      empty = rc == SQLITE_DONE;
+      if (rc == SQLITE_ROW || rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    int code = rc == SQLITE_OK ? ErrNone : Fail(rc, db, label_, "reading");
+    sqlite3_close_v2(db);
+    if (code != ErrNone) return code;
+    if (!empty) return FailWith(ErrNotSupported, "", label_ + " holds records; a bulk load needs an empty file");
+    return ErrNone;
+  }
+
+  const FileDecl& decl_;
+  std::string path_, label_, tmp_;
+  int lockFd_ = -1;
+  sqlite3* db_ = nullptr;
+  Stmt insert_;
+  std::vector<bool> keyField_;
+  std::vector<UniqueKey> unique_;
+  std::vector<std::string> values_;
+};
+
+}  // namespace
+
+int StartBulkLoad(const FileDecl& decl, const std::string& path, std::unique_ptr<DriverBulkLoad>* out) {
+  auto load = std::make_unique<SqliteBulkLoad>(decl, path);
+  int code = load->Start();
+  if (code != ErrNone) return code;
+  *out = std::move(load);
+  return ErrNone;
+}
+
+}  // namespace rt::sql

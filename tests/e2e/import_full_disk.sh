@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Import onto a full disk (a small tmpfs): the import stops, exits 1 and
+# says how many of its rows are in the file; an export then finds exactly
+# those.  Into an empty file (the bulk load) that is none, and no scrap
+# of the load is left behind.  Needs the right to mount (root); skips
+# (77) without it.
+set -u
+program=$1 work=$2
+disk=$work/disk
+cleanup() { umount "$disk" 2>/dev/null; }
+trap cleanup EXIT
+umount "$disk" 2>/dev/null
+rm -rf "$work" && mkdir -p "$disk"
+mount -t tmpfs -o size=16m tmpfs "$disk" 2>/dev/null || { echo "cannot mount a tmpfs; skipped"; exit 77; }
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+awk 'BEGIN { print "SortNumber,SKU,Description,Vendor,PartNumber";
+             srand(3); for (i = 1; i <= 200000; i++) printf "%d,S%08d,Item %d in a box,V%d,P%09d\r\n", i * 7, int(rand() * 1e8), i, i % 50, int(rand() * 1e9) }' \
+  > "$work/big.csv"
+printf 'SortNumber,SKU\n1,FIRST\n2,SECOND\n' > "$work/small.csv"
+records() { "$program" --data "$1" export "$work/out.csv" >/dev/null || fail "export of $1"; echo $(($(wc -l < "$work/out.csv") - 1)); }
+
+# An empty file: loaded in bulk, so all or nothing.
+"$program" --data "$disk/empty" import "$work/big.csv" > "$work/log1" 2>&1
+[ $? -eq 1 ] || fail "a failed import must exit 1: $(tail -3 "$work/log1")"
+grep -q "none of the rows of .* are in PIDetail" "$work/log1" || fail "no count in: $(tail -3 "$work/log1")"
+grep -q "disk is full" "$work/log1" || fail "the reason is not told: $(tail -3 "$work/log1")"
+[ "$(records "$disk/empty")" -eq 0 ] || fail "rows in the file after a failed bulk load"
+ls "$disk/empty" | grep -q load- && fail "the bulk load left its file behind"
+
+# A file with lines: written in transactions, so some are in.
+"$program" --data "$disk/some" import "$work/small.csv" >/dev/null || fail "small import"
+"$program" --data "$disk/some" import "$work/big.csv" > "$work/log2" 2>&1
+[ $? -eq 1 ] || fail "a failed import must exit 1: $(tail -3 "$work/log2")"
+n=$(sed -n 's/^import: \([0-9]*\) rows of .* are in PIDetail.*/\1/p' "$work/log2")
+[ -n "$n" ] && [ "$n" -gt 0 ] || fail "no count in: $(tail -3 "$work/log2")"
+[ "$(records "$disk/some")" -eq $((n + 2)) ] || fail "the file holds $(records "$disk/some") records, the import said $n + 2"
+exit 0
