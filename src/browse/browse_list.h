@@ -179,8 +179,7 @@ class BrowseList : public ViewCursor {
   int32_t CURRENTCHOICE = 0;  // the highlighted row, 1-based in the display queue; 0 = none
   int32_t CURRENTEVENT = 0;  // the scroll event being handled
   int32_t DELETECONTROL = 0;  // the Delete button; 0 = none
-  // the rows' in-place editor, bound by PrepareInPlaceEditor; null before
-  BrowseInPlaceEditor* EIP = nullptr;
+  BrowseInPlaceEditor* EIP = nullptr;  // the rows' in-place editor: given, or made by PrepareInPlaceEditor
   std::unique_ptr<ColumnEditorQueue> EDITLIST;  // the column editors handed to the in-place editor; owned
   uint8_t ENTERACTION = 0;  // in-place editing: action flags for Enter
   // column bindings, owned: left the record field, right the display queue field
