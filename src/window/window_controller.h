@@ -156,10 +156,10 @@ class WindowController {
   uint8_t AUTOTOOLBAR = 0;  // a tab change makes the toolbar router choose its target again (1 after Setup)
   std::unique_ptr<std::vector<ResponseButton>> BUTTONS;  // buttons that close the window with a response
   std::unique_ptr<std::vector<ComponentEntry>> CL;  // components sharing the window, in the order added
-  uint8_t CANCELACTION = 0;  // what cancelling an update window does (3 after Setup)
-  uint8_t CHANGEACTION = 0;  // what an update window does after a change (2 after Setup)
+  uint8_t CANCELACTION = 0;  // what cancelling an update window does: kCancel... bits (3 after Setup)
+  uint8_t CHANGEACTION = 0;  // what an update window does after a change (kChangeThenClose after Setup)
   uint8_t DEAD = 0;  // 1 once Shutdown has run: the controller neither runs nor shuts down again
-  uint8_t DELETEACTION = 0;  // what an update window does before and after a delete (2 after Setup)
+  uint8_t DELETEACTION = 0;  // how an update window deletes (kDeleteAskFirst after Setup; kDeleteUnasked)
   uint8_t BATCHPROCESSING = 0;  // 1: an update window stays open for the next record
   ErrorReporter* ERRORS = nullptr;  // the reporter for messages (procedures set AppErrors)
   std::unique_ptr<std::vector<SavedFileEntry>> FILES;  // saved buffers of further files of an update window
@@ -169,7 +169,7 @@ class WindowController {
   std::unique_ptr<std::vector<HistoryFieldEntry>> HISTORY;  // fields HISTORYKEY restores
   int32_t HISTORYKEY = 0;  // the key that restores a history field; 0 none
   uint8_t INITED = 0;  // bit 0: FinishOpen ran; bit 1: the first EventSized came
-  uint8_t INSERTACTION = 0;  // what an update window does after an insert (2 after Setup)
+  uint8_t INSERTACTION = 0;  // what an update window does after an insert (kInsertThenClose after Setup)
   std::string LASTINSERTEDPOSITION;  // position of the last record inserted; cleared when the loop starts
   int32_t OKCONTROL = 0;  // the control whose acceptance completes the window; 0 none
   int32_t SAVECONTROL = 0;  // the control whose acceptance saves and keeps the window open; 0 none
