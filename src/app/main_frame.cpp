@@ -1,12 +1,12 @@
 #include "app/main_frame.h"
 
 #include "app/frame_window.h"
+#include "app/procedure_window.h"
 #include "app/procedures.h"
 #include "app/startup.h"
 #include "app/thread_state.h"
 #include "runtime/core/runtime_thread.h"
 #include "runtime/ui/accept.h"
-#include "settings/runtime_window.h"
 #include "window/toolbar_router.h"
 #include "window/window_controller.h"
 
@@ -16,37 +16,18 @@ namespace {
 // The frame's controller: its Setup and Shutdown restore and save the
 // frame's place, and the list and count items start their procedures
 // (a procedure this program does not have opens nothing).
-class FrameController : public kit::WindowController {
+class FrameController : public ProcedureWindow {
  public:
   FrameController(const rt::WindowDef& frame, kit::ToolbarRouter& toolbar)
-      : frame_(frame), toolbar_(toolbar) {}
+      : ProcedureWindow("Main", kNoFiles), frame_(frame), toolbar_(toolbar) {}
 
   kit::Severity Setup() override {
-    AppErrors().EnterProcedure("Main");
-    REQUEST = ThreadRequest();
-    kit::Severity r = WindowController::Setup();
+    kit::Severity r = ProcedureWindow::Setup();
     if (r != kit::SevBenign) return r;
     FIRSTFIELD = 1;
-    VCRREQUEST = &ToolbarRequest();
-    ERRORS = &AppErrors();
     AttachToolbar(toolbar_);
-    ThreadRequest() = 0;
-    ThreadResponse() = 0;
-    OpenWindow(frame_);
-    kit::RuntimeWindow window(MYWINDOW);
-    AppSettings().RestoreWindow("Main", window);
+    OpenAtSavedPlace(frame_);
     RegisterKeys();
-    return kit::SevBenign;
-  }
-
-  kit::Severity Shutdown() override {
-    kit::Severity r = WindowController::Shutdown();
-    if (r != kit::SevBenign) return r;
-    if (OPENED == 1) {
-      kit::RuntimeWindow window(MYWINDOW);
-      AppSettings().SaveWindow("Main", window);
-    }
-    AppErrors().LeaveProcedure();
     return kit::SevBenign;
   }
 

@@ -12,6 +12,7 @@
 #include "browse/list_queue_adapter.h"
 #include "data/file_access.h"
 #include "data/relation_links.h"
+#include "errors/message_numbers.h"
 #include "popup/popup_menu.h"
 #include "runtime/core/error_state.h"
 #include "runtime/storage/file.h"
@@ -185,6 +186,9 @@ uint8_t BrowseList::SelectSort(uint8_t n, uint8_t force) {
       }
       LoadPage(LoadFromPosition);
     } else if (LISTQUEUE->Count() > 0) {
+      // From the highlighted record (the last row when the highlight lies
+      // beyond the rows), not from whichever row was read last.
+      if (LISTQUEUE->ReadAt(CURRENTCHOICE) != rt::ErrNone) LISTQUEUE->ReadAt(LISTQUEUE->Count());
       VIEW->Reset(Trimmed(LISTQUEUE->GetRowPosition()));
       LoadPage(LoadFromPosition);
     } else {
@@ -277,6 +281,13 @@ void BrowseList::LoadPage(uint8_t mode) {
   int32_t b = 0, r = 0;
   bool fresh = false;
   if (CURRENTCHOICE == 0) CURRENTCHOICE = 1;
+  // The highlight stands on a row of the page: a row number beyond the
+  // rows there are (or beyond a page that has become shorter) is the last
+  // row, so that the rows kept above it stay what they were.
+  if (LASTITEMS > 0 && CURRENTCHOICE > LASTITEMS) CURRENTCHOICE = LASTITEMS;
+  if (mode != LoadFromPosition && LISTQUEUE->Count() > 0 && CURRENTCHOICE > LISTQUEUE->Count()) {
+    CURRENTCHOICE = static_cast<int32_t>(LISTQUEUE->Count());
+  }
   if (mode == LoadFromPosition) {
     if (RETAINROW) b = CURRENTCHOICE - 1;
   } else if (LISTQUEUE->Count() > 0) {
@@ -409,7 +420,7 @@ void BrowseList::RereadCurrentRow() {
 }
 
 uint8_t BrowseList::ReportStaleRow() {
-  if (FileAccess* p = PrimaryFile()) p->ReportError(9);
+  if (FileAccess* p = PrimaryFile()) p->ReportError(kMsgRecordChangedOrDeleted);
   return 1;
 }
 

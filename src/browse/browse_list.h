@@ -49,9 +49,9 @@ class QueryByExample {
 };
 
 struct BrowseSortOrder : SortOrder {
-  ListLocator* LOCATOR = nullptr;
+  ListLocator* LOCATOR = nullptr;  // the locator of this order, or null
   std::unique_ptr<FieldPairList> RESETS;  // left: watched field, right: its saved copy
-  BrowseThumb* THUMB = nullptr;
+  BrowseThumb* THUMB = nullptr;  // turns free-element values into scroll positions and back, or null
 };
 
 class BrowseSortOrderList : public SortOrderList {
@@ -165,57 +165,64 @@ class BrowseList : public ViewCursor {
   };
 
   // Fields, in declaration order, after the view cursor's.
-  Component WINDOWCOMPONENT;
-  uint8_t ACTIVEINVISIBLE = 0;
+  Component WINDOWCOMPONENT;  // the list's face towards its WindowController
+  uint8_t ACTIVEINVISIBLE = 0;  // 1: pages load even while the list control is hidden
+  // 1: the last page may stay short; the scroll bar shows with fewer rows than fit
   uint8_t ALLOWUNFILLED = 0;
-  uint8_t ARROWACTION = 0;
+  uint8_t ARROWACTION = 0;  // in-place editing: action flags for Up and Down (ActionFlag...)
+  // in-place delete: 4 asks first, 2 deletes nothing, anything else deletes at once
   uint8_t DELETEACTION = 0;
-  int32_t ASKPROCEDURE = 0;
-  std::unique_ptr<ListQueueAdapter> BEHAVIOR;
-  uint16_t BUFFER = 0;
-  int32_t CHANGECONTROL = 0;
-  int32_t CURRENTCHOICE = 0;
-  int32_t CURRENTEVENT = 0;
-  int32_t DELETECONTROL = 0;
+  int32_t ASKPROCEDURE = 0;  // the update procedure record actions call; 0: rows are edited in place
+  std::unique_ptr<ListQueueAdapter> BEHAVIOR;  // the adapter the Setup over a runtime queue made; owned
+  uint16_t BUFFER = 0;  // the primary record buffer Setup saved when SELECTING, restored at close
+  int32_t CHANGECONTROL = 0;  // the Change button; 0 = none
+  int32_t CURRENTCHOICE = 0;  // the highlighted row, 1-based in the display queue; 0 = none
+  int32_t CURRENTEVENT = 0;  // the scroll event being handled
+  int32_t DELETECONTROL = 0;  // the Delete button; 0 = none
+  // the rows' in-place editor, bound by PrepareInPlaceEditor; null before
   BrowseInPlaceEditor* EIP = nullptr;
-  std::unique_ptr<ColumnEditorQueue> EDITLIST;
-  uint8_t ENTERACTION = 0;
+  std::unique_ptr<ColumnEditorQueue> EDITLIST;  // the column editors handed to the in-place editor; owned
+  uint8_t ENTERACTION = 0;  // in-place editing: action flags for Enter
+  // column bindings, owned: left the record field, right the display queue field
   std::unique_ptr<FieldPairList> FIELDS;
-  uint8_t FILELOADED = 0;
-  uint8_t FOCUSLOSSACTION = 0;
-  uint8_t FREEEIP = 0;
-  uint8_t HASTHUMB = 0;
-  uint8_t HIDESELECT = 0;
-  ILISTCONTROL* ILC = nullptr;
-  int32_t INSERTCONTROL = 0;
-  int32_t ITEMSTOFILL = 0;
+  uint8_t FILELOADED = 0;  // 1: whole-file mode, the display queue holds every row of the view
+  uint8_t FOCUSLOSSACTION = 0;  // in-place editing: action flags for the focus leaving the editors
+  uint8_t FREEEIP = 0;  // 1: the list made EIP and frees it at Shutdown
+  uint8_t HASTHUMB = 0;  // 1: the list control had a vertical scroll bar when keys were registered
+  uint8_t HIDESELECT = 0;  // 1: when not SELECTING, the Select button is disabled and hidden
+  ILISTCONTROL* ILC = nullptr;  // the list control, seen through ILISTCONTROL
+  int32_t INSERTCONTROL = 0;  // the Insert button; 0 = none
+  int32_t ITEMSTOFILL = 0;  // rows the running fill still wants; after a fill, the rows it did not get
+  // rows the control shows: the display queue's upper bound (INT32_MAX when FILELOADED)
   int32_t LASTITEMS = 0;
-  BROWSEQUEUE* LISTQUEUE = nullptr;
-  uint8_t LOADPENDING = 0;
-  uint8_t LOADED = 0;
-  uint8_t NEEDREFRESH = 0;
-  std::unique_ptr<PopupMenu> POPUP;
-  uint8_t USEPOPUP = 0;
-  uint8_t EDITVIAPOPUP = 0;
-  int32_t PREVCHOICE = 0;
-  int32_t PRINTCONTROL = 0;
-  uint16_t PRINTPROCEDURE = 0;
-  QueryByExample* QUERY = nullptr;
-  int32_t QUERYCONTROL = 0;
-  int32_t QUERYRESULT = 0;
-  uint8_t QUERYSHARED = 0;
-  uint8_t QUICKSCAN = 0;
-  uint8_t RETAINROW = 0;
-  int32_t SELECTCONTROL = 0;
+  BROWSEQUEUE* LISTQUEUE = nullptr;  // the display queue, seen through BROWSEQUEUE
+  uint8_t LOADPENDING = 0;  // 1: a reload is due (page size or limits changed, or it waited while hidden)
+  uint8_t LOADED = 0;  // 1 once a page load has run
+  uint8_t NEEDREFRESH = 0;  // 1: the highlighted row went stale; the page reloads at the end of the event
+  std::unique_ptr<PopupMenu> POPUP;  // the list's popup menu; owned
+  uint8_t USEPOPUP = 0;  // 1: a right click on the list opens POPUP
+  uint8_t EDITVIAPOPUP = 0;  // 1: RegisterKeys adds Insert, Change, Delete and View items and keys to POPUP
+  int32_t PREVCHOICE = 0;  // the row whose selection change was posted last
+  int32_t PRINTCONTROL = 0;  // the Print button; 0 = none
+  uint16_t PRINTPROCEDURE = 0;  // the procedure that prints the highlighted record
+  QueryByExample* QUERY = nullptr;  // the query-by-example object, or null (no list of this program has one)
+  int32_t QUERYCONTROL = 0;  // the Query button; 0 = none
+  int32_t QUERYRESULT = 0;  // control that would show the active query's filter; unused here
+  uint8_t QUERYSHARED = 0;  // 1: a query's filter would apply to every sort order; unused here
+  uint8_t QUICKSCAN = 0;  // 1: fills of more than one row run with the primary file's fast scan on
+  uint8_t RETAINROW = 0;  // 1 (Setup's default): the highlighted row keeps its screen row across reloads
+  int32_t SELECTCONTROL = 0;  // the Select button; 0 = none
+  // 1: a completed selection re-reads the record from the file, not from the row
   uint8_t SELECTWHOLERECORD = 0;
-  uint8_t SELECTING = 0;
-  std::unique_ptr<BrowseSortOrderList> SORT;
-  uint8_t STARTATCURRENT = 0;
-  uint8_t TABACTION = 0;
-  int32_t TOOLCONTROL = 0;
+  uint8_t SELECTING = 0;  // 1: the list was opened to pick a record (the window's request is ReqSelect)
+  std::unique_ptr<BrowseSortOrderList> SORT;  // the sort orders, owned; the current entry is the active one
+  uint8_t STARTATCURRENT = 0;  // 1: the first load starts at the primary record's key values
+  uint8_t TABACTION = 0;  // in-place editing: action flags for Tab
+  int32_t TOOLCONTROL = 0;  // the Toolbox button; 0 = none
+  // a toolbar router for the list, or null; no list of this program sets one
   ToolbarRouter* TOOLBAR = nullptr;
-  int32_t VIEWCONTROL = 0;
-  WindowController* WINDOW = nullptr;
+  int32_t VIEWCONTROL = 0;  // the View button; 0 = none
+  WindowController* WINDOW = nullptr;  // the window controller that owns the list
 
   // Filled in by whoever gives the list an editor it is to free.
   EditorFreeing EDITORFREEING;

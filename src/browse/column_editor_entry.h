@@ -18,7 +18,7 @@ struct ColumnEditorEntry {
   int32_t FIELD = 0;            // the display queue field the column shows
   uint8_t FREEUP = 0;           // the editor is freed with the list
   CellEditor* CONTROL = nullptr;  // none: the column is not editable
-  int32_t COLUMN = 0;
+  int32_t COLUMN = 0;  // the list column this entry serves
 };
 
 using ColumnEditorQueue = std::vector<ColumnEditorEntry>;

@@ -101,7 +101,7 @@ void EntryListLocator::SetTypedText(std::string_view text) {
 void EntryListLocator::UpdateSearchValue() {
   bool ascending = Ascending();
   std::string text = SHADOW;
-  if (NOCASE == 1) {
+  if (NOCASE != 0) {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   }
   text = rt::QUOTE(text);

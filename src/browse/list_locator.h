@@ -51,10 +51,10 @@ class ListLocator {
   void EnableEntry(bool flag);  // the entry is disabled while the list is empty
 
   // Fields, in declaration order.
-  ViewCursor* VIEWMANAGER = nullptr;
-  int32_t CONTROL = 0;
-  rt::AnyRef FREEELEMENT;
-  uint8_t NOCASE = 0;
+  ViewCursor* VIEWMANAGER = nullptr;  // the list whose order says whether the search field sorts ascending
+  int32_t CONTROL = 0;  // the entry control that shows and edits the typed text; 0 = none
+  rt::AnyRef FREEELEMENT;  // the search field: the record field that receives the search value
+  uint8_t NOCASE = 0;  // 1: the typed text is upper-cased when the search value is built
 
  protected:
   bool Ascending();

@@ -25,7 +25,11 @@ void ListQueueAdapter::InsertAt(long n) {
 }
 int ListQueueAdapter::ReadAt(long n) {
   if (!Q) return rt::ErrNoMoreRecords;
-  return Q->Get(n) ? rt::ErrNone : rt::ErrorCodeNow();
+  if (Q->Get(n)) return rt::ErrNone;
+  // A row number beyond the queue is a failure even when the queue left
+  // no error code: the caller must not take the buffer for that row.
+  const int code = rt::ErrorCodeNow();
+  return code != rt::ErrNone ? code : rt::ErrNoMoreRecords;
 }
 void ListQueueAdapter::Rewrite() {
   if (Q) Q->Put();

@@ -38,9 +38,9 @@ class ListQueueAdapter : public BROWSEQUEUE, public ILISTCONTROL {
   void SetControlNumber(long n) override { LC = static_cast<int32_t>(n); }
 
   // Fields, in declaration order (the two interfaces come first).
-  rt::Queue* Q = nullptr;
-  rt::AnyRef S;
-  int32_t LC = 0;
+  rt::Queue* Q = nullptr;  // the display queue
+  rt::AnyRef S;  // the queue field that holds each row's view position
+  int32_t LC = 0;  // the list control
 };
 
 }  // namespace kit

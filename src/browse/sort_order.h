@@ -26,7 +26,7 @@ enum LimitType : uint8_t {
 
 struct NamedFilter {
   std::string ID;  // at most 30 characters; the list is in descending ID order
-  std::unique_ptr<std::string> FILTER;
+  std::unique_ptr<std::string> FILTER;  // the filter text; the view's filter ANDs all of an order's filters
 };
 
 struct SortOrder {
@@ -34,10 +34,10 @@ struct SortOrder {
 
   std::unique_ptr<std::vector<NamedFilter>> FILTER;  // made by the first DefineFilter
   rt::AnyRef FREEELEMENT;  // the key field that locators and thumbs work on
-  uint8_t LIMITTYPE = LimitNone;
+  uint8_t LIMITTYPE = LimitNone;  // how RANGELIST limits the records shown (LimitType)
   int MAINKEY = 0;  // the primary file's key number; 0 for an order without key
-  std::unique_ptr<std::string> ORDER;  // null when empty
-  std::unique_ptr<BufferedFieldPairList> RANGELIST;
+  std::unique_ptr<std::string> ORDER;  // the order text given to the view; null when empty
+  std::unique_ptr<BufferedFieldPairList> RANGELIST;  // the range-limit pairs, in key component order
 };
 
 class SortOrderList {

@@ -7,6 +7,7 @@
 #include "data/file_registry.h"
 #include "data/relation_links.h"
 #include "data/use_type.h"
+#include "errors/message_numbers.h"
 #include "runtime/core/error_state.h"
 #include "runtime/data/expr/regex.h"
 #include "runtime/storage/file.h"
@@ -189,7 +190,7 @@ void ViewCursor::PushOrder() {
   SortOrder* o = ActiveOrder();
   if (!VIEW) return;
   if (VIEW->SetOrder(o && o->ORDER ? *o->ORDER : std::string()) != rt::ErrNone) {
-    if (FileAccess* p = PrimaryFile()) p->ReportError(43);
+    if (FileAccess* p = PrimaryFile()) p->ReportError(kMsgViewOpenError);
   }
 }
 
@@ -253,7 +254,7 @@ void ViewCursor::RebuildFilter() {
     }
   }
   if (f.size() > kMaxFilter) f.resize(kMaxFilter);
-  if (VIEW->SetFilter(f) != rt::ErrNone && primary) primary->ReportError(43);
+  if (VIEW->SetFilter(f) != rt::ErrNone && primary) primary->ReportError(kMsgViewOpenError);
 }
 
 bool ViewCursor::ApplyLimits() {
@@ -299,7 +300,7 @@ void ViewCursor::OpenView() {
     if (code == rt::ErrNone) {
       OPENED = 1;
     } else if (code != rt::ErrAlreadyOpen) {
-      if (FileAccess* p = PrimaryFile()) p->ReportError(43);
+      if (FileAccess* p = PrimaryFile()) p->ReportError(kMsgViewOpenError);
     }
     VIEW->Buffer(PAGESIZE, PAGESBEHIND, PAGESAHEAD, TIMEOUT);
   }
@@ -318,7 +319,7 @@ void ViewCursor::CloseView() { CloseViewForced(false); }
 void ViewCursor::ResetView(int components) {
   OpenView();
   if (VIEW && VIEW->Set(components) != rt::ErrNone) {
-    if (FileAccess* p = PrimaryFile()) p->ReportError(43);
+    if (FileAccess* p = PrimaryFile()) p->ReportError(kMsgViewOpenError);
   }
 }
 
@@ -335,7 +336,7 @@ Severity ViewCursor::Read(bool forward) {
       continue;
     }
     if (code == rt::ErrNoMoreRecords) return SevNotify;
-    if (FileAccess* p = PrimaryFile()) p->ReportError(1);
+    if (FileAccess* p = PrimaryFile()) p->ReportError(kMsgRecordRetrievalError);
     return SevFatal;
   }
 }

@@ -38,8 +38,8 @@ class FileAccess;
 class RelationLinks;
 
 struct SavedViewBuffer {
-  uint16_t BUFF = 0;
-  FileAccess* FM = nullptr;
+  uint16_t BUFF = 0;  // the saved record buffer's id
+  FileAccess* FM = nullptr;  // the file access that holds it
 };
 
 inline constexpr const char* kStandardFilterId = "5 Standard";
@@ -96,19 +96,20 @@ class ViewCursor {
   FileAccess* PrimaryFile() const;
 
   // Fields, in declaration order.
-  uint8_t DISPOSEORDER = 0;
-  uint8_t OPENED = 0;
-  SortOrderList* ORDER = nullptr;
-  uint16_t PAGESAHEAD = 0;
-  uint16_t PAGESBEHIND = 0;
-  uint16_t PAGESIZE = 0;
-  RelationLinks* PRIMARY = nullptr;
-  uint16_t TIMEOUT = 0;
-  rt::View* VIEW = nullptr;
+  uint8_t DISPOSEORDER = 0;  // 1: Setup made ORDER itself, and Dispose frees it
+  uint8_t OPENED = 0;  // 1: this cursor opened VIEW (and closes it)
+  SortOrderList* ORDER = nullptr;  // the sort orders; the current entry is the active one
+  uint16_t PAGESAHEAD = 0;  // pages the view reads ahead (0 after Setup)
+  uint16_t PAGESBEHIND = 0;  // pages the view keeps behind (2 after Setup)
+  uint16_t PAGESIZE = 0;  // records per page of the view (20 after Setup)
+  RelationLinks* PRIMARY = nullptr;  // the primary file's relation object; its ME is the primary FileAccess
+  uint16_t TIMEOUT = 0;  // the view's buffer time-out (60 after Setup)
+  rt::View* VIEW = nullptr;  // the runtime view read
+  // record buffers SaveFileBuffers saved, one per view file
   std::unique_ptr<std::vector<SavedViewBuffer>> SAVEDBUFFERS;
-  uint8_t INITED = 0;
-  uint8_t KILLED = 0;
-  uint8_t USED = 0;
+  uint8_t INITED = 0;  // 1: Setup has run
+  uint8_t KILLED = 0;  // 1: Shutdown has run
+  uint8_t USED = 0;  // 1: ClaimFiles ran and ReleaseFiles has not
 
  private:
   Severity Read(bool forward);

@@ -6,6 +6,7 @@
 #include "data/file_registry.h"
 #include "data/open_tracker.h"
 #include "errors/error_reporter.h"
+#include "errors/message_numbers.h"
 #include "runtime/core/error_state.h"
 #include "runtime/data/expr/bindings.h"
 #include "runtime/storage/file.h"
@@ -151,7 +152,7 @@ Severity FileAccess::ClaimFile(int useType) {
     if (useType != UseCheckOnly) ThreadFileRegistry().RecordUse(this, useType);
     if (LAZYOPEN && !USED) {
       if (OPENED < 1) {
-        result = ReportError(42);
+        result = ReportError(kMsgFileUsedBeforeOpen);
       } else {
         uint16_t id = SaveRecordBuffer();
         result = PhysicalOpen(true);
@@ -183,7 +184,7 @@ Severity FileAccess::FailOpen(int number, bool report) {
 }
 
 Severity FileAccess::PhysicalOpen(bool report) {
-  if (ClaimFile(UseEnsureOpen) != SevBenign) return FailOpen(26, report);
+  if (ClaimFile(UseEnsureOpen) != SevBenign) return FailOpen(kMsgFileOpenError, report);
   for (int attempt = 0; attempt < 2; ++attempt) {
     int code = OPENER ? OPENER->OpenShared(OPENMODE) : static_cast<int>(rt::ErrFileNotOpen);
     if (code == rt::ErrAccessDenied && FILE) {
@@ -198,25 +199,25 @@ Severity FileAccess::PhysicalOpen(bool report) {
         AUTOINCDONE = 0;
         return SevBenign;
       case rt::ErrAccessDenied:
-        if ((OPENMODE & 0x03) == 0) return FailOpen(26, report);
+        if ((OPENMODE & 0x03) == 0) return FailOpen(kMsgFileOpenError, report);
         OPENMODE &= 0xF0;  // read-only from now on
-        ReportError(2);
+        ReportError(kMsgAccessDeniedReadOnly);
         continue;
       case rt::ErrNotFound:
-        if (!CREATE) return FailOpen(26, report);
+        if (!CREATE) return FailOpen(kMsgFileOpenError, report);
         if (FILE && FILE->Create() == rt::ErrNone) continue;
-        return FailOpen(12, report);
+        return FailOpen(kMsgFileCreationError, report);
       case rt::ErrInvalidKeyFile:
-        SetLastError(30);
+        SetLastError(kMsgInvalidKey);
         if (!report) return SevNotify;
         ReportLastError();
         if (FILE && FILE->Build() == rt::ErrNone) continue;
-        return ReportError(29);
+        return ReportError(kMsgKeyNotBuilt);
       default:
-        return FailOpen(26, report);
+        return FailOpen(kMsgFileOpenError, report);
     }
   }
-  return FailOpen(26, report);
+  return FailOpen(kMsgFileOpenError, report);
 }
 
 Severity FileAccess::CloseFile() {

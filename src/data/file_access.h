@@ -181,6 +181,14 @@ class FileAccess : public rt::FileCallback {
 
   // The record buffer in BUFFER as a whole, and a field of it (1-based).
   rt::AnyRef BufferField(int field) const;
+  // Puts a value into a field of the record buffer.  A value the field
+  // cannot hold (a quantity beyond its digits, text longer than it) is
+  // not stored as another value: the field keeps what it had and error 18
+  // ("Range Error") names the field and its range, reported or, in the
+  // Try form, only kept in LASTERROR.  SevNotify then; SevProgram for no
+  // such field.
+  Severity AssignField(int field, std::string_view text);
+  Severity TryAssignField(int field, std::string_view text);
 
   // Fields, in declaration order.
   rt::FileCallback* FILECALLBACKINTERFACE = nullptr;  // this object as the driver's notification interface for FILE

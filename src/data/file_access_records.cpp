@@ -4,6 +4,7 @@
 #include "data/file_access.h"
 #include "data/relation_links.h"
 #include "errors/error_reporter.h"
+#include "errors/message_numbers.h"
 #include "runtime/core/error_state.h"
 #include "runtime/storage/file.h"
 #include "runtime/storage/properties.h"
@@ -37,10 +38,10 @@ Severity FileAccess::Read(bool forward, bool report) {
         return SevNotify;
       case rt::ErrRecordHeld:
         if (SKIPHELDRECORDS) continue;
-        SetLastError(31);
+        SetLastError(kMsgRecordHeld);
         return report ? ReportLastError() : SevNotify;
       default:
-        SetLastError(1);
+        SetLastError(kMsgRecordRetrievalError);
         return report ? ReportLastError() : SevFatal;
     }
   }
@@ -88,15 +89,15 @@ Severity FileAccess::Add(bool report) {
   }
   if (code == rt::ErrDuplicateKey) {
     if (!report) {
-      SetLastError(15);
+      SetLastError(kMsgDuplicateKey);
       return SevNotify;
     }
     // The first key the buffer duplicates, compared with every record.
     if (!HASAUTOINC) FILE->GetAt("0");
-    if (const KeyEntry* k = NoteDuplicateKey()) ReportErrorWithText(15, KeyName(*k));
+    if (const KeyEntry* k = NoteDuplicateKey()) ReportErrorWithText(kMsgDuplicateKey, KeyName(*k));
     return SevNotify;
   }
-  SetLastError(4);
+  SetLastError(kMsgRecordInsertError);
   return report ? ReportLastError() : SevNotify;
 }
 
@@ -110,14 +111,16 @@ Severity FileAccess::Change(bool report) {
   int code = FILE->Put();
   if (code == rt::ErrNone) return SevBenign;
   if (code == rt::ErrChangedByOther) {
-    SetLastError(7);
+    // The runtime's 89 (the record changed since it was read) is the
+    // user's message 7, "changed by another station".
+    SetLastError(kMsgRecordChangedByOther);
     if (report) ReportLastError();
     // Show the other station's version, and watch it for the next try.
     FILE->Watch();
     TryReread(position);
     return SevNotify;
   }
-  SetLastError(28);
+  SetLastError(kMsgRecordNotUpdated);
   return report ? ReportLastError() : SevNotify;
 }
 
@@ -125,9 +128,9 @@ Severity FileAccess::ChangeRecord() { return Change(true); }
 Severity FileAccess::TryChangeRecord() { return Change(false); }
 
 Severity FileAccess::RemoveRecord(bool ask) {
-  if (ask && ReportError(11) != SevBenign) return SevCancel;
+  if (ask && ReportError(kMsgConfirmDelete) != SevBenign) return SevCancel;
   if (!FILE || FILE->Delete() != rt::ErrNone) {
-    SetLastError(13);
+    SetLastError(kMsgRecordNotDeleted);
     return SevNotify;
   }
   return SevBenign;
@@ -219,7 +222,7 @@ Severity FileAccess::Number(bool report) {
         }
         if (read != rt::ErrNone && read != rt::ErrNoMoreRecords) {
           RestoreRecordBuffer(id, true);
-          SetLastError(1);
+          SetLastError(kMsgRecordRetrievalError);
           return report ? ReportLastError() : SevNotify;
         }
         RestoreRecordBuffer(id, true);
@@ -233,7 +236,7 @@ Severity FileAccess::Number(bool report) {
       ++attempts;
     }
     if (code == rt::ErrDuplicateKey) NoteDuplicateKey();
-    SetLastError(35);
+    SetLastError(kMsgAutoNumberFailed);
     if (!report) return SevNotify;
     if (ReportLastError() != SevBenign) return SevNotify;
   }

@@ -5,6 +5,7 @@
 #include "data/file_access.h"
 #include "data/file_registry.h"
 #include "data/transaction.h"
+#include "errors/message_numbers.h"
 #include "runtime/core/error_state.h"
 #include "runtime/storage/file.h"
 
@@ -161,7 +162,7 @@ Severity RelationLinks::EnrolInTransaction() {
     USELOGOUT = 0;  // for good: the driver has no transactions
     return SevBenign;
   }
-  ME->ReportError(24);
+  ME->ReportError(kMsgTransactionNotFramed);
   return SevNotify;
 }
 
@@ -198,7 +199,8 @@ Severity RelationLinks::PrepareDeleteTransaction() {
 Severity RelationLinks::EarlyExit(Severity r) {
   // Whatever failed, the thread is left with no transaction and nothing
   // enrolled for one, so that its next update starts clean.
-  if (TransactionStarted()) RollbackTransaction();
+  if (began_ && TransactionStarted()) RollbackTransaction();
+  began_ = false;
   DropEnrolment();
   CloseAll(false);
   return r;

@@ -95,6 +95,9 @@ class RelationLinks {
   // may be offered again (error 36).
   Severity DeleteAttempt();
   bool retryable_ = false;
+  // This object's top-level operation started the thread's transaction;
+  // only then does a failure on its way roll it back.
+  bool began_ = false;
   // Rolls the thread's transaction back when this file uses one.
   void Rollback();
 };

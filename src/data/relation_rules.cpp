@@ -4,13 +4,11 @@
 #include "data/file_access.h"
 #include "data/relation_links.h"
 #include "data/transaction.h"
+#include "errors/message_numbers.h"
 #include "runtime/storage/file.h"
 
 namespace kit {
 namespace {
-
-constexpr uint16_t kNotUpdated = 28;  // "Record was not updated", with the driver's reason
-constexpr uint16_t kNotDeleted = 13;  // "Record was not deleted", with the driver's reason
 
 bool Active(uint8_t rule) { return rule == RuleClear || rule == RuleRestrict || rule == RuleCascade; }
 
@@ -31,20 +29,23 @@ Severity RelationLinks::UpdateWithChildren(bool fromForm) {
     if (r != SevBenign) return EarlyExit(r);
     // PrepareTransaction may have found that the driver has no transactions.
     if (USELOGOUT && BeginTransaction(LOGOUTTIMEOUT) != 0) {
-      ME->ReportError(24);
+      ME->ReportError(kMsgTransactionNotFramed);
       return EarlyExit(SevNotify);
     }
   }
   bool inTransaction = USELOGOUT != 0;
+  began_ = inTransaction;
   // Files enrolled under a top file without transactions would otherwise
   // wait for the thread's next, unrelated transaction.
   if (!inTransaction) DropEnrolment();
   r = ME->TryChangeRecord();
   if (r != SevBenign) {
     if (inTransaction) RollbackTransaction();
-    if (fromForm && ME->LASTERROR == 7) ME->LASTERROR = 8;
+    if (fromForm && ME->LASTERROR == kMsgRecordChangedByOther) ME->LASTERROR = kMsgRecordChangedShowingTheirs;
     if (r == SevNotify) ME->ReportLastError();
-    r = ME->LASTERROR == 7 || ME->LASTERROR == 8 ? SevNotify : SevAsk;
+    const bool conflict =
+        ME->LASTERROR == kMsgRecordChangedByOther || ME->LASTERROR == kMsgRecordChangedShowingTheirs;
+    r = conflict ? SevNotify : SevAsk;
     return EarlyExit(r);
   }
   EnsureRelations();
@@ -58,10 +59,11 @@ Severity RelationLinks::UpdateWithChildren(bool fromForm) {
       return EarlyExit(r);
     }
   }
+  began_ = false;  // the commit ends the transaction, whatever it answers
   // A commit that fails has undone the change; the user must hear why and
   // keep what they typed, never be told it was saved.
   if (inTransaction && CommitTransaction() != 0) {
-    ME->ReportError(kNotUpdated);
+    ME->ReportError(kMsgRecordNotUpdated);
     return EarlyExit(SevNotify);
   }
   CloseAll(false);
@@ -85,7 +87,7 @@ Severity RelationLinks::UpdateDependents(int key, BufferedFieldPairList& pairs, 
     if (ME->HitEnd() || !pairs.RightEqualsBuffer()) break;
     RememberLinks();
     if (rule == RuleRestrict) {
-      ME->SetLastError(34);
+      ME->SetLastError(kMsgReferencedNoChange);
       Rollback();
       ME->ReportLastError();
       pairs.SetLeftFromBuffer();  // the changed record shows its remembered values again
@@ -123,14 +125,14 @@ Severity RelationLinks::WriteDependentChain() {
 }
 
 Severity RelationLinks::DeleteWithChildren(bool ask) {
-  if (ask && ME->ReportError(11) != SevBenign) return SevCancel;
+  if (ask && ME->ReportError(kMsgConfirmDelete) != SevBenign) return SevCancel;
   for (;;) {
     Severity r = SevBenign;
     {
       BusyCursor busy;  // until the attempt has closed what it opened
       r = DeleteAttempt();
     }
-    if (r != SevBenign && retryable_ && ME->ReportError(36) == SevBenign) continue;
+    if (r != SevBenign && retryable_ && ME->ReportError(kMsgDeleteFailedTryAgain) == SevBenign) continue;
     return r;
   }
 }
@@ -147,10 +149,11 @@ Severity RelationLinks::DeleteAttempt() {
     if (r != SevBenign) return EarlyExit(r);
     if (USELOGOUT) {
       if (BeginTransaction(LOGOUTTIMEOUT) != 0) {
-        ME->ReportError(24);
+        ME->ReportError(kMsgTransactionNotFramed);
         return EarlyExit(SevNotify);
       }
       inTransaction = true;
+      began_ = true;
     }
   }
   if (!inTransaction) DropEnrolment();
@@ -169,11 +172,12 @@ Severity RelationLinks::DeleteAttempt() {
       ME->ReportLastError();
       r = SevNotify;
     } else if (inTransaction && CommitTransaction() != 0) {
-      ME->ReportError(kNotDeleted);  // the record is back: the commit undid the delete
+      ME->ReportError(kMsgRecordNotDeleted);  // the record is back: the commit undid the delete
       r = SevNotify;
     }
   }
-  if (r != SevBenign && TransactionStarted()) RollbackTransaction();
+  if (r != SevBenign && began_ && TransactionStarted()) RollbackTransaction();
+  began_ = false;
   CloseAll(false);
   // A refusal under RuleRestrict stays a refusal however often it is tried.
   retryable_ = r != SevBenign && RelationRefusals() == refusalsBefore;
@@ -198,7 +202,7 @@ Severity RelationLinks::DeleteDependents(int key, BufferedFieldPairList& pairs, 
     if (ME->IsRecordDeleted()) continue;
     if (rule == RuleRestrict) {
       ++RelationRefusals();
-      ME->SetLastError(33);
+      ME->SetLastError(kMsgReferencedNoDelete);
       Rollback();
       ME->ReportLastError();
       result = SevNotify;

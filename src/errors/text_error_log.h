@@ -32,7 +32,7 @@ class TextErrorLog : public ERRORLOGINTERFACE {
 
  private:
   struct Handle;
-  int32_t USAGE = 0;
+  int32_t USAGE = 0;  // opens not yet matched by a close; the file is open while above 0
   std::string path_;  // empty: the data folder's WyxError.Log
   std::unique_ptr<Handle> file_;
 };

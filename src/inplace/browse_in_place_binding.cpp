@@ -44,7 +44,7 @@ void AttachInPlaceEditor(BrowseList& list, BrowseInPlaceEditor* editor) {
   list.EDITORFREEING.inPlaceEditor = &FreeEditor;
   list.EDITORFREEING.cellEditor = &DeleteCellEditor;
   if (editor == nullptr || editor == list.EIP) return;
-  if (list.FREEEIP == 1 && list.EIP != nullptr) FreeEditor(list.EIP);
+  if (list.FREEEIP != 0 && list.EIP != nullptr) FreeEditor(list.EIP);
   list.EIP = editor;
   list.FREEEIP = 0;
 }

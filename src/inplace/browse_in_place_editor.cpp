@@ -150,7 +150,7 @@ Severity BrowseInPlaceEditor::HandleNewSelection() {
   }
   if (chosen == BC->CURRENTCHOICE) return InPlaceEditor::HandleNewSelection();
   HandleFocusLoss();
-  if (AGAIN == 1) {
+  if (AGAIN != 0) {
     // The highlight goes back; the focus stays with the cell editor.
     BC->ILC->SelectRow(BC->CURRENTCHOICE);
     return SevBenign;
@@ -162,7 +162,7 @@ Severity BrowseInPlaceEditor::HandleNewSelection() {
 }
 
 Severity BrowseInPlaceEditor::Shutdown() {
-  if (DEAD == 1 || !CL) return SevNotify;
+  if (DEAD != 0 || !CL) return SevNotify;
   // The control the user clicked to leave the row (its event is delivered
   // again once the editor has closed) keeps the focus: the list's
   // after-action step must not take it back to the list.

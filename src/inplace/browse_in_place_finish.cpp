@@ -81,7 +81,7 @@ void BrowseInPlaceEditor::SaveRow() {
   }
   // After a failure the record buffers get back what they held before the
   // row went into them; after success the saved copy is dropped.
-  file->RestoreRecordBuffer(id, AGAIN == 1);
+  file->RestoreRecordBuffer(id, AGAIN != 0);
   if (BC->VIEW != nullptr) BC->VIEW->Flush();
 }
 

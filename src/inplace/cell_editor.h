@@ -46,7 +46,7 @@ class CellEditor {
   int32_t FEQ = 0;        // the editing control; 0 while none exists
   rt::AnyRef USEVAR;      // the row field the control edits
   int32_t LISTBOXFEQ = 0; // the list control
-  uint8_t READONLY = 0;
+  uint8_t READONLY = 0;  // 1: the control is read-only (SetReadOnlyState)
   int32_t FIELDNO = 0;    // the list column this editor serves
   uint8_t REQ = 0;        // 1: the column must not be blank on completion
 };

@@ -6,7 +6,7 @@ void DeleteCellEditor(CellEditor* editor) { delete editor; }
 
 void FreeColumnEditors(ColumnEditorQueue& queue) {
   for (ColumnEditorEntry& e : queue) {
-    if (e.FREEUP == 1) DeleteCellEditor(e.CONTROL);
+    if (e.FREEUP != 0) DeleteCellEditor(e.CONTROL);
     e.CONTROL = nullptr;
   }
   queue.clear();

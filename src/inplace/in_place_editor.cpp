@@ -80,7 +80,7 @@ Severity InPlaceEditor::Setup() {
 }
 
 Severity InPlaceEditor::Shutdown() {
-  if (DEAD == 1 || !CL) return SevNotify;
+  if (DEAD != 0 || !CL) return SevNotify;
   if (EQ != nullptr) {
     for (ColumnEditorEntry& e : *EQ) {
       if (e.CONTROL != nullptr) {
@@ -124,7 +124,7 @@ Severity InPlaceEditor::HandleEvent() {
   AGAIN = 1;
   Severity r = WindowController::HandleEvent();
   if (r != SevBenign) return r;
-  return AGAIN == 1 ? SevBenign : SevFatal;
+  return AGAIN != 0 ? SevBenign : SevFatal;
 }
 
 Severity InPlaceEditor::HandleFieldEvent() {
@@ -145,7 +145,7 @@ Severity InPlaceEditor::HandleFieldEvent() {
     REPOST = rt::CurrentEvent();
     REPOSTFIELD = control;
     HandleFocusLoss();
-    if (AGAIN == 1) {
+    if (AGAIN != 0) {
       // The row stays in edit: the click must not act later on its own.
       REPOST = 0;
       REPOSTFIELD = 0;
@@ -220,7 +220,7 @@ void InPlaceEditor::HandleFocusLoss() { FinishEdit(FinishModeOf(FOCUSLOSS)); }
 void InPlaceEditor::FinishEdit(uint8_t how) {
   if ((how == FinishAsk || how == FinishSave) && AcceptAllColumns() == 0) return;
   COLUMN = 1;
-  if (AGAIN == 1) AttachColumnEditor();
+  if (AGAIN != 0) AttachColumnEditor();
 }
 
 void InPlaceEditor::Refresh(uint8_t force) {

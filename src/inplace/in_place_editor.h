@@ -79,18 +79,18 @@ class InPlaceEditor : public WindowController {
   uint8_t AGAIN = 0;               // 1 while the row edit goes on
   uint8_t* ARROW = nullptr;        // action flags of Up and Down
   int32_t COLUMN = 0;              // current list column, from 1
-  uint8_t* ENTER = nullptr;
-  ColumnEditorQueue* EQ = nullptr;
+  uint8_t* ENTER = nullptr;  // action flags of Enter
+  ColumnEditorQueue* EQ = nullptr;  // the column editors, one entry per list column
   FieldPairList* FIELDS = nullptr; // right sides: the row's fields
-  uint8_t* FOCUSLOSS = nullptr;
+  uint8_t* FOCUSLOSS = nullptr;  // action flags of the focus leaving the editors
   uint8_t INSERT = 0;              // where a new row goes (0 after, 9 before, 10 at the end)
-  int32_t LISTCONTROL = 0;
+  int32_t LISTCONTROL = 0;  // the list control edited in
   uint8_t LASTCOLUMN = 0;          // column whose editor is placed; 0 none
   int32_t REPOST = 0;              // event to post again at shutdown; 0 none
-  int32_t REPOSTFIELD = 0;
+  int32_t REPOSTFIELD = 0;  // the control REPOST goes to
   uint8_t REQ = 0;                 // the request being edited
-  uint8_t SEEKFORWARD = 0;         // direction of the next column search
-  uint8_t* TAB = nullptr;
+  uint8_t SEEKFORWARD = 0;         // direction of the next column search: 1 forward, 0 back
+  uint8_t* TAB = nullptr;  // action flags of Tab
   uint8_t MOUSELEFTINDEX = 0;      // alert slot that held KeyMouseLeft; 0 none
   uint8_t WASPRIMED = 0;           // preparing a new row put values into it
 

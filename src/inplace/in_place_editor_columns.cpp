@@ -93,7 +93,7 @@ bool InPlaceEditor::SeekEditableColumn() {
       found = true;
       break;
     }
-    if (SEEKFORWARD == 1) {
+    if (SEEKFORWARD != 0) {
       if (COLUMN >= last) {
         SEEKFORWARD = 0;
         ++turns;
@@ -140,7 +140,7 @@ uint8_t InPlaceEditor::AcceptAllColumns() {
     if (ToLong(rt::GetProp(LISTCONTROL, rt::PropColumnWidth, a)) == 0) continue;
     CellEditor& editor = *e->CONTROL;
     rt::Update(editor.FEQ);
-    bool failed = editor.REQ == 1 && IsBlank(RowField(FIELDS, static_cast<size_t>(a)));
+    bool failed = editor.REQ != 0 && IsBlank(RowField(FIELDS, static_cast<size_t>(a)));
     if (!failed) {
       // An editor that answers Cancel, or keeps the action back, refuses
       // its value.

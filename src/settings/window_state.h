@@ -11,7 +11,7 @@ namespace kit {
 inline constexpr int32_t kNotSet = INT32_MIN;  // 0x80000000: no value stored
 
 struct WindowState {
-  int32_t X = kNotSet, Y = kNotSet, W = kNotSet, H = kNotSet;
+  int32_t X = kNotSet, Y = kNotSet, W = kNotSet, H = kNotSet;  // stored position and size
   bool MAXIMIZED = false;  // stored maximised
   bool MINIMIZED = false;  // stored minimised
   bool GOT = false;  // a stored state was found

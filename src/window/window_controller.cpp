@@ -33,14 +33,14 @@ uint8_t WindowController::Execute() {
   Shutdown();
   // The loop left the window open so that Shutdown could still read it.
   const int window = MYWINDOW != 0 ? MYWINDOW : loopWindow_;
-  if (OPENED == 1 && window != 0 && rt::IsOpen(window)) rt::Close(window);
+  if (OPENED != 0 && window != 0 && rt::IsOpen(window)) rt::Close(window);
   return RESPONSE != RespNone ? RESPONSE : static_cast<uint8_t>(RespCancelled);
 }
 
 Severity WindowController::Setup() {
   // A controller lives once: set up again it would push a second binding
   // scope that no Shutdown pops.
-  if (DEAD == 1 || CL) return SevProgram;
+  if (DEAD != 0 || CL) return SevProgram;
   ORIGINALREQUEST = REQUEST;
   CL = std::make_unique<std::vector<ComponentEntry>>();
   BUTTONS = std::make_unique<std::vector<ResponseButton>>();
@@ -57,7 +57,7 @@ Severity WindowController::Setup() {
 }
 
 Severity WindowController::Shutdown() {
-  if (DEAD == 1 || !CL) return SevNotify;
+  if (DEAD != 0 || !CL) return SevNotify;
   // Each component leaves the list before it is shut down, so a component
   // that looks at the controller from its Shutdown no longer finds itself.
   while (CL && !CL->empty()) {
@@ -98,7 +98,7 @@ void WindowController::OpenWindow(const rt::WindowDef& window, int owner) {
 }
 
 void WindowController::RunEventLoop() {
-  if (DEAD == 1 || openFailed_) return;
+  if (DEAD != 0 || openFailed_) return;
   LASTINSERTEDPOSITION.clear();
   rt::AcceptLoop loop(MYWINDOW);
   loopWindow_ = loop.Window();
@@ -111,7 +111,7 @@ void WindowController::RunEventLoop() {
     int event = rt::CurrentEvent();
     bool closing = r == SevFatal ||
                    ((event == rt::EventCloseWindow || event == rt::EventCloseDown) && rt::Field() == 0);
-    if (closing && OPENED == 1) {
+    if (closing && OPENED != 0) {
       // The runtime would close the window now; Execute closes it after
       // Shutdown instead.
       loop.Done(1);
@@ -167,14 +167,14 @@ void WindowController::SetButtonDisabled(int32_t control, uint8_t disabled) {
 }
 
 void WindowController::DisableCancelButtons() {
-  if (DISABLECANCELBUTTON != 1 || !BUTTONS) return;
+  if (DISABLECANCELBUTTON == 0 || !BUTTONS) return;
   for (const ResponseButton& b : *BUTTONS) {
     if (b.ACTION == RespCancelled) SetButtonDisabled(b.CONTROL, 1);
   }
 }
 
 void WindowController::EnableCancelButtons() {
-  if (DISABLECANCELBUTTON != 1 || !BUTTONS) return;
+  if (DISABLECANCELBUTTON == 0 || !BUTTONS) return;
   for (const ResponseButton& b : *BUTTONS) {
     if (b.ACTION == RespCancelled) SetButtonDisabled(b.CONTROL, 0);
   }
@@ -236,7 +236,7 @@ Severity WindowController::HandleEvent() {
     r = (*CL)[i].WC->HandleEvent();
     if (r != SevBenign) return r;
   }
-  if (AUTOREFRESH == 1) {
+  if (AUTOREFRESH != 0) {
     for (size_t i = 0; CL && i < CL->size(); ++i) {
       if ((*CL)[i].WC->NeedsRefresh()) {
         Refresh(0);
@@ -261,7 +261,7 @@ Severity WindowController::HandleWindowEvent() {
       return SevBenign;
     }
     case rt::EventLoseFocus:
-      if (RESETONGAINFOCUS == 1) FORCEDRESET = 1;
+      if (RESETONGAINFOCUS != 0) FORCEDRESET = 1;
       return SevBenign;
     case rt::EventGainFocus:
       if (INITED & 1) {
@@ -328,7 +328,7 @@ Severity WindowController::HandleRejected() {
 Severity WindowController::HandleNewSelection() {
   if (rt::GetProp(rt::Field(), rt::PropType) == std::to_string(rt::CreateSheet)) {
     Refresh(0);
-    if (AUTOTOOLBAR == 1 && TOOLBAR) TOOLBAR->SelectTarget(0);
+    if (AUTOTOOLBAR != 0 && TOOLBAR) TOOLBAR->SelectTarget(0);
   }
   return SevBenign;
 }

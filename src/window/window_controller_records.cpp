@@ -12,6 +12,7 @@
 #include "data/relation_links.h"
 #include "data/use_type.h"
 #include "errors/error_reporter.h"
+#include "errors/message_numbers.h"
 #include "runtime/ui/accept.h"
 #include "runtime/ui/equates.h"
 #include "runtime/ui/windows.h"
@@ -20,13 +21,6 @@
 namespace kit {
 
 namespace {
-
-// Error numbers of the default table.
-constexpr uint16_t kErrRecordAdded = 3;         // yes: another one, no: close
-constexpr uint16_t kErrChangesLost = 10;
-constexpr uint16_t kErrRecordDeleteError = 36;
-constexpr uint16_t kErrRecordUpdateError = 37;
-constexpr uint16_t kErrSaveRecord = 38;
 
 constexpr int kYesNoCancel = ButtonYes + ButtonNo + ButtonCancel;  // 70
 
@@ -140,7 +134,7 @@ Severity WindowController::DoInsert() {
     CloseWithResponse(RespCompleted);
     return SevBenign;
   }
-  if (INSERTACTION == 4 && RaiseError(kErrRecordAdded) != SevBenign) {
+  if (INSERTACTION == 4 && RaiseError(kMsgRecordAdded) != SevBenign) {
     CloseWithResponse(RespCompleted);
     return SevBenign;
   }
@@ -172,7 +166,7 @@ Severity WindowController::DoChange() {
       break;
     }
     if (r == kRetryable) {
-      int c = ConfirmError(kErrRecordUpdateError);
+      int c = ConfirmError(kMsgUpdateFailedTryAgain);
       if (c == ButtonYes) continue;
       if (c == ButtonNo) {
         if (ORIGINALREQUEST != ReqInsert) PostCloseWindow();
@@ -212,7 +206,7 @@ Severity WindowController::DoDelete() {
       CloseWithResponse(RespCompleted);
       return SevBenign;
     }
-    int c = ConfirmError(kErrRecordDeleteError);
+    int c = ConfirmError(kMsgDeleteFailedTryAgain);
     if (c == ButtonYes) continue;
     if (c == ButtonNo) {
       PostCloseWindow();
@@ -256,7 +250,7 @@ Severity WindowController::SaveChangeStayOpen() {
     }
     if (r == SevBenign) break;
     if (r == kRetryable) {
-      int c = ConfirmError(kErrRecordUpdateError);
+      int c = ConfirmError(kMsgUpdateFailedTryAgain);
       if (c == ButtonYes) continue;
       if (c == ButtonNo) break;
     }
@@ -278,7 +272,7 @@ Severity WindowController::CloseUpdateWindow() {
     const bool offerSave = CANCELACTION & 1;
     const bool askFirst = CANCELACTION & 2;
     if (offerSave && askFirst) {
-      int c = ConfirmError(kErrSaveRecord);
+      int c = ConfirmError(kMsgSaveRecord);
       if (c == ButtonYes) {
         // The save goes through the normal completion of the form.
         rt::Post(rt::EventAccepted, OKCONTROL, 0, MYWINDOW);
@@ -291,7 +285,7 @@ Severity WindowController::CloseUpdateWindow() {
     } else if (offerSave) {
       rt::Post(rt::EventAccepted, OKCONTROL, 0, MYWINDOW);
       return SevNotify;
-    } else if (RaiseError(kErrChangesLost) == SevCancel) {
+    } else if (RaiseError(kMsgCancelLosesChanges) == SevCancel) {
       SelectFirstField();
       return SevNotify;
     }

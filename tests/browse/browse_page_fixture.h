@@ -90,6 +90,29 @@ class BrowsePageTest : public PartTest {
     browse_.ResetView(1);
     browse_.LoadPage(LoadFromPosition);
   }
+  // Another station adds a part.
+  void AddPart(long id) {
+    Station other;
+    other.Run([&] {
+      rt::File& f = decl_->Instance();
+      ASSERT_EQ(f.Open(), 0) << rt::FileErrorTextNow();
+      char name[8];
+      std::snprintf(name, sizeof name, "N%03ld", id);
+      Put(f, {{kPartId, std::to_string(id)}, {kPartGroup, "G0"}, {kPartNum, std::to_string(id)}, {kPartName, name}});
+    });
+  }
+  // Another station renames the part.
+  void Rename(long id, const std::string& name) {
+    Station other;
+    other.Run([&] {
+      rt::File& f = decl_->Instance();
+      ASSERT_EQ(f.Open(), 0) << rt::FileErrorTextNow();
+      f.Field(kPartId).SetText(std::to_string(id));
+      ASSERT_EQ(f.Get(kPartIdKey), 0);
+      f.Field(kPartName).SetText(name);
+      ASSERT_EQ(f.Put(), 0);
+    });
+  }
   // Another station deletes the part: a thread of its own with its own
   // instance of the file, so nothing of this station's file moves.
   void Delete(long id) {

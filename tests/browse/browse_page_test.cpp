@@ -32,7 +32,7 @@ TEST_F(LoadTest, TheFirstRefreshLoadsThePageAndLaterOnesOnlyWhenSomethingChanged
 
   // Another station adds a record above: a forced refresh keeps the
   // highlighted record on its row.
-  AddParts(1, 0);
+  AddPart(0);
   EXPECT_EQ(browse_.SelectSort(1, 1), 1);
   EXPECT_EQ(Page(), Range(1, 10));
   EXPECT_EQ(Highlighted(), 4);
@@ -166,12 +166,14 @@ TEST_F(LoadTest, AnInvisibleListLoadsOnceItShows) {
 
 TEST_F(LoadTest, AnotherSortOrderReloadsWithoutForce) {
   Open(25);
+  Rename(3, "Z003");  // last in name order, third in id order
   browse_.WINDOWCOMPONENT.Refresh(0);
   browse_.CURRENTCHOICE = 3;
   browse_.CopyRowToRecord();
   EXPECT_EQ(browse_.SelectSort(2, 0), 1);
   EXPECT_EQ(view_->Order(), "UPPER(PRT:NAME)");
   EXPECT_EQ(Highlighted(), 3);  // the same record, now in name order
+  EXPECT_EQ(Page(), (std::vector<long>{17, 18, 19, 20, 21, 22, 23, 24, 25, 3}));
   EXPECT_EQ(browse_.SelectSort(2, 0), 0);
   EXPECT_EQ(browse_.ChangeSortOrder(0), 1);  // 0 is the first order
 }
@@ -298,6 +300,35 @@ TEST_F(LoadTest, StartAtCurrentOpensAtTheCallersRecord) {
   EXPECT_EQ(Highlighted(), 14);
 }
 
+// A list that shows fewer rows than before keeps the highlighted record
+// on the page, also when its row lies below the new size.
+TEST_F(LoadTest, AShorterListKeepsTheHighlightedRecordOnThePage) {
+  Open(25);
+  browse_.WINDOWCOMPONENT.Refresh(0);
+  LoadAt(6);
+  browse_.CURRENTCHOICE = 8;  // part 13
+  list_.selected = 8;
+  browse_.CopyRowToRecord();
+  list_.visible = 5;
+  browse_.WINDOWCOMPONENT.Refresh(0);
+  EXPECT_EQ(browse_.RowCount(), 5);
+  EXPECT_EQ(Highlighted(), 13);
+  EXPECT_EQ(Id(), 13);
+}
+
+// A highlighted row number beyond the rows of the page stands for the
+// last row, not for a record that is not there.
+TEST_F(LoadTest, AHighlightBeyondThePageIsTheLastRow) {
+  Open(25);
+  browse_.WINDOWCOMPONENT.Refresh(0);
+  LoadAt(6);
+  browse_.CURRENTCHOICE = 14;
+  browse_.LoadPage(LoadAroundFirstRow);
+  EXPECT_EQ(Page(), Range(6, 15));
+  EXPECT_EQ(Highlighted(), 15);
+  EXPECT_EQ(Id(), 15);
+}
+
 // A thumb over the ids 1..25.
 class IdThumb : public BrowseThumb {
  public:
@@ -326,6 +357,17 @@ TEST_F(LoadTest, AThumbGetsTheFirstAndLastValuesOfTheOrder) {
   EXPECT_EQ(thumb.high, 25);
   EXPECT_EQ(Page(), Range(1, 10));
   EXPECT_EQ(Id(), 1);  // the limit reads leave the highlighted row in the buffer
+  // The limits are the view's, filter included, and its order's ends.
+  browse_.DefineFilter("PRT:ID > 5 AND PRT:ID < 21");
+  thumb.low = 0;
+  browse_.WINDOWCOMPONENT.Refresh(1);
+  EXPECT_EQ(thumb.low, 6);
+  EXPECT_EQ(thumb.high, 20);
+  EXPECT_EQ(Page(), Range(6, 15));
+  // Limits that are known are not read again.
+  Injector inject(*file_);
+  browse_.RefreshThumbLimits();
+  EXPECT_EQ(inject.Count(rt::OpPrevious), 0);
   browse_.Shutdown();
   EXPECT_EQ(thumb.shutdowns, 1);
 }

@@ -329,9 +329,42 @@ TEST_F(ViewCursorTest, IsFieldAscendingReadsTheSignOfTheOrderTerm) {
   cursor_.ResetView();
   EXPECT_TRUE(cursor_.IsFieldAscending(file_->Field(kPartNum)));
   EXPECT_FALSE(cursor_.IsFieldAscending(file_->Field(kPartName)));
-  cursor_.DefineOrder("-PRT:NUMBER,PRT:NUM");  // a longer label is another field
-  cursor_.ResetView();
-  EXPECT_TRUE(cursor_.IsFieldAscending(file_->Field(kPartNum)));
+}
+
+// A field whose label begins another field's label is a field of its own:
+// "-PAI:NUMBER" says nothing about PAI:NUM.  Both fields exist, so the
+// order is taken and the answer comes from the order text.
+TEST_F(ViewCursorTest, ALongerLabelIsAnotherField) {
+  rt::RecordLayout l;
+  l.AddLong("PAI:NUM");
+  l.AddLong("PAI:NUMBER");
+  rt::FileDecl pairs("Pair", "PAI", "PAIRS", std::move(l));
+  pairs.AddKey({"PAI:NUMKEY", {{1, true}}, false, true, false});
+  rt::File& f = Ready(pairs);
+  f.Close();
+  FileAccess& a = Make(pairs);
+  RelationLinks links;
+  links.Setup(&a, false);
+  {
+    rt::View view(f);
+    view.Project(1);
+    view.Project(2);
+    ViewCursor cursor;
+    cursor.Setup(&view, &links, nullptr);
+    cursor.DeclareSortOrder(1);
+    cursor.DefineOrder("-PAI:NUMBER,+PAI:NUM");
+    cursor.ResetView();
+    EXPECT_TRUE(TakeReported().empty());
+    ASSERT_EQ(view.Property(rt::PropViewOrder), "-PAI:NUMBER,+PAI:NUM");
+    EXPECT_FALSE(cursor.IsFieldAscending(f.Field(2)));
+    EXPECT_TRUE(cursor.IsFieldAscending(f.Field(1)));
+    cursor.DefineOrder("+PAI:NUMBER,-PAI:NUM");
+    cursor.ResetView();
+    EXPECT_TRUE(cursor.IsFieldAscending(f.Field(2)));
+    EXPECT_FALSE(cursor.IsFieldAscending(f.Field(1)));
+    cursor.Shutdown();
+  }
+  links.Shutdown();
 }
 
 TEST_F(ViewCursorTest, FileBuffersComeBackAsSaved) {

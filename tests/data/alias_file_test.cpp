@@ -1,6 +1,7 @@
 // An alias file: a second declaration of the same disk file, whose access
 // object hands new records and validation to the main file's object.
 #include "data_fixture.h"
+#include "errors/message_numbers.h"
 
 namespace kit::test {
 namespace {
@@ -8,7 +9,9 @@ namespace {
 class Rules : public FileAccess {
  public:
   Severity CheckFieldRule(int field, bool report) override {
-    if (field == kName && Clip(BufferField(kName).Text()).empty()) return report ? ReportError(16) : SevNotify;
+    if (field == kName && Clip(BufferField(kName).Text()).empty()) {
+      return report ? ReportError(kMsgMustBeInFile) : SevNotify;
+    }
     return SevBenign;
   }
 };

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "data_fixture.h"
+#include "errors/message_numbers.h"
 
 namespace kit::test {
 namespace {
@@ -128,7 +129,7 @@ TEST_F(AutoNumber, ThreeFailedInsertsGiveError35) {
   Injector inj(*a.FILE);
   inj.Fail(rt::OpAdd, rt::ErrDuplicateKey, 3);
   EXPECT_EQ(a.TryAssignAutoNumber(), SevNotify);
-  EXPECT_EQ(a.LASTERROR, 35);
+  EXPECT_EQ(a.LASTERROR, kMsgAutoNumberFailed);
   EXPECT_EQ(TakeReported(), Ids{});
 
   // Reporting: "Try Again?" answered yes numbers again, no gives up.
@@ -156,7 +157,7 @@ TEST_F(AutoNumber, AReadErrorWhileNumberingGivesError1AndKeepsTheBuffer) {
   a.BufferField(kName).SetText("mine");
   inj.Fail(rt::OpPrevious, rt::ErrDriver);
   EXPECT_EQ(a.TryAssignAutoNumber(), SevNotify);
-  EXPECT_EQ(a.LASTERROR, 1);
+  EXPECT_EQ(a.LASTERROR, kMsgRecordRetrievalError);
   EXPECT_EQ(Clip(a.BufferField(kName).Text()), "mine");
   EXPECT_EQ(inj.Count(rt::OpAdd), 0);
 }

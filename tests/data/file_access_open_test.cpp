@@ -1,5 +1,6 @@
 // Counted lazy opening, the physical open's failure mapping and closing.
 #include "data_fixture.h"
+#include "errors/message_numbers.h"
 #include "runtime/storage/properties.h"
 
 namespace kit::test {
@@ -31,7 +32,7 @@ TEST_F(FileAccessOpen, UseBeforeOpenReportsError42AndDoesNothing) {
   FileAccess& a = Make(*decl);
   EXPECT_NE(a.ReadNext(), SevBenign);
   EXPECT_EQ(TakeReported(), Ids{42});
-  EXPECT_EQ(a.LASTERROR, 42);
+  EXPECT_EQ(a.LASTERROR, kMsgFileUsedBeforeOpen);
   EXPECT_FALSE(a.FILE->IsOpen());
   EXPECT_FALSE(rt::FileExists("ITEMS.sqlite"));
 }
@@ -107,7 +108,7 @@ TEST_F(FileAccessOpen, TryOpenReportsNothingButTheReadOnlyNotice) {
   Injector inj(*a.FILE);
   inj.Fail(rt::OpOpen, rt::ErrInvalidKeyFile);
   EXPECT_EQ(a.TryOpenFile(), SevNotify);
-  EXPECT_EQ(a.LASTERROR, 30);
+  EXPECT_EQ(a.LASTERROR, kMsgInvalidKey);
   EXPECT_EQ(a.OPENED, 0);
   EXPECT_EQ(inj.Count(rt::OpBuild), 0);
   inj.Fail(rt::OpOpen, rt::ErrAccessDenied, 2);

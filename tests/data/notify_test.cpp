@@ -65,6 +65,7 @@ TEST_F(Notifications, TheEndOfTheInstanceCleansUpOnlyWhenAskedTo) {
   Ready(*decl);
   FileAccess& a = Make(*decl);
   a.OpenFile();
+  a.OpenFile();  // two opens: the forced clean-up must undo both
   a.ClaimFile(UseBorrow);
   a.SaveFileState();
   rt::DriverParams keep;
@@ -72,7 +73,7 @@ TEST_F(Notifications, TheEndOfTheInstanceCleansUpOnlyWhenAskedTo) {
   std::string code = "0", text;
   a.BeforeDriverCall(rt::OpInstanceEnd, keep, code, text);
   EXPECT_EQ(a.CLEANEDUP, 0);
-  EXPECT_EQ(a.OPENED, 1);
+  EXPECT_EQ(a.OPENED, 2);
 
   rt::EndThreadFiles();  // the runtime ends the instance
   EXPECT_EQ(a.CLEANEDUP, 1);

@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "data_fixture.h"
+#include "errors/message_numbers.h"
 
 namespace kit::test {
 namespace {
@@ -92,7 +93,7 @@ TEST_F(RecordOps, DuplicateInsertNamesTheKeyTheTryFormOnlyKeepsError15) {
   EXPECT_NE(texts[0].find("duplicate entry for the key: ITM:IDKEY"), std::string::npos) << texts[0];
   EXPECT_EQ(TakeReported(), Ids{15});
   EXPECT_EQ(a.TryAddRecord(), SevNotify);
-  EXPECT_EQ(a.LASTERROR, 15);
+  EXPECT_EQ(a.LASTERROR, kMsgDuplicateKey);
   EXPECT_EQ(TakeReported(), Ids{});
   EXPECT_EQ(Count(*a.FILE), 2);
 }
@@ -106,7 +107,7 @@ TEST_F(RecordOps, WriteFailuresMapToTheirErrors) {
   EXPECT_EQ(a.AddRecord(), SevNotify);
   EXPECT_EQ(TakeReported(), Ids{4});
   EXPECT_EQ(a.TryAddRecord(), SevNotify);
-  EXPECT_EQ(a.LASTERROR, 4);
+  EXPECT_EQ(a.LASTERROR, kMsgRecordInsertError);
   EXPECT_EQ(TakeReported(), Ids{});
 
   a.BufferField(kId).SetText("1");
@@ -116,12 +117,12 @@ TEST_F(RecordOps, WriteFailuresMapToTheirErrors) {
   EXPECT_EQ(a.ChangeRecord(), SevNotify);
   EXPECT_EQ(TakeReported(), Ids{28});
   EXPECT_EQ(a.TryChangeRecord(), SevNotify);
-  EXPECT_EQ(a.LASTERROR, 28);
+  EXPECT_EQ(a.LASTERROR, kMsgRecordNotUpdated);
   EXPECT_EQ(a.ChangeRecord(), SevBenign);
 
   inj.Fail(rt::OpDelete, rt::ErrAccessDenied);
   EXPECT_EQ(a.RemoveRecord(false), SevNotify);
-  EXPECT_EQ(a.LASTERROR, 13);
+  EXPECT_EQ(a.LASTERROR, kMsgRecordNotDeleted);
   EXPECT_EQ(TakeReported(), Ids{});  // the caller reports it
   EXPECT_EQ(Count(*a.FILE), 2);
 }
@@ -146,7 +147,7 @@ class CheckedItem : public FileAccess {
   Severity CheckFieldRule(int field, bool report) override {
     ++checks;
     if (field == kQty && BufferField(kQty).Number().IsNegative()) {
-      return report ? ReportError(16) : SevNotify;
+      return report ? ReportError(kMsgMustBeInFile) : SevNotify;
     }
     return SevBenign;
   }
@@ -199,13 +200,56 @@ TEST_F(RecordOps, AnUpdateOverAnotherStationsChangeReportsError7AndShowsTheirVal
   a.BufferField(kName).SetText("mine");
   EXPECT_EQ(a.ChangeRecord(), SevNotify);
   EXPECT_EQ(TakeReported(), Ids{7});
-  EXPECT_EQ(a.LASTERROR, 7);
+  EXPECT_EQ(a.LASTERROR, kMsgRecordChangedByOther);
   EXPECT_EQ(Clip(a.BufferField(kName).Text()), "theirs");
   EXPECT_EQ(a.BufferField(kQty).Text(), "7");
   // Watched again by the re-read: a second try now writes.
   a.BufferField(kName).SetText("mine");
   EXPECT_EQ(a.ChangeRecord(), SevBenign);
   EXPECT_EQ(TakeReported(), Ids{});
+}
+
+// A value the field cannot hold is refused, not stored as another value:
+// the field keeps what it had and error 18 names the field and its range.
+TEST_F(RecordOps, AValueThatDoesNotFitItsFieldIsAnErrorNotAnotherValue) {
+  FileAccess& a = Items(0);
+  struct Case {
+    int field;
+    const char* value;
+    bool fits;
+    const char* range;  // in the message when it does not fit
+  } cases[] = {
+      {kQty, "99999.99", true, ""},         {kQty, "-99999.99", true, ""},
+      {kQty, "100000", false, "-99999.99 to 99999.99"},
+      {kQty, "123456789012", false, "-99999.99 to 99999.99"},
+      {kId, "2147483648", false, "-2147483648 to 2147483647"},
+      {kName, "twelve chars", true, ""},    {kName, "thirteen char", false, "0 to 12 characters"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    a.FILE->Clear();
+    a.BufferField(c.field).SetText(c.field == kName ? "kept" : "7");
+    const std::string before = a.BufferField(c.field).Text();
+    EXPECT_EQ(a.TryAssignField(c.field, c.value), c.fits ? SevBenign : SevNotify);
+    EXPECT_TRUE(TakeReported().empty());
+    EXPECT_EQ(a.AssignField(c.field, c.value), c.fits ? SevBenign : SevNotify);
+    if (c.fits) {
+      EXPECT_EQ(TakeReported(), Ids{});
+      if (c.field == kName) {
+        EXPECT_EQ(Clip(a.BufferField(c.field).Text()), c.value);
+      } else {
+        EXPECT_EQ(a.BufferField(c.field).Number(), rt::Decimal::ParseLeading(c.value));
+      }
+      continue;
+    }
+    std::vector<std::string> shown = texts;
+    EXPECT_EQ(TakeReported(), Ids{18});
+    EXPECT_EQ(a.LASTERROR, 18);
+    EXPECT_EQ(a.BufferField(c.field).Text(), before);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find(c.range), std::string::npos) << shown[0];
+  }
+  EXPECT_EQ(a.AssignField(99, "1"), SevProgram);
 }
 
 }  // namespace

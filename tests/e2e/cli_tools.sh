@@ -30,12 +30,12 @@ grep -q 'cannot use' "$work/err" || fail "bad data folder message"
 records() { "$program" --data "$1" export "$work/n.csv" >/dev/null || fail "export of $1 after a crash"; echo $(($(wc -l < "$work/n.csv") - 1)); }
 awk 'BEGIN { print "SortNumber,SKU,PartNumber"; srand(5);
              for (i = 1; i <= 400000; i++) printf "%d,S%08d,P%09d\r\n", i * 3, int(rand() * 1e8), int(rand() * 1e9) }' > "$work/big.csv"
-crash() {  # folder: import big.csv there and kill it after its second progress line
+crash() {  # folder: import big.csv there and kill it at its first progress line (a second in)
   "$program" --data "$1" import "$work/big.csv" > "$work/crash.log" 2>&1 &
   local pid=$! waited=0
-  while [ "$(grep -c 'rows read$' "$work/crash.log")" -lt 2 ] && [ $waited -lt 300 ]; do sleep 0.1; waited=$((waited + 1)); done
+  while ! grep -q 'rows read$' "$work/crash.log" && [ $waited -lt 300 ]; do sleep 0.1; waited=$((waited + 1)); done
   kill -9 $pid 2>/dev/null; wait $pid 2>/dev/null
-  grep -q 'imported' "$work/crash.log" && fail "the import ended before it could be killed; make big.csv bigger"
+  grep -q "imported" "$work/crash.log" && fail "the import ended before it could be killed: $(cat "$work/crash.log")"
 }
 crash "$work/crash-empty"   # the bulk load: nothing or everything
 [ "$(records "$work/crash-empty")" -eq 0 ] || fail "a killed bulk load left rows in the file"

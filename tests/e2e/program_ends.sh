@@ -43,11 +43,15 @@ run failed_in_box "${edit[@]}" 'expect no message'
 [ $status -eq 1 ] || fail "failed with a message box open: status $status"
 said failed_in_box 'line 8: expected no message box'
 
-# A script that passes but leaves a box nobody answers: the program cannot
-# close, and says so instead of waiting for ever.
+# A script that passes but leaves a box nobody answers: closing its windows
+# ends the program (the desktop answers a box whose window goes), or the
+# program says it could not end; it never waits for ever.
 run passed_with_box "${edit[@]}"
-[ $status -eq 1 ] || fail "passed with a message box open: status $status"
-said passed_with_box 'the program did not end'
+case $status in
+  0) ;;
+  1) said passed_with_box 'the program did not end' ;;
+  *) fail "passed with a message box open: status $status" ;;
+esac
 
 run passes 'expect windows "RUD Erez"' 'menu "&File" "E&xit"' 'expect windows'
 [ $status -eq 0 ] || fail "a passing script: status $status: $(cat "$work/passes.err")"

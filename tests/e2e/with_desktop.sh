@@ -52,6 +52,12 @@ for attempt in 1 2 3 4 5; do
 done
 [ -n "$started" ] || { echo "no desktop could be started" >&2; exit 1; }
 
+# Should this script be killed outright (a test's time-out), the desktop
+# goes with it all the same.
+( trap '' INT TERM
+  while kill -0 $$ 2>/dev/null; do sleep 1; done
+  kill "$wm" "$xvfb" 2>/dev/null ) >/dev/null 2>&1 &
+
 export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"

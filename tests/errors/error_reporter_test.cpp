@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "errors/default_errors.h"
+#include "errors/message_numbers.h"
 #include "runtime/core/error_state.h"
 
 namespace kit {
@@ -185,7 +186,7 @@ TEST_F(ReporterTest, DefaultTableHoldsEveryRowVerbatim) {
 }
 
 TEST_F(ReporterTest, NotifyErrorShowsTitleAndOneOkButton) {
-  EXPECT_EQ(reporter.Raise(8), SevNotify);
+  EXPECT_EQ(reporter.Raise(kMsgRecordChangedShowingTheirs), SevNotify);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].caption, "Record Was Not Updated");
   EXPECT_EQ(shown[0].text,
@@ -214,7 +215,7 @@ TEST_F(ReporterTest, SeverityDecidesTheResult) {
 TEST_F(ReporterTest, FatalErrorAppendsTheEndNoticeAndHaltsWithFailureStatus) {
   reporter.NoteFile("PIDetail");
   rt::SetError(rt::ErrNotFound);
-  EXPECT_EQ(reporter.Raise(26), SevFatal);
+  EXPECT_EQ(reporter.Raise(kMsgFileOpenError), SevFatal);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text,
             "File PIDetail could not be opened.  Error: File Not Found (2).  Press OK to end "
@@ -280,10 +281,10 @@ TEST_F(ReporterTest, ExpansionIsCutAtItsLimit) {
 }
 
 TEST_F(ReporterTest, NewestEntryWinsAndUnregisterRevealsTheOlder) {
-  reporter.RegisterError(8, "mine", "Mine", SevNotify, "");
-  reporter.Raise(8);
-  reporter.UnregisterError(8);
-  reporter.Raise(8);
+  reporter.RegisterError(kMsgRecordChangedShowingTheirs, "mine", "Mine", SevNotify, "");
+  reporter.Raise(kMsgRecordChangedShowingTheirs);
+  reporter.UnregisterError(kMsgRecordChangedShowingTheirs);
+  reporter.Raise(kMsgRecordChangedShowingTheirs);
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].text, "mine");
   EXPECT_EQ(shown[1].caption, "Record Was Not Updated");
@@ -292,15 +293,16 @@ TEST_F(ReporterTest, NewestEntryWinsAndUnregisterRevealsTheOlder) {
 
 TEST_F(ReporterTest, SilentModeAnswersDefaultsAndShowsNothing) {
   reporter.SetSilent(true);
-  EXPECT_EQ(reporter.Raise(37), SevBenign);
-  EXPECT_EQ(reporter.Confirm(38, ButtonYes + ButtonNo + ButtonCancel, ButtonCancel), ButtonCancel);
+  EXPECT_EQ(reporter.Raise(kMsgUpdateFailedTryAgain), SevBenign);
+  EXPECT_EQ(reporter.Confirm(kMsgSaveRecord, ButtonYes + ButtonNo + ButtonCancel, ButtonCancel),
+            ButtonCancel);
   EXPECT_TRUE(shown.empty());
 }
 
 TEST_F(ReporterTest, ConfirmAsksWithoutHistoryOrLog) {
   reporter.SetHistoryThreshold(-1);
   answer = ButtonNo;
-  EXPECT_EQ(reporter.Confirm(38, 70, ButtonYes), ButtonNo);
+  EXPECT_EQ(reporter.Confirm(kMsgSaveRecord, 70, ButtonYes), ButtonNo);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].caption, "Save Record");
   EXPECT_EQ(shown[0].icon, IconQuestion);
@@ -318,7 +320,7 @@ TEST_F(ReporterTest, HistoryKeepsTheLastRowsAndShowsOnlyAtItsViewLevel) {
   reporter.SetHistoryThreshold(3);
   for (int i = 0; i < 4; ++i) {
     reporter.NoteFile("F" + std::to_string(i));
-    EXPECT_EQ(reporter.Raise(31), SevNotify);  // recorded, not displayed
+    EXPECT_EQ(reporter.Raise(kMsgRecordHeld), SevNotify);  // recorded, not displayed
   }
   auto rows = reporter.HistoryRows();
   ASSERT_EQ(rows.size(), 3u);
@@ -328,17 +330,17 @@ TEST_F(ReporterTest, HistoryKeepsTheLastRowsAndShowsOnlyAtItsViewLevel) {
   EXPECT_EQ(dialogs, 0);
   reporter.SetHistoryViewLevel(5);
   reporter.SetHistoryResetOnView(true);
-  reporter.Raise(31);
+  reporter.Raise(kMsgRecordHeld);
   EXPECT_EQ(dialogs, 1);
   EXPECT_TRUE(reporter.HistoryRows().empty());
 }
 
 TEST_F(ReporterTest, CategoriesFallBackToTheDefault) {
-  EXPECT_EQ(reporter.CategoryOf(7), "Wyx");
-  reporter.AssignCategory(7, "Data");
-  EXPECT_EQ(reporter.CategoryOf(7), "Data");
+  EXPECT_EQ(reporter.CategoryOf(kMsgRecordChangedByOther), "Wyx");
+  reporter.AssignCategory(kMsgRecordChangedByOther, "Data");
+  EXPECT_EQ(reporter.CategoryOf(kMsgRecordChangedByOther), "Data");
   reporter.AssignCategory(-1, "App");
-  EXPECT_EQ(reporter.CategoryOf(8), "App");
+  EXPECT_EQ(reporter.CategoryOf(kMsgRecordChangedShowingTheirs), "App");
   EXPECT_EQ(reporter.CategoryOf(-1), "App");
 }
 
@@ -353,6 +355,13 @@ TEST_F(ReporterTest, ProcedureNamesArePerThread) {
     EXPECT_EQ(reporter.CurrentProcedure(), "");
   });
   other.join();
+  EXPECT_EQ(reporter.CurrentProcedure(), "Main");
+  // Leaving removes the newest name of the thread, not the oldest.
+  reporter.EnterProcedure("STDBrowse");
+  reporter.EnterProcedure("Inner");
+  reporter.LeaveProcedure();
+  EXPECT_EQ(reporter.CurrentProcedure(), "STDBrowse");
+  reporter.LeaveProcedure();
   EXPECT_EQ(reporter.CurrentProcedure(), "Main");
   reporter.EnterProcedure("   ");  // a blank name is never removed
   reporter.LeaveProcedure();
@@ -385,7 +394,7 @@ TEST_F(ReporterTest, ThreadsNeverSeeEachOthersNotedNamesNorWaitOnAnOpenDialog) {
   std::thread waiter([&] {
     myFile = "waiter";
     reporter.NoteFile(myFile);
-    reporter.Raise(31);
+    reporter.Raise(kMsgRecordHeld);
   });
   {
     std::unique_lock<std::mutex> g(gate);
@@ -397,7 +406,7 @@ TEST_F(ReporterTest, ThreadsNeverSeeEachOthersNotedNamesNorWaitOnAnOpenDialog) {
       myFile = "file" + std::to_string(i);
       for (int k = 0; k < 50; ++k) {
         reporter.NoteFile(myFile);
-        reporter.Raise(31);
+        reporter.Raise(kMsgRecordHeld);
       }
     });
   }
@@ -424,7 +433,7 @@ TEST(ErrorReporterDeathTest, AFatalErrorEndsTheProgramWithAFailureStatus) {
         ThreadErrorStatus status;
         ErrorReporter reporter;
         reporter.Setup(&status);  // no message box: the default button answers
-        reporter.Raise(26);
+        reporter.Raise(kMsgFileOpenError);
       },
       ::testing::ExitedWithCode(1), "File Access Error");
 }

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "errors/error_reporter.h"
+#include "errors/message_numbers.h"
 #include "runtime/core/data_folder.h"
 
 namespace kit {
@@ -45,9 +46,9 @@ TEST_F(TextErrorLogTest, ReporterCreatesTheLogAndWritesOneLinePerMessage) {
   reporter.SetHooks(hooks);
   reporter.Setup(&status);
   reporter.SetLogErrors(true);
-  reporter.Raise(7);
+  reporter.Raise(kMsgRecordChangedByOther);
   reporter.NoteFile("PIDetail");
-  reporter.Raise(31);
+  reporter.Raise(kMsgRecordHeld);
   EXPECT_EQ(Contents(),
             "12/22/2026@10:15:00 AM --> This record was changed by another station.\n"
             "12/22/2026@10:15:00 AM --> A record held by another station was encountered "

@@ -105,6 +105,31 @@ TEST_F(SettingsStoreTest, WindowStatesRoundTrip) {
   }
 }
 
+// The entries go into the section in their order, each with its own
+// value; a restore takes a maximised window out of maximised before it
+// moves it, and maximises only after the size is set.
+TEST_F(SettingsStoreTest, EntriesKeepTheirOrderAndRestoreUnmaximisesFirst) {
+  FakeWindow closing;
+  store.SaveWindow("STDBrowse", closing);
+  EXPECT_NE(File().find("[STDBrowse]\nMaximize=No\nMinimize=No\nXPos=10\nYPos=20\nWidth=300\nHeight=200\n"),
+            std::string::npos)
+      << File();
+
+  FakeWindow maximised;
+  maximised.props[0x7C6F] = "1";
+  store.RestoreWindow("STDBrowse", maximised);
+  EXPECT_EQ(maximised.sets, (std::vector<int>{0x7C6F, 0x7C02, 0x7C03, 0x7C04, 0x7C05, 0x7C69}));
+  EXPECT_EQ(maximised.props[0x7C6F], "0");
+  EXPECT_EQ(maximised.props[0x7C03], "20");
+  EXPECT_EQ(maximised.props[0x7C05], "200");
+
+  rt::PutIni("STDBrowse", "Maximize", "Yes", "Zimbrot.INI");
+  FakeWindow normal;
+  store.RestoreWindow("STDBrowse", normal);
+  EXPECT_EQ(normal.sets, (std::vector<int>{0x7C02, 0x7C03, 0x7C04, 0x7C05, 0x7C6F, 0x7C69}));
+  EXPECT_EQ(normal.props[0x7C6F], "1");
+}
+
 TEST_F(SettingsStoreTest, AnUnreadableMaximizeEntryDisablesRestoring) {
   rt::PutIni("Main", "Maximize", "maybe", "Zimbrot.INI");
   rt::PutIni("Main", "XPos", "99", "Zimbrot.INI");

@@ -256,6 +256,27 @@ INSTANTIATE_TEST_SUITE_P(Answers, UpdateRetryTest,
                                            RetryCase{"CancelStays", kit::ButtonCancel, 1, false, 0}),
                          CaseName<RetryCase>);
 
+// An insert form that has saved once and stays open rewrites its record
+// as a change; when that is refused and the user answers No to error 37,
+// the form stays open: closing it would lose the new record's edits.
+TEST_F(RecordsTest, AnInsertFormStaysOpenWhenTheUserAnswersNoToError37) {
+  file_.changed = true;
+  links_.update.Push(kit::SevAsk);
+  configure_ = [](TestController& t) { t.REQUEST = kit::ReqChange; };  // as after a save that stays open
+  Answer({kit::ButtonNo, kit::ButtonNo});
+  TestController ctl = Make();
+  Form(ctl, kit::ReqInsert);
+  auto closing = Closing();
+  int w = Start(ctl);
+  PressOk(w);
+  std::vector<std::string> lines = Lines({"Update", "Message"});
+  EXPECT_EQ(Count(lines, "Message Record Update Error"), 1);
+  EXPECT_EQ(Count(lines, "Update 0"), 1);
+  EXPECT_TRUE(rt::IsOpen(w));
+  file_.changed = false;
+  CloseAndFinish(w);
+}
+
 // A delete window deletes before it runs when DELETEACTION says so.
 TEST_F(RecordsTest, ADeleteWindowDeletesAtOnceAndNeverRuns) {
   for (Severity result : {kit::SevBenign, kit::SevNotify}) {
@@ -372,6 +393,25 @@ TEST_F(RecordsTest, WithoutTheAskBitClosingAChangedFormWarnsThatChangesWillBeLos
   ASSERT_TRUE(screen_->CloseWindow(w));
   Finish();
   EXPECT_EQ(response_, kit::RespCancelled);
+}
+
+// CANCELACTION 1 saves a changed form on close without a question.
+TEST_F(RecordsTest, WithOnlyTheSaveBitClosingAChangedFormSavesItUnasked) {
+  file_.changed = true;
+  configure_ = [](TestController& t) { t.CANCELACTION = 1; };
+  TestController ctl = Make();
+  Form(ctl, kit::ReqChange);
+  auto closing = Closing();
+  int w = Start(ctl);
+  log_.Take();
+  ASSERT_TRUE(screen_->CloseWindow(w));
+  Settle();
+  std::vector<std::string> lines = Lines({"Message", "Update"});
+  EXPECT_EQ(Count(lines, "Update 0"), 1);
+  for (const std::string& l : lines) EXPECT_NE(l.rfind("Message", 0), 0u) << l;
+  file_.changed = false;
+  CloseAndFinish(w);
+  EXPECT_EQ(response_, kit::RespCompleted);
 }
 
 TEST_F(RecordsTest, AnInsertClosesWhenDoneAndStaysOnTheFirstFieldWhenRefused) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/procedure_window.h"
 #include "app/startup.h"
 #include "app/thread_state.h"
 #include "dictionary/pidetail.h"
@@ -12,7 +13,6 @@
 #include "runtime/ui/accept.h"
 #include "runtime/ui/equates.h"
 #include "runtime/ui/windows.h"
-#include "settings/runtime_window.h"
 #include "window/requests.h"
 #include "window/window_controller.h"
 
@@ -62,23 +62,19 @@ void RegisterBlankFieldError(kit::ErrorReporter& errors) {
   errors.RegisterError(kErrBlankField, "%Field must not be blank.", "Field Required", kit::SevNotify, "");
 }
 
-class CountLineForm : public kit::WindowController {
+class CountLineForm : public ProcedureWindow {
  public:
+  CountLineForm() : ProcedureWindow(kCountLineProcedure, kNoFiles) {}
+
   kit::Severity Setup() override {
-    AppErrors().EnterProcedure(kCountLineProcedure);
-    REQUEST = ThreadRequest();
-    kit::Severity r = WindowController::Setup();
+    kit::Severity r = ProcedureWindow::Setup();
     if (r != kit::SevBenign) return r;
     FIRSTFIELD = PID::SKU;  // where a found item's details start
-    VCRREQUEST = &ToolbarRequest();
-    ERRORS = &AppErrors();
     PRIMARY = PIDetailRelations();
     INSERTACTION = 3;
     CHANGEACTION = 2;
     DELETEACTION = 2;
     CANCELACTION = 3;
-    ThreadRequest() = 0;
-    ThreadResponse() = 0;
     OKCONTROL = kCountLineOk;
     AddResponseButton(kCountLineCancel, kit::RespCancelled);
     RegisterBlankFieldError(AppErrors());
@@ -86,24 +82,11 @@ class CountLineForm : public kit::WindowController {
     // The form opens before the record work so that a delete asks its
     // question over the line it deletes.
     window_ = CountLineWindowDefinition(REQUEST);
-    OpenWindow(window_);
-    kit::RuntimeWindow place(MYWINDOW);
-    AppSettings().RestoreWindow(kCountLineProcedure, place);
+    OpenAtSavedPlace(window_);
     r = PrepareUpdate();
     if (r != kit::SevBenign) return r;
     rt::Display();
     RegisterKeys();
-    return kit::SevBenign;
-  }
-
-  kit::Severity Shutdown() override {
-    kit::Severity r = WindowController::Shutdown();
-    if (r != kit::SevBenign) return r;
-    if (OPENED == 1) {
-      kit::RuntimeWindow place(MYWINDOW);
-      AppSettings().SaveWindow(kCountLineProcedure, place);
-    }
-    AppErrors().LeaveProcedure();
     return kit::SevBenign;
   }
 

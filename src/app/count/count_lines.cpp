@@ -6,6 +6,7 @@
 #include "app/count/count_line_form.h"
 #include "app/inventory_list.h"
 #include "app/list_window.h"
+#include "app/procedure_window.h"
 #include "app/startup.h"
 #include "app/thread_state.h"
 #include "browse/browse_list.h"
@@ -102,24 +103,17 @@ void NumberNewLines(kit::FileAccess& access, bool on) {
   access.AUTOINCDONE = 0;
 }
 
-class CountLinesController : public kit::WindowController {
+class CountLinesController : public ProcedureWindow {
  public:
-  explicit CountLinesController(CountLinesRun& run) : run_(run) {}
+  explicit CountLinesController(CountLinesRun& run)
+      : ProcedureWindow(kCountLinesProcedure, kClaimFiles), run_(run) {}
 
   kit::Severity Setup() override {
-    AppErrors().EnterProcedure(kCountLinesProcedure);
-    REQUEST = ThreadRequest();
-    kit::Severity r = WindowController::Setup();
+    kit::Severity r = ProcedureWindow::Setup();
     if (r != kit::SevBenign) return r;
     FIRSTFIELD = kBrowseList;
-    VCRREQUEST = &ToolbarRequest();
-    ERRORS = &AppErrors();
     AttachToolbar(run_.toolbar);
-    ThreadRequest() = 0;
-    ThreadResponse() = 0;
     AddResponseButton(kCloseButton, kit::RespCancelled);
-    PIDetailRelations()->OpenAll(false);
-    FILESOPENED = 1;
     NumberNewLines(*PIDetailAccess(), true);
 
     CountLinesBrowse& list = run_.list;
@@ -129,29 +123,15 @@ class CountLinesController : public kit::WindowController {
     list.CHANGECONTROL = kChangeButton;
     list.DELETECONTROL = kDeleteButton;
 
-    OpenWindow(run_.window);
+    OpenAtSavedPlace(run_.window);
     DefineInventorySorts(list, run_.locators);
     BindInventoryColumns(list, run_.rows);
-    kit::RuntimeWindow place(MYWINDOW);
-    AppSettings().RestoreWindow(kCountLinesProcedure, place);
     RegisterKeys();
     return kit::SevBenign;
   }
 
-  kit::Severity Shutdown() override {
-    kit::Severity r = WindowController::Shutdown();
-    if (r != kit::SevBenign) return r;
-    if (FILESOPENED == 1) {
-      NumberNewLines(*PIDetailAccess(), false);
-      PIDetailRelations()->CloseAll(false);
-    }
-    if (OPENED == 1) {
-      kit::RuntimeWindow place(MYWINDOW);
-      AppSettings().SaveWindow(kCountLinesProcedure, place);
-    }
-    AppErrors().LeaveProcedure();
-    return kit::SevBenign;
-  }
+  // The other lists of this program keep the file's plain keys.
+  void BeforeReleasingFiles() override { NumberNewLines(*PIDetailAccess(), false); }
 
   uint8_t CallProcedure(int32_t number, uint8_t request) override {
     if (number != kCountLineForm) return WindowController::CallProcedure(number, request);

@@ -113,13 +113,68 @@ ReportHeading CurrentHeading(ReportLines lines) {
   return h;
 }
 
+namespace {
+
+// Where rows go on the pages.  A department's lines start under a heading
+// "Department N", and a page that goes on with a department starts with
+// "Department N (continued)", so every line on paper shows whose it is.
+// Both passes place rows through this, so the count of pages is the count
+// the second pass makes.
+class PageLayout {
+ public:
+  // Calls put(page, slot, heading) for a heading it puts before the row,
+  // then put(page, slot, nullptr) for the row itself.  Pages count from 1.
+  template <typename Put>
+  void Place(const ReportRow& row, Put&& put) {
+    bool line = row.kind == ReportRow::Kind::Line;
+    bool starts = line && (!inDepartment_ || department_ != row.department);
+    if (starts) {
+      // A heading never stands alone at the foot of a page.
+      if (page_ == 0 || slot_ + 2 > kRowsPerPage) NewPage();
+      department_ = row.department;
+      inDepartment_ = true;
+      std::string heading = "Department " + std::to_string(department_);
+      put(page_, slot_++, &heading);
+    } else if (page_ == 0 || slot_ >= kRowsPerPage) {
+      NewPage();
+      if (inDepartment_) {
+        std::string heading = "Department " + std::to_string(department_) + " (continued)";
+        put(page_, slot_++, &heading);
+      }
+    }
+    put(page_, slot_++, static_cast<const std::string*>(nullptr));
+    if (row.kind != ReportRow::Kind::Line) inDepartment_ = false;
+  }
+  int Pages() const { return page_; }
+
+ private:
+  void NewPage() {
+    ++page_;
+    slot_ = 0;
+  }
+  int page_ = 0;
+  int slot_ = 0;
+  bool inDepartment_ = false;
+  int department_ = 0;
+};
+
+void AddHeading(pr::Page& p, int slot, const std::string& text) {
+  double y = kFirstRowY + slot * kRowHeight;
+  p.texts.push_back(At(kColumns[0].x, y, kColumns[2].x - kColumns[0].x - 4, text, pr::Align::Left, kBodySize, true));
+}
+
+}  // namespace
+
 bool WriteReportPages(const ReportHeading& heading, pr::PageSink& sink, std::string* error,
                       const ReportProgress& progress) {
-  int64_t rows = 0;
+  int pages = 0;
   {
     ReportReader counter(heading.lines);
+    PageLayout layout;
     ReportRow row;
+    int64_t rows = 0;
     while (counter.Next(row)) {
+      layout.Place(row, [](int, int, const std::string*) {});
       ++rows;
       if (progress.counted && progress.every > 0 && rows % progress.every == 0) progress.counted(rows);
     }
@@ -127,8 +182,8 @@ bool WriteReportPages(const ReportHeading& heading, pr::PageSink& sink, std::str
       *error = counter.Error();
       return false;
     }
+    pages = layout.Pages();
   }
-  int pages = static_cast<int>((rows + kRowsPerPage - 1) / kRowsPerPage);
   pr::Document header;
   header.title = "Stock Count Variance";
   if (!sink.Begin(header)) {
@@ -136,21 +191,27 @@ bool WriteReportPages(const ReportHeading& heading, pr::PageSink& sink, std::str
     return false;
   }
   ReportReader reader(heading.lines);
+  PageLayout layout;
   ReportRow row;
   pr::Page page;
-  int number = 0, slot = kRowsPerPage;
+  int number = 0;
+  bool failed = false;
   int64_t done = 0;
-  while (reader.Next(row)) {
-    if (slot == kRowsPerPage) {
-      if (number > 0 && !sink.Add(page)) {
-        *error = sink.Error();
-        return false;
+  while (!failed && reader.Next(row)) {
+    layout.Place(row, [&](int n, int slot, const std::string* title) {
+      if (n != number) {
+        if (number > 0 && !sink.Add(page)) failed = true;
+        number = n;
+        page = StartPage(heading, number, pages);
       }
-      page = StartPage(heading, ++number, pages);
-      slot = 0;
-    }
-    AddRow(page, slot++, row);
+      if (title != nullptr) AddHeading(page, slot, *title);
+      else AddRow(page, slot, row);
+    });
     if (progress.rows && progress.every > 0 && ++done % progress.every == 0) progress.rows(done);
+  }
+  if (failed) {
+    *error = sink.Error();
+    return false;
   }
   if (!reader.Error().empty()) {
     *error = reader.Error();

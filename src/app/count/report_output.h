@@ -4,8 +4,10 @@
 //
 // The pages are A4 portrait: the title "Stock Count Variance", where the
 // data came from, which lines and when at the top of every page, the
-// column headers repeated under it, "Page N of M" at the foot.  N of M
-// needs the number of rows first, so pages are made in two passes.
+// column headers repeated under it, "Page N of M" at the foot; each
+// department's lines under a heading "Department N", repeated with
+// "(continued)" at the top of a page that goes on with it.  N of M needs
+// the layout of every row first, so pages are made in two passes.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +38,7 @@ struct ReportProgress {
   int64_t every = 100000;
 };
 
-// Rows a page holds below its headers.
+// Rows a page holds below its headers (department headings included).
 inline constexpr int kRowsPerPage = 58;
 
 // Sends every page to sink (Begin, Add..., Finish).  False with *error set

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/count/scan_counter.h"
+#include "app/procedure_window.h"
 #include "app/startup.h"
 #include "app/thread_state.h"
 #include "app/tools/csv.h"
@@ -22,7 +23,6 @@
 #include "runtime/ui/modal.h"
 #include "runtime/ui/print/print_request.h"
 #include "runtime/ui/windows.h"
-#include "settings/runtime_window.h"
 #include "window/requests.h"
 #include "window/window_controller.h"
 
@@ -99,47 +99,27 @@ rt::WindowDef ScanWindowDefinition(rt::Queue* rows, std::byte* entries) {
 
 namespace {
 
-class ScanController : public kit::WindowController {
+class ScanController : public ProcedureWindow {
  public:
-  ScanController() : rows_(ScanRowLayout()), entries_(ScanEntryLayout().Size(), std::byte{' '}) {
+  ScanController()
+      : ProcedureWindow(kScanSection, kClaimFiles),
+        rows_(ScanRowLayout()),
+        entries_(ScanEntryLayout().Size(), std::byte{' '}) {
     window_ = ScanWindowDefinition(&rows_, entries_.data());
   }
 
   kit::Severity Setup() override {
-    AppErrors().EnterProcedure(kScanSection);
-    REQUEST = ThreadRequest();
-    kit::Severity r = WindowController::Setup();
+    kit::Severity r = ProcedureWindow::Setup();
     if (r != kit::SevBenign) return r;
     FIRSTFIELD = kScanCode;
-    VCRREQUEST = &ToolbarRequest();
-    ERRORS = &AppErrors();
-    ThreadRequest() = 0;
-    ThreadResponse() = 0;
     AddResponseButton(kScanClose, kit::RespCancelled);
-    PIDetailRelations()->OpenAll(false);
-    FILESOPENED = 1;
-
     Entry(kEntryCode).Clear();
     ResetQuantity();
     Entry(kEntryAdd).SetText("1");
-    OpenWindow(window_);
-    kit::RuntimeWindow place(MYWINDOW);
-    AppSettings().RestoreWindow(kScanSection, place);
+    OpenAtSavedPlace(window_);
     rt::Display();
     RefreshButtons();
     RegisterKeys();
-    return kit::SevBenign;
-  }
-
-  kit::Severity Shutdown() override {
-    kit::Severity r = WindowController::Shutdown();
-    if (r != kit::SevBenign) return r;
-    if (FILESOPENED == 1) PIDetailRelations()->CloseAll(false);
-    if (OPENED == 1) {
-      kit::RuntimeWindow place(MYWINDOW);
-      AppSettings().SaveWindow(kScanSection, place);
-    }
-    AppErrors().LeaveProcedure();
     return kit::SevBenign;
   }
 

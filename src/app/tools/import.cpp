@@ -13,6 +13,7 @@
 #include "data/file_access.h"
 #include "data/transaction.h"
 #include "dictionary/pidetail.h"
+#include "errors/message_numbers.h"
 #include "runtime/core/error_state.h"
 #include "runtime/storage/bulk_load.h"
 #include "runtime/storage/file.h"
@@ -200,7 +201,7 @@ class Importer {
       std::memcpy(access_.FILE->Record(), r.record.data(), r.record.size());
       if (access_.TryAddRecord() == kit::SevBenign) {
         ++added;
-      } else if (access_.LASTERROR == 15) {
+      } else if (access_.LASTERROR == kit::kMsgDuplicateKey) {
         Duplicate(r.line);
       } else {
         // The transaction is lost whole, whatever the engine did with it.

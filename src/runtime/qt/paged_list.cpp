@@ -157,6 +157,16 @@ void PagedList::PlaceOverlays() {
   }
 }
 
+Qt::Alignment PagedList::ColumnAlignment(int column) const {
+  if (column < 1 || column > static_cast<int>(state_->columns.size())) return Qt::AlignLeft;
+  return HorizontalOf(state_->columns[column - 1].align);
+}
+
+int PagedList::ColumnIndent(int column) const {
+  if (column < 1 || column > static_cast<int>(state_->columns.size())) return 0;
+  return DialogUnitsToPixelsX(state_->columns[column - 1].indent, DialogMetrics(font()));
+}
+
 int PagedList::HighlightedScreenRow() const {
   const long screenRow = state_->selected - state_->top + 1;
   if (state_->selected <= 0 || screenRow < 1 || screenRow > static_cast<long>(state_->rows.size())) {
@@ -195,15 +205,29 @@ QSize PagedList::sizeHint() const {
   return QSize(w, HeaderHeight() + 8 * RowHeight() + 2 * kFrame);
 }
 
+QColor PagedList::BarColor() const {
+  const QPalette& pal = palette();
+  const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+  // Dark enough that its text, and grey text on it, can be read.
+  return ReadableBackground(pal.color(group, QPalette::Highlight),
+                            pal.color(group, QPalette::HighlightedText), kBarContrast);
+}
+
 QColor PagedList::TextColor(const ListRowState& row, size_t cell, bool selected) const {
   const QPalette& pal = palette();
+  const QColor normal = pal.color(selected ? QPalette::HighlightedText : QPalette::Text);
   long value = -1;
   if (cell < row.textColors.size()) value = row.textColors[cell];
   if (value == -1 && cell < state_->columns.size()) value = state_->columns[cell].textColor;
+  if (static_cast<std::uint32_t>(value) == kSystemGreyText) {
+    // The grey of columns that cannot be changed during an edit: grey, but
+    // readable on the row, the highlighted one included.
+    return ReadableGrey(normal, selected ? BarColor() : pal.color(QPalette::Active, QPalette::Base));
+  }
   if (value != -1) {
     if (auto color = RuntimeColor(static_cast<std::uint32_t>(value), pal)) return *color;
   }
-  return pal.color(selected ? QPalette::HighlightedText : QPalette::Text);
+  return normal;
 }
 
 void PagedList::paintEvent(QPaintEvent*) {
@@ -247,11 +271,7 @@ void PagedList::paintEvent(QPaintEvent*) {
     const int top = rowsTop + static_cast<int>(i) * RowHeight();
     if (top > height()) break;
     const bool selected = showBar && highlighted == static_cast<int>(i) + 1;
-    if (selected) {
-      const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
-      p.fillRect(QRect(kFrame, top, ContentWidth(), RowHeight()),
-                 pal.color(group, QPalette::Highlight));
-    }
+    if (selected) p.fillRect(QRect(kFrame, top, ContentWidth(), RowHeight()), BarColor());
     for (const ColumnSpan& span : spans_) {
       const size_t cell = static_cast<size_t>(span.column - 1);
       if (cell >= row.cells.size()) continue;

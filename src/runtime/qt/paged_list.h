@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,13 @@ class PagedList : public QWidget {
 
   // 1-based screen row of the highlighted row; 0 when it is not shown.
   int HighlightedScreenRow() const;
+  // How a column's text sits in its cells: the horizontal alignment and the
+  // indent from the side it is aligned to, in pixels.  Left and 0 for a
+  // column the list does not have.
+  Qt::Alignment ColumnAlignment(int column) const;
+  int ColumnIndent(int column) const;
+  // The colour the highlight bar is painted in.
+  QColor BarColor() const;
 
   QSize sizeHint() const override;
 
@@ -102,6 +110,9 @@ class PagedList : public QWidget {
   };
 
   static constexpr int kFrame = 1;
+  static constexpr std::uint32_t kSystemGreyText = 0x80000011u;
+  // Highlighted text against the bar: room for a readable grey below it.
+  static constexpr double kBarContrast = 7.0;
 
   void Relayout();
   void PlaceOverlays();

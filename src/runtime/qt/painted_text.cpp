@@ -1,9 +1,13 @@
 #include "runtime/qt/painted_text.h"
 
+#include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QTextItem>
+
+#include <algorithm>
+#include <cmath>
 
 namespace rt {
 
@@ -31,7 +35,11 @@ class TextRecorder : public QPaintEngine {
   void drawEllipse(const QRectF&) override {}
   void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
   void drawTextItem(const QPointF& at, const QTextItem& item) override {
-    out_.push_back(PaintedText{at, item.text()});
+    // The piece's own advance, not the item's width: a piece may be drawn
+    // as a word whose item still spans the space after it.
+    const QFontMetricsF metrics(item.font());
+    out_.push_back(PaintedText{at, item.text(), metrics.horizontalAdvance(item.text()),
+                               metrics.horizontalAdvance(QLatin1Char(' '))});
   }
 
  private:
@@ -77,6 +85,22 @@ std::vector<PaintedText> PaintedTextOf(QWidget* widget) {
   TextDevice device(widget, out);
   widget->render(&device, QPoint(), QRegion(), QWidget::DrawWindowBackground);
   return out;
+}
+
+QString JoinedText(std::vector<const PaintedText*> pieces) {
+  std::sort(pieces.begin(), pieces.end(),
+            [](const PaintedText* a, const PaintedText* b) { return a->at.x() < b->at.x(); });
+  QString text;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    if (i > 0 && pieces[i]->space > 0) {
+      const PaintedText& before = *pieces[i - 1];
+      const qreal gap = pieces[i]->at.x() - (before.at.x() + before.width);
+      const int spaces = static_cast<int>(std::lround(gap / pieces[i]->space));
+      if (spaces > 0) text += QString(spaces, QLatin1Char(' '));
+    }
+    text += pieces[i]->text;
+  }
+  return text;
 }
 
 }  // namespace rt

@@ -1,5 +1,7 @@
 #include "runtime/qt/qt_presenter.h"
 
+#include "runtime/qt/child_mnemonics.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
@@ -79,9 +81,23 @@ class QtPresenter::Screen : public QObject {
     const QWidget* widget = qobject_cast<const QWidget*>(watched);
     if (widget == nullptr) return false;
     for (const auto& entry : windows_) {
-      if (entry.second->Swallows(widget)) return true;
+      if (!entry.second->Swallows(widget)) continue;
+      // A click on a window that waits for its box brings the box forward,
+      // minimised or hidden behind other windows as it may be.
+      if (event->type() == QEvent::MouseButtonPress) RaiseBoxOf(entry.second->Thread());
+      return true;
     }
     return false;
+  }
+
+  void RaiseBoxOf(int thread) {
+    for (Box& b : boxes_) {
+      if (b.request.thread != thread || !b.box) continue;
+      b.box->showNormal();
+      b.box->raise();
+      b.box->activateWindow();
+      return;
+    }
   }
 
   void Open(std::shared_ptr<const WindowState> state) {
@@ -305,11 +321,23 @@ class QtPresenter::Screen : public QObject {
   void Erase(int id) {
     auto it = windows_.find(id);
     if (it == windows_.end()) return;
-    // Out of both lists before its widgets go: a message box over it is
-    // destroyed with it and answers, and the answer walks the windows.
+    // Out of the books before its widgets go: a message box of it answers
+    // as it is destroyed, and that looks the windows up again.
     std::unique_ptr<QtWindow> gone = std::move(it->second);
     windows_.erase(it);
     order_.erase(std::remove(order_.begin(), order_.end(), id), order_.end());
+    // A box still waiting for the user outlives the widgets of its window
+    // (the frame closing takes its children's with it): its thread waits for
+    // an answer, and only the user gives one.
+    if (QWidget* outer = gone->Outer()) {
+      for (Box& b : boxes_) {
+        QWidget* parent = b.box ? b.box->parentWidget() : nullptr;
+        if (parent == nullptr || (parent != outer && !outer->isAncestorOf(parent))) continue;
+        const bool visible = b.box->isVisible();
+        b.box->setParent(nullptr, b.box->windowFlags());
+        if (visible) b.box->show();
+      }
+    }
     gone.reset();
   }
 
@@ -405,6 +433,13 @@ QtPresenter::~QtPresenter() {
 }
 
 std::shared_ptr<QtPresenter> QtPresenter::Install() {
+  // One for the process: a window's mnemonics before the frame's menu bar.
+  static ChildMnemonics* mnemonics = [] {
+    auto* filter = new ChildMnemonics(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(filter);
+    return filter;
+  }();
+  (void)mnemonics;
   auto presenter = std::make_shared<QtPresenter>();
   SetPresenter(presenter);
   return presenter;

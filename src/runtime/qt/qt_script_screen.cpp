@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
@@ -59,10 +61,14 @@ bool Same(const QString& shown, const std::string& wanted) {
   return Shown(shown) == DisplayText(wanted);
 }
 
-// The window a widget sits in, for messages.
+// The window a widget sits in, for messages: a child window of the frame
+// by its own caption.
 std::string Describe(const QWidget* w) {
   if (w == nullptr) return "nothing";
   const QWidget* top = w->window();
+  for (const QWidget* p = w; p != nullptr && p != top; p = p->parentWidget()) {
+    if (qobject_cast<const QMdiSubWindow*>(p)) top = p;
+  }
   std::string what = top->windowTitle().isEmpty() ? top->metaObject()->className()
                                                   : "\"" + Text(top->windowTitle()) + "\"";
   return "window " + what;
@@ -253,15 +259,18 @@ std::vector<ScriptScreen::ControlInfo> QtScriptScreen::ControlsNow(int window) c
   QtWindow* w = Find(window);
   if (w == nullptr) return out;
   const WindowState& state = w->State();
-  // The keyboard focus, as the control it is in.
-  QWidget* focus = QApplication::focusWidget();
-  auto holdsFocus = [&](QWidget* widget) {
-    for (QWidget* f = focus; f != nullptr; f = f->parentWidget()) {
-      if (f == widget) return true;
-      if (f->isWindow()) break;
-    }
-    return false;
-  };
+  // The keyboard focus, as the innermost control it is in (an editor over
+  // a list cell, not the list).
+  std::map<const QWidget*, int> numbers;
+  for (const ControlState& c : state.controls) {
+    if (QWidget* widget = w->Control(c.number)) numbers[widget] = c.number;
+  }
+  int focused = 0;
+  for (QWidget* f = QApplication::focusWidget(); f != nullptr && focused == 0; f = f->parentWidget()) {
+    auto it = numbers.find(f);
+    if (it != numbers.end()) focused = it->second;
+    if (f->isWindow()) break;
+  }
   for (const ControlState& c : state.controls) {
     ControlInfo i;
     i.number = c.number;
@@ -309,7 +318,7 @@ std::vector<ScriptScreen::ControlInfo> QtScriptScreen::ControlsNow(int window) c
     // controls keep their own state.
     i.enabled = widget->isEnabledTo(w->Surface());
     i.visible = widget->isVisible();
-    i.focused = holdsFocus(widget);
+    i.focused = c.number == focused;
     out.push_back(i);
   }
   return out;
@@ -354,10 +363,7 @@ std::vector<std::vector<std::string>> QtScriptScreen::ListCells(int window, int 
             in.push_back(&t);
           }
         }
-        std::sort(in.begin(), in.end(), [](auto* a, auto* b) { return a->at.x() < b->at.x(); });
-        QString text;
-        for (const PaintedText* t : in) text += t->text;
-        cells.push_back(Text(text));
+        cells.push_back(Text(JoinedText(in)));
       }
       rows.push_back(std::move(cells));
     }
@@ -399,7 +405,7 @@ std::optional<ScriptScreen::PendingPopup> QtScriptScreen::Popup() const {
 
 std::string QtScriptScreen::Dump(int window) const {
   const std::string caption = Caption(window);
-  if (caption.empty() && Windows().empty()) return "(no window " + std::to_string(window) + ")\n";
+  if (caption.empty()) return "(no window " + std::to_string(window) + ")\n";
   std::ostringstream o;
   o << "window " << window << " '" << caption << "'\n";
   for (const ControlInfo& c : Controls(window)) {
@@ -432,6 +438,8 @@ bool QtScriptScreen::PressAt(QWidget* widget, QPoint point, Press press) const {
   // system has mapped so far.
   if (qobject_cast<QMenu*>(widget->window()) && widget->window()->isVisible()) under = widget;
   if (under == nullptr || (under != widget && !widget->isAncestorOf(under))) {
+    // Scrolled or clipped out of its window's area, or under another one.
+    if (!widget->visibleRegion().contains(point)) return Refuse("the point is out of sight");
     return Refuse("the point is covered by " + Describe(under));
   }
   QWindow* window = under->window()->windowHandle();
@@ -552,14 +560,15 @@ bool QtScriptScreen::TypeText(int window, int control, const std::string& text) 
       return refusal_.empty() ? Refuse("control " + std::to_string(control) + " is no entry") : false;
     }
     if (edit->isReadOnly()) return Refuse("entry " + std::to_string(control) + " is read-only");
-    QWindow* focus = QGuiApplication::focusWindow();
+    QPointer<QWindow> focus = QGuiApplication::focusWindow();
     if (focus == nullptr || QApplication::focusWidget() != edit) {
       return Refuse("entry " + std::to_string(control) + " does not have the keyboard focus");
     }
     // The whole text is replaced, as typing over a selection does.
     QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
-    if (text.empty()) QTest::keyClick(focus, Qt::Key_Backspace);
+    if (text.empty() && focus) QTest::keyClick(focus, Qt::Key_Backspace);
     for (const QChar ch : QString::fromStdString(text)) {
+      if (focus == nullptr) return Refuse("the window closed while typing");
       const char ascii = ch.unicode() < 0x80 ? static_cast<char>(ch.unicode()) : 0;
       const Qt::Key key = ascii ? QTest::asciiToKey(ascii) : Qt::Key_unknown;
       QTest::sendKeyEvent(QTest::Click, focus, key, QString(ch), Qt::NoModifier);
@@ -598,7 +607,10 @@ bool QtScriptScreen::ChooseMenu(int window, const std::vector<std::string>& path
     Gui([] { CloseMenus(); });
     return Refuse(why);
   };
-  QWidget* level = Gui([&]() -> QWidget* {
+  // The menu bar, then each menu that opens.  A click may end the program
+  // or close the window, and the toolkit's event handling runs during it:
+  // everything held across a click is held weakly.
+  QPointer<QWidget> level = Gui([&]() -> QWidget* {
     QtWindow* w = Find(window);
     auto* main = w ? qobject_cast<QMainWindow*>(w->Outer()) : nullptr;
     return main ? main->menuBar() : nullptr;
@@ -613,13 +625,17 @@ bool QtScriptScreen::ChooseMenu(int window, const std::vector<std::string>& path
           break;
         }
       }
+      if (level == nullptr) return "the menu closed";
       if (action == nullptr || !action->isVisible()) return "no menu item";
       if (!action->isEnabled()) return "the menu item is disabled";
       QRect at;
-      if (auto* bar = qobject_cast<QMenuBar*>(level)) at = bar->actionGeometry(action);
-      if (auto* menu = qobject_cast<QMenu*>(level)) at = menu->actionGeometry(action);
+      if (auto* bar = qobject_cast<QMenuBar*>(level.data())) at = bar->actionGeometry(action);
+      if (auto* menu = qobject_cast<QMenu*>(level.data())) at = menu->actionGeometry(action);
+      // Read before the press: an item such as Exit may close the window,
+      // and its actions with it, while the press is delivered.
+      QPointer<QWidget> next = action->menu();
       if (!PressAt(level, at.center(), Press::Single)) return refusal_;
-      level = action->menu();
+      level = next;
       return {};
     });
     if (!found.empty()) return closeAndRefuse(found);
@@ -637,10 +653,10 @@ bool QtScriptScreen::Resize(int window, int width, int height) {
     QtWindow* w = Find(window);
     if (w == nullptr || w->Outer() == nullptr) return Refuse("no such window");
     const QSize size = DialogSizeToPixels(width, height, w->Units());
+    // A child window's size is its surface's, without its frame; the frame
+    // and a window of its own are sized whole.
     if (QMdiSubWindow* sub = w->SubWindow()) {
       sub->resize(size + (sub->size() - w->Surface()->size()));
-    } else if (w->AsFrame()) {
-      w->Outer()->resize(size);
     } else {
       w->Outer()->resize(size);
     }
@@ -747,15 +763,65 @@ bool QtScriptScreen::ChoosePopup(const std::string& text) {
 
 bool QtScriptScreen::DismissPopup() {
   return Gui([&] {
-    QMenu* menu = presenter_.PendingPopup();
+    QPointer<QMenu> menu = presenter_.PendingPopup();
     if (menu == nullptr || !menu->isVisible()) return Refuse("no popup menu is showing");
     // Esc closes the innermost menu; a person presses it until none is left.
-    for (int i = 0; i < 8 && menu->isVisible(); ++i) {
+    for (int i = 0; i < 8 && menu && menu->isVisible(); ++i) {
       QWidget* popup = QApplication::activePopupWidget();
       QTest::keyClick(popup ? popup : menu, Qt::Key_Escape);
     }
     return true;
   });
+}
+
+namespace {
+
+// The file dialog that is up (print_dialogs.cpp opens Qt's own), or null.
+QFileDialog* ShownFileDialog() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) return d;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<ScriptScreen::PendingFileDialog> QtScriptScreen::FileDialog() const {
+  return Gui([]() -> std::optional<PendingFileDialog> {
+    QFileDialog* d = ShownFileDialog();
+    if (d == nullptr) return std::nullopt;
+    PendingFileDialog f;
+    f.caption = Text(d->windowTitle());
+    f.filter = Text(d->selectedNameFilter());
+    return f;
+  });
+}
+
+// As a person does: the name typed into the dialog's name field, then
+// Enter; Esc cancels.
+bool QtScriptScreen::AnswerFileDialog(const std::string& path) {
+  bool done = Gui([&] {
+    QFileDialog* d = ShownFileDialog();
+    if (d == nullptr) return Refuse("no file dialog is showing");
+    auto* name = d->findChild<QLineEdit*>("fileNameEdit");
+    if (name == nullptr) return Refuse("the file dialog has no name field");
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, QString::fromStdString(path));
+    QTest::keyClick(name, Qt::Key_Return);
+    return true;
+  });
+  return done && (WaitIdle(std::chrono::milliseconds(5000)) || Refuse("the program did not settle"));
+}
+
+bool QtScriptScreen::CancelFileDialog() {
+  bool done = Gui([&] {
+    QFileDialog* d = ShownFileDialog();
+    if (d == nullptr) return Refuse("no file dialog is showing");
+    QTest::keyClick(d, Qt::Key_Escape);
+    return true;
+  });
+  return done && (WaitIdle(std::chrono::milliseconds(5000)) || Refuse("the program did not settle"));
 }
 
 }  // namespace rt

@@ -76,6 +76,9 @@ class QtScriptScreen : public ScriptScreen {
   bool ChoosePopup(int entry) override;
   bool ChoosePopup(const std::string& text) override;
   bool DismissPopup() override;
+  std::optional<PendingFileDialog> FileDialog() const override;
+  bool AnswerFileDialog(const std::string& path) override;
+  bool CancelFileDialog() override;
   std::string LastRefusal() const override;
 
   bool WaitIdle(std::chrono::milliseconds timeout) override;

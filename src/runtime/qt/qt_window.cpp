@@ -12,7 +12,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cctype>
 
 #include "runtime/qt/key_map.h"
 #include "runtime/qt/paged_list.h"
@@ -216,6 +215,9 @@ void QtWindow::ApplyHeader() {
     // Every control is placed in units of the font.
     for (const ControlState& c : s.controls) {
       if (QWidget* w = Control(c.number)) PlaceControl(c, w);
+    }
+    for (const ControlState& c : s.controls) {
+      if (c.type == ControlType::Sheet) FitTabs(c.number);
     }
   }
   if (outer) {

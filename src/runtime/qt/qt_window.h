@@ -106,6 +106,7 @@ class QtWindow : public QObject {
   QWidget* CreateControl(const ControlState& c);
   void PlaceControl(const ControlState& c, QWidget* widget);
   void RebuildTabs(int sheet);
+  void FitTabs(int sheet);
   void FinishControls();
   void ApplyFocus();
   void ApplyOuterGeometry();

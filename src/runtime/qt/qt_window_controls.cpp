@@ -5,6 +5,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -41,6 +43,80 @@ QPixmap ImageOf(const std::string& reference, QSize size) {
 }
 
 }  // namespace
+
+namespace {
+
+// An entry over a list cell shows its text where the cell does, so the
+// value does not jump when an edit starts: aligned as the column, at its
+// indent (the entry's own frame and margin count towards it).
+void AlignAsColumn(QLineEdit* edit, const PagedList& list, int column) {
+  const Qt::Alignment align = list.ColumnAlignment(column);
+  edit->setAlignment(align | Qt::AlignVCenter);
+  QStyleOptionFrame opt;
+  opt.initFrom(edit);
+  opt.rect = edit->rect();
+  opt.lineWidth = edit->hasFrame()
+                      ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit)
+                      : 0;
+  const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit);
+  constexpr int kLineEditMargin = 2;  // QLineEdit's own, inside its contents
+  const int indent = list.ColumnIndent(column);
+  QMargins margins;
+  if (align & Qt::AlignRight) {
+    // Right aligned, the entry keeps room for the cursor after the text.
+    const int cursor = edit->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, edit);
+    const int inner = edit->width() - 1 - contents.right() + kLineEditMargin + cursor;
+    margins.setRight(std::max(0, indent - inner));
+  } else if (align & Qt::AlignLeft) {
+    margins.setLeft(std::max(0, indent - contents.left() - kLineEditMargin));
+  }
+  edit->setTextMargins(margins);
+}
+
+// Tabs as narrow as a desktop draws them, with padding pixels of room
+// either side of their text.
+QString TabStyle(int padding) {
+  return QStringLiteral(
+             "QTabBar::tab { padding: 2px %1px; margin-right: 1px; border: 1px solid palette(mid);"
+             " border-bottom: none; border-top-left-radius: 3px; border-top-right-radius: 3px;"
+             " background: palette(button); }"
+             "QTabBar::tab:selected { background: palette(window); margin-top: -2px; }")
+      .arg(padding);
+}
+
+constexpr int kTabPadding = 6;
+
+}  // namespace
+
+void QtWindow::FitTabs(int sheet) {
+  auto* tabs = qobject_cast<QTabWidget*>(Control(sheet));
+  const ControlState* s = state_->Control(sheet);
+  if (tabs == nullptr || s == nullptr) return;
+  // Window definitions put prompts and entries in the tab row, right of the
+  // last tab: the tabs must end before the first of them, at the window's
+  // font, so their text margins give way first.
+  std::vector<int> tabsOfSheet;
+  for (const ControlState& c : state_->controls) {
+    if (c.type == ControlType::Tab && c.parent == sheet) tabsOfSheet.push_back(c.number);
+  }
+  const QRect sheetAt = tabs->geometry();
+  int room = sheetAt.width();
+  for (const ControlState& c : state_->controls) {
+    if (std::find(tabsOfSheet.begin(), tabsOfSheet.end(), c.parent) == tabsOfSheet.end()) continue;
+    QWidget* w = Control(c.number);
+    if (w == nullptr || c.placement.list != 0) continue;
+    const QRect at = PixelRect(c.at, w);
+    const bool inTabRow = at.top() < sheetAt.top() + tabs->tabBar()->sizeHint().height();
+    if (inTabRow && at.left() > sheetAt.left()) room = std::min(room, at.left() - sheetAt.left());
+  }
+  // The tab bar starts a little inside the sheet (the style's offset).
+  const int offset = tabs->style()->pixelMetric(QStyle::PM_TabBarBaseOverlap, nullptr, tabs);
+  room -= std::max(0, offset);
+  for (int padding = kTabPadding; padding >= 1; --padding) {
+    tabs->tabBar()->setStyleSheet(TabStyle(padding));
+    if (tabs->tabBar()->sizeHint().width() <= room) break;
+  }
+}
 
 QRect QtWindow::PixelRect(const Rect& at, QWidget* widget) const {
   QSize hint = widget ? widget->sizeHint() : QSize(0, 0);
@@ -106,13 +182,7 @@ QWidget* QtWindow::CreateControl(const ControlState& c) {
     case ControlType::Sheet: {
       auto* tabs = new QTabWidget(surface_);
       tabs->setFocusPolicy(Qt::TabFocus);
-      // Tabs as narrow as a desktop draws them: window definitions place
-      // prompts in the tab row right after the last tab.
-      tabs->tabBar()->setStyleSheet(QStringLiteral(
-          "QTabBar::tab { padding: 2px 6px; margin-right: 1px; border: 1px solid palette(mid);"
-          " border-bottom: none; border-top-left-radius: 3px; border-top-right-radius: 3px;"
-          " background: palette(button); }"
-          "QTabBar::tab:selected { background: palette(window); margin-top: -2px; }"));
+      tabs->tabBar()->setStyleSheet(TabStyle(kTabPadding));
       connect(tabs, &QTabWidget::currentChanged, this, [this, tabs](int index) {
         if (applying_ > 0 || index < 0) return;
         const int tab = tabs->widget(index)->property(kControlProperty).toInt();
@@ -175,6 +245,7 @@ void QtWindow::PlaceControl(const ControlState& c, QWidget* w) {
     if (auto* list = qobject_cast<PagedList*>(Control(c.placement.list))) {
       if (c.visible) {
         list->PlaceOverCell(w, c.placement.row, c.placement.column);
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) AlignAsColumn(edit, *list, c.placement.column);
       } else {
         list->RemoveFromCell(w);
         w->hide();
@@ -217,8 +288,6 @@ void QtWindow::ApplyControl(const ControlState& c) {
       const Picture picture = Picture::Parse(c.picture);
       // A string shows without the blanks that pad it to its picture, or
       // the padding would fill the entry and leave no room to type.
-      // The same holds for what was typed: the blank just typed after a
-      // word comes back without it, and is still the text the user sees.
       auto unpadded = [&picture](std::string s) {
         if (picture.kind == PictureKind::String) {
           while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -229,8 +298,10 @@ void QtWindow::ApplyControl(const ControlState& c) {
       const QString shownText = QString::fromStdString(shown);
       const bool widgetShows = unpadded(edit->text().toStdString()) == shown;
       std::deque<std::string>& sent = typed_[c.number];
+      // A blank the user typed at the end is the same value as the padding
+      // the runtime echoes: it must not be taken back while they type on.
       auto echoed = std::find_if(sent.begin(), sent.end(),
-                                 [&](const std::string& t) { return unpadded(t) == shown; });
+                                 [&](const std::string& s) { return unpadded(s) == shown; });
       if (echoed != sent.end()) {
         // The runtime caught up with what was typed; newer keystrokes may
         // be on their way, so the widget keeps what it has.
@@ -309,6 +380,9 @@ void QtWindow::RebuildTabs(int sheet) {
 }
 
 void QtWindow::FinishControls() {
+  for (const ControlState& c : state_->controls) {
+    if (c.type == ControlType::Sheet) FitTabs(c.number);
+  }
   // Sheets and groups lie under the controls drawn over them.
   for (const ControlState& c : state_->controls) {
     if (c.type == ControlType::Group) {

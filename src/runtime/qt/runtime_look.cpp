@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QStyle>
 
+#include <algorithm>
+#include <cmath>
+
 namespace rt {
 
 int RuntimeIconNumber(std::string_view text) {
@@ -50,6 +53,45 @@ std::optional<QColor> RuntimeColor(std::uint32_t value, const QPalette& palette)
     }
   }
   return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
+namespace {
+
+double Linear(double channel) {
+  return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+}
+
+double Luminance(const QColor& c) {
+  return 0.2126 * Linear(c.redF()) + 0.7152 * Linear(c.greenF()) + 0.0722 * Linear(c.blueF());
+}
+
+}  // namespace
+
+double ContrastRatio(const QColor& a, const QColor& b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor ReadableGrey(const QColor& text, const QColor& background, double minimum) {
+  // Greys from the background's side towards the text's: the first that
+  // reads is the palest one that does.
+  const bool darkText = Luminance(text) <= Luminance(background);
+  for (int step = 0; step <= 255; ++step) {
+    const int v = darkText ? 255 - step : step;
+    const QColor grey(v, v, v);
+    if ((Luminance(grey) < Luminance(background)) != darkText) continue;
+    if (ContrastRatio(grey, background) >= minimum) return grey;
+  }
+  return text;
+}
+
+QColor ReadableBackground(const QColor& background, const QColor& text, double minimum) {
+  QColor c = background;
+  const bool darken = Luminance(text) > Luminance(background);
+  for (int i = 0; i < 40 && ContrastRatio(c, text) < minimum; ++i) {
+    c = darken ? c.darker(110) : c.lighter(110);
+  }
+  return c;
 }
 
 QMessageBox::StandardButton StandardButtonOf(int code) {

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include "app/count/report_source.h"
@@ -174,6 +175,60 @@ TEST_F(Report, TheWindowsRowsByNumberAreTheRowsInOrderFromAnyMark) {
         << r;
   }
   EXPECT_EQ(source.Cell(source.RowCount(), kFieldDescription), "Grand total");
+}
+
+// The texts of each page's row area, top to bottom (headings and the SKU
+// or description of a row; numbers left out).
+std::vector<std::vector<std::string>> PageRows(const rt::print::Document& d) {
+  std::vector<std::vector<std::string>> pages;
+  for (const auto& page : d.pages) {
+    std::map<double, std::string> byY;
+    for (const auto& t : page.texts) {
+      if (t.align == rt::print::Align::Left && t.x < 110 && t.y > 95 && t.y < 800 && !byY.count(t.y)) byY[t.y] = t.text;
+    }
+    std::vector<std::string> rows;
+    for (const auto& [y, text] : byY) rows.push_back(text);
+    pages.push_back(rows);
+  }
+  return pages;
+}
+
+TEST_F(Report, EveryLineOnPaperIsUnderItsDepartmentsHeading) {
+  // Department 10 with enough lines to run onto a second page, then
+  // department 20 whose heading would fall on the last row of that page.
+  std::string rows;
+  int sort = 0;
+  for (int i = 0; i < 60; ++i) rows += std::to_string(++sort) + ",A-" + std::to_string(100 + i) + ",a,1,2,1,10,Y\n";
+  // Page 1: the heading and A-100..A-156.  Page 2: "(continued)",
+  // A-157..A-159, the subtotal, the heading of 20, its lines and subtotal:
+  // 20 has as many lines as leave only the last row for the heading of 30.
+  int fill = kRowsPerPage - 1 - (1 + 3 + 1 + 1 + 1);
+  for (int i = 0; i < fill; ++i) rows += std::to_string(++sort) + ",B-" + std::to_string(100 + i) + ",b,1,2,1,20,Y\n";
+  rows += std::to_string(++sort) + ",C-1,c,1,2,1,30,Y\n";
+  Load(rows);
+  Open();
+  DocumentSink sink;
+  std::string error;
+  ReportHeading heading{"Data: here", "2026-12-24 18:05", ReportLines::All};
+  ASSERT_TRUE(WriteReportPages(heading, sink, &error)) << error;
+  auto pages = PageRows(sink.Document());
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_EQ(pages[0].front(), "Department 10");
+  EXPECT_EQ(pages[0].size(), static_cast<size_t>(kRowsPerPage));
+  EXPECT_EQ(pages[1].front(), "Department 10 (continued)");
+  EXPECT_EQ(pages[1][1], "A-157");
+  EXPECT_EQ(pages[1][5], "Department 20");
+  EXPECT_EQ(pages[1].size(), static_cast<size_t>(kRowsPerPage - 1));
+  // The heading of 30 would be the page's last row; it goes over with its line.
+  EXPECT_EQ(pages[1].back(), "Department 20 total");
+  EXPECT_EQ(pages[2], (std::vector<std::string>{"Department 30", "C-1", "Department 30 total", "Grand total"}));
+  for (size_t p = 0; p < pages.size(); ++p) {
+    bool found = false;
+    for (const auto& t : sink.Document().pages[p].texts) {
+      found = found || t.text == "Page " + std::to_string(p + 1) + " of 3";
+    }
+    EXPECT_TRUE(found) << "page " << p + 1;
+  }
 }
 
 }  // namespace

@@ -314,6 +314,16 @@ TEST_F(CountData, AFileAnotherStationHasOpenIsWrittenInTransactions) {
   EXPECT_EQ(Records(), 2);
 }
 
+TEST_F(CountData, AFailedExportKeepsItsReason) {
+  ASSERT_EQ(Import("SortNumber\r\n1\r\n2\r\n3\r\n").imported, 3);
+  Injector injector(PIDetail().Instance());
+  injector.FailNth(rt::OpNext, 2, 90);
+  std::ostringstream out;
+  std::string error;
+  EXPECT_EQ(ExportCsv(*PIDetailAccess(), out, &error, nullptr), -1);
+  EXPECT_NE(error.find("stopped after 1 records (error 1): A file callback refused"), std::string::npos) << error;
+}
+
 TEST_F(CountData, AFileWithoutAUsableFirstLineImportsNothing) {
   const std::pair<const char*, const char*> cases[] = {
       {"", "The file is empty"},

@@ -7,6 +7,7 @@
 
 #include <atomic>
 
+#include "errors/message_numbers.h"
 #include "runtime/ui/ui_test_support.h"
 
 namespace kit {
@@ -98,7 +99,7 @@ TEST_F(MessageDialogTest, TheListShowsTheHistoryWithTheNewestHighlighted) {
   reporter.SetSilent(true);  // record without showing
   for (const char* file : {"A", "B", "C"}) {
     reporter.NoteFile(file);
-    reporter.Raise(31);
+    reporter.Raise(kMsgRecordHeld);
   }
   reporter.SetSilent(false);
   auto closing = Closing();
@@ -117,7 +118,7 @@ TEST_F(MessageDialogTest, AtTheViewLevelTheReporterShowsTheDialog) {
   reporter.SetHistoryThreshold(5);
   reporter.SetHistoryViewLevel(SevNotify);
   auto closing = Closing();
-  int w = Show([this] { return static_cast<int>(reporter.Raise(7)); });
+  int w = Show([this] { return static_cast<int>(reporter.Raise(kMsgRecordChangedByOther)); });
   ASSERT_NE(w, 0);
   EXPECT_EQ(screen_->Window(w)->caption, "Record Was Not Updated");
   EXPECT_EQ(screen_->ListCells(w, kDialogList).size(), 1u);

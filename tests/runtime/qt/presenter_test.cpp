@@ -240,6 +240,25 @@ TEST_F(FrameTest, WindowMenuListsTheChildrenAndArrangeIconsLinesUpTheMinimised) 
   EXPECT_THAT(log.Take(), IsEmpty()) << "arranging is the presenter's own business";
 }
 
+TEST_F(FrameTest, TheFrameAndEverySubWindowShowTheApplicationsIcon) {
+  // The program gives the application its icon; no window may fall back to
+  // the toolkit's logo instead.
+  QPixmap drawn(32, 32);
+  drawn.fill(QColor(0x2e, 0x9d, 0x4f));
+  const QIcon before = QApplication::windowIcon();
+  QApplication::setWindowIcon(QIcon(drawn));
+  auto closing = Closing();
+  ASSERT_NE(Run(FrameDef(), [] { return 0; }), 0);
+  const int child = Run(ChildDef("List"), [] { return 0; });
+  for (QWidget* w : {static_cast<QWidget*>(presenter_->Frame()),
+                     static_cast<QWidget*>(Window(child)->SubWindow())}) {
+    const QImage shown = w->windowIcon().pixmap(32, 32).toImage();
+    ASSERT_FALSE(shown.isNull()) << w->metaObject()->className();
+    EXPECT_EQ(shown.pixelColor(16, 16), QColor(0x2e, 0x9d, 0x4f)) << w->metaObject()->className();
+  }
+  QApplication::setWindowIcon(before);
+}
+
 class ControlsTest : public QtScreenTest {};
 
 TEST_F(ControlsTest, ControlsShowTheirDefinition) {
@@ -514,21 +533,129 @@ TEST_F(ControlsTest, ListShowsThePageWithHeadersAndTheEditorOverItsCell) {
   Settle();
   EXPECT_EQ(editor->geometry(), list->CellRect(3, 2));
 
-  // Column 1 is in the system grey, column 2 in the text colour: the
-  // darkest pixel of each cell tells them apart.
+  // Column 1 is in the system grey, column 4 in the text colour.  The grey
+  // reads: at least 4.5:1 against its row, the highlighted row (3) too,
+  // and it is not the text colour.
   const QImage image = list->grab().toImage();
-  auto darkest = [&](QRect r) {
-    int d = 255;
+  auto ink = [&](int row, int column) {  // the cell's pixel farthest from its background
+    const QRect r = list->CellRect(row, column);
+    const QColor background = image.pixelColor(r.left() + 1, r.top() + 1);
+    QColor best = background;
     for (int y = r.top(); y <= r.bottom(); ++y) {
-      for (int x = r.left(); x <= r.right(); ++x) d = std::min(d, qGray(image.pixel(x, y)));
+      for (int x = r.left(); x <= r.right(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        if (rt::ContrastRatio(c, background) > rt::ContrastRatio(best, background)) best = c;
+      }
     }
-    return d;
+    return std::make_pair(best, background);
   };
-  const int grey = darkest(list->CellRect(1, 1));
-  const int black = darkest(list->CellRect(1, 4));
-  const int disabled = qGray(list->palette().color(QPalette::Disabled, QPalette::Text).rgb());
-  EXPECT_LT(black, 60);
-  EXPECT_GE(grey, disabled - 20);
+  for (int row : {1, 3}) {
+    const auto [grey, background] = ink(row, 1);
+    const auto [text, unused] = ink(row, 4);
+    EXPECT_GE(rt::ContrastRatio(grey, background), 4.4) << "row " << row;
+    EXPECT_GT(rt::ContrastRatio(text, background), rt::ContrastRatio(grey, background) + 1)
+        << "row " << row << ": grey, not the text colour";
+  }
+}
+
+TEST_F(ControlsTest, AnEditorOverACellShowsItsValueWhereTheCellDid) {
+  // The value must not jump when an edit starts: the editor aligns its text
+  // as the column does, at the column's indent.
+  rt_ui_test::Vars vars;
+  const int qty = vars.Decimal("QTY", 7, 2);
+  const int sku = vars.String("SKU", 8);
+  vars[qty].SetText("171");
+  vars[sku].SetText("A1");
+  rt::Queue rows([] {
+    rt::RecordLayout l;
+    l.AddString("SKU", 8);
+    l.AddDecimal("QTY", 7, 2);
+    return l;
+  }());
+  rows.What(1).SetText("A1");
+  rows.What(2).SetText("171");
+  rows.Add();
+  rt::WindowDef def = rt::WindowDef::Window("Cells", {0, 0, 200, 100});
+  def.font = {"Arial", 9, 700};
+  def.Add(rt::ControlDef::List(1, "?LIST", {4, 4, 180, 60}, "50L(2)~SKU~@s8@52R(9)~Qty~@n-_9.2@"))
+      .Rows(&rows)
+      .Immediate();
+  def.Add(rt::ControlDef::Button(2, "?EDIT", "&Edit", {4, 70, 40, 14}));
+  auto closing = Closing();
+  const int w = Run(def, [&] {
+    if (rt::Accepted() != 2) return 0;
+    for (int column : {1, 2}) {
+      const int editor = 10 + column;
+      rt::Create(editor, rt::CreateEntry);
+      rt::SetProp(editor, rt::PropText, column == 1 ? "@s8" : "@n-_9.2");
+      rt::SetUse(editor, vars[column == 1 ? sku : qty]);
+      rt::SetProp(1, rt::PropColumnEditControl, editor, column);
+    }
+    return 0;
+  }, [] {
+    rt::Select(1, 1);
+    rt::Select(2);  // the list does not paint its bar without the focus
+  });
+  auto* list = ControlOf<rt::PagedList>(w, 1);
+  ASSERT_NE(list, nullptr);
+  // The leftmost and rightmost x of the text in a cell, as painted.
+  auto ink = [&](int column) {
+    const QImage image = list->grab().toImage();
+    const QRect r = list->CellRect(1, column).adjusted(3, 3, -3, -3);
+    const QColor background = image.pixelColor(r.topLeft());
+    int left = r.right(), right = r.left();
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      for (int x = r.left(); x <= r.right(); ++x) {
+        if (rt::ContrastRatio(image.pixelColor(x, y), background) > 3) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+      }
+    }
+    return std::make_pair(left, right);
+  };
+  const auto skuBefore = ink(1), qtyBefore = ink(2);
+  QTest::mouseClick(Window(w)->Control(2), Qt::LeftButton);
+  Settle();
+  ASSERT_NE(Window(w)->Control(12), nullptr);
+  ASSERT_EQ(Window(w)->Control(12)->parentWidget(), list);
+  EXPECT_NEAR(ink(2).second, qtyBefore.second, 1) << "right aligned at the column's indent";
+  EXPECT_NEAR(ink(1).first, skuBefore.first, 1) << "left aligned at the column's indent";
+}
+
+TEST_F(ControlsTest, TheTabsEndBeforeThePromptInTheirRow) {
+  // The list window's tab row at its font: five tabs, then "Go To" at 201.
+  rt_ui_test::Vars vars;
+  const int sku = vars.String("SKU", 16);
+  rt::WindowDef def = rt::WindowDef::Window("Tabs", {0, 0, 349, 235});
+  def.font = {"Arial", 9, 700};
+  def.Add(rt::ControlDef::Sheet(2, "?CURRENTTAB", {2, 4, 344, 192}));
+  const char* texts[] = {"&SKU", "&Vendor", "Part &Number", "&User Defined", "&Department"};
+  int number = 3;
+  for (const char* text : texts) {
+    const int tab = number++;
+    def.Add(rt::ControlDef::Tab(tab, "?TAB" + std::to_string(tab), text, 2));
+    def.Add(rt::ControlDef::Prompt(number++, "?PROMPT" + std::to_string(tab), "&Go To (SKU):",
+                                   {201, 5, kDefault, kDefault}))
+        .Parent(tab);
+  }
+  def.Add(rt::ControlDef::Entry(number, "?SKU", "@s16", {244, 5, kDefault, 10}, vars[sku]))
+      .Parent(3);
+  auto closing = Closing();
+  const int w = Run(def, [] { return 0; });
+  rt::QtWindow* window = Window(w);
+  auto* tabs = qobject_cast<QTabWidget*>(window->Control(2));
+  ASSERT_NE(tabs, nullptr);
+  QTabBar* bar = tabs->tabBar();
+  const QRect last = bar->tabRect(bar->count() - 1);
+  const int tabsEnd = bar->mapTo(window->Surface(), last.topRight()).x();
+  const int promptStart = window->Control(4)->geometry().left();
+  EXPECT_LT(tabsEnd, promptStart) << "scale " << qgetenv("QT_SCALE_FACTOR").toStdString();
+  // As wide as the room allows: every tab's text shows whole.
+  for (int i = 0; i < bar->count(); ++i) {
+    const int text = bar->fontMetrics().horizontalAdvance(bar->tabText(i).remove('&'));
+    EXPECT_GE(bar->tabRect(i).width(), text) << bar->tabText(i).toStdString();
+  }
 }
 
 class ModalTest : public QtScreenTest {};

@@ -234,3 +234,32 @@ TEST_F(SameEventsTest, KeysAndMouseRaiseTheEventsOfTheScriptedUser) {
 
 }  // namespace
 }  // namespace rt_qt_test
+
+namespace rt_qt_test {
+namespace {
+
+// A typed character reaches the list's locator as that character, whatever
+// its code would be as a key: '(' is 0x28, the number of Down.
+TEST_F(SameEventsTest, TypedCharactersOnAListAreCharactersNotNamedKeys) {
+  TestWindow tw;
+  Log log;
+  auto closing = Closing();
+  const int w = Run(tw.Def(), [&] { return LogEvent(log); }, SetUpWindow);
+  ASSERT_NE(w, 0);
+  log.Take();
+  for (char c : std::string("(&!\".$#%'")) {
+    QTest::keyClick(Window(w)->Control(1), c);
+    Settle();
+    const std::vector<std::string> lines = log.Take();
+    ASSERT_EQ(lines.size(), 1u) << c;
+    EXPECT_THAT(lines[0], ::testing::StartsWith("AlertKey 1 ")) << c;
+    EXPECT_THAT(lines[0], ::testing::HasSubstr(" char " + std::to_string(c) + " ")) << c;
+  }
+  // Named keys still come from the keys themselves.
+  QTest::keyClick(Window(w)->Control(1), Qt::Key_Down);
+  Settle();
+  EXPECT_THAT(log.Take(), ::testing::ElementsAre(::testing::StartsWith("ScrollDown 1")));
+}
+
+}  // namespace
+}  // namespace rt_qt_test

@@ -255,6 +255,29 @@ TEST(PopupMenuTest, BuildsSubmenusSeparatorsAndCheckItemsWithTheirNumbers) {
   EXPECT_EQ(FindPopupAction(menu.get(), 99), nullptr);
 }
 
+TEST(RuntimeLookTest, GreyTextReadsOnItsBackground) {
+  struct Case {
+    QColor text, background;
+  };
+  const Case cases[] = {
+      {Qt::black, Qt::white},
+      {Qt::white, QColor(0x30, 0x8c, 0xc6)},  // a light highlight: too light for 4.5:1
+      {Qt::white, QColor(0x10, 0x30, 0x60)},
+      {QColor(0x20, 0x20, 0x20), QColor(0xf0, 0xf0, 0xe0)},
+  };
+  for (const Case& c : cases) {
+    const QColor background = rt::ReadableBackground(c.background, c.text, 7.0);
+    EXPECT_GE(rt::ContrastRatio(c.text, background), 7.0) << c.background.name().toStdString();
+    const QColor grey = rt::ReadableGrey(c.text, background);
+    EXPECT_GE(rt::ContrastRatio(grey, background), 4.5) << c.background.name().toStdString();
+    EXPECT_LT(rt::ContrastRatio(grey, background), 5.0) << "as grey as it can be";
+    EXPECT_EQ(grey.red(), grey.blue());
+    EXPECT_EQ(grey.red(), grey.green());
+  }
+  EXPECT_NEAR(rt::ContrastRatio(Qt::black, Qt::white), 21.0, 0.01);
+  EXPECT_NEAR(rt::ContrastRatio(QColor(0xbe, 0xbe, 0xbe), Qt::white), 1.9, 0.05) << "the old grey";
+}
+
 TEST(KeyMapTest, RuntimeNumbersOfKeys) {
   struct Case {
     int qt;

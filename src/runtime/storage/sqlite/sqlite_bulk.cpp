@@ -8,9 +8,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <unordered_set>
 
@@ -35,6 +38,52 @@ std::string FolderOf(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
+
+// The integers seen, for a unique key of one integer field (the common
+// case): open addressing over a flat table, one cache line a probe.
+class IntSet {
+ public:
+  bool Contains(int64_t v) const {
+    if (slots_.empty()) return false;
+    size_t mask = slots_.size() - 1;
+    for (size_t i = Hash(v) & mask; used_[i]; i = (i + 1) & mask) {
+      if (slots_[i] == v) return true;
+    }
+    return false;
+  }
+  void Insert(int64_t v) {
+    if ((count_ + 1) * 2 > slots_.size()) Grow();
+    size_t mask = slots_.size() - 1;
+    size_t i = Hash(v) & mask;
+    while (used_[i] && slots_[i] != v) i = (i + 1) & mask;
+    if (!used_[i]) ++count_;
+    used_[i] = 1;
+    slots_[i] = v;
+  }
+
+ private:
+  static size_t Hash(int64_t v) {
+    uint64_t x = static_cast<uint64_t>(v) + 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return static_cast<size_t>(x ^ (x >> 31));
+  }
+  void Grow() {
+    std::vector<int64_t> slots;
+    std::vector<uint8_t> used;
+    slots.swap(slots_);
+    used.swap(used_);
+    slots_.assign(std::max<size_t>(1024, slots.size() * 2), 0);
+    used_.assign(slots_.size(), 0);
+    count_ = 0;
+    for (size_t i = 0; i < slots.size(); ++i) {
+      if (used[i]) Insert(slots[i]);
+    }
+  }
+  std::vector<int64_t> slots_;
+  std::vector<uint8_t> used_;
+  size_t count_ = 0;
+};
 
 class SqliteBulkLoad final : public DriverBulkLoad {
  public:
@@ -99,7 +148,11 @@ class SqliteBulkLoad final : public DriverBulkLoad {
     keyField_.assign(decl_.Layout().FieldCount() + 1, false);
     for (int k = 1; k <= decl_.KeyCount(); ++k) {
       for (const auto& c : decl_.Key(k)->components) keyField_[c.field] = true;
-      if (!decl_.Key(k)->duplicates) unique_.push_back({k, KeyOrder(decl_, k), {}});
+      if (!decl_.Key(k)->duplicates) {
+        UniqueKey u{k, KeyOrder(decl_, k), {}, {}, false};
+        u.integer = u.order.size() == 1 && SqlKindOf(*decl_.Layout().Field(u.order[0].field)) == SqlKind::Integer;
+        unique_.push_back(std::move(u));
+      }
     }
     ClearError();
     return ErrNone;
@@ -109,15 +162,28 @@ class SqliteBulkLoad final : public DriverBulkLoad {
     // Unique keys are checked here, as their index would; every index is
     // built after the rows are in, by one sort each.
     values_.resize(unique_.size());
+    ints_.resize(unique_.size());
     for (size_t u = 0; u < unique_.size(); ++u) {
-      values_[u] = KeyValue(unique_[u], image);
-      if (unique_[u].seen.count(values_[u])) {
+      UniqueKey& key = unique_[u];
+      bool seen;
+      if (key.integer) {
+        SqlValue v = FieldToSql(image.record, *decl_.Layout().Field(key.order[0].field));
+        ints_[u] = std::get<int64_t>(v);
+        seen = key.ints.Contains(ints_[u]);
+      } else {
+        values_[u] = KeyValue(key, image);
+        seen = key.seen.count(values_[u]) != 0;
+      }
+      if (seen) {
         return FailWith(ErrDuplicateKey, "duplicate",
-                        "Adding the record would duplicate key " + decl_.Key(unique_[u].key)->label + " of " +
+                        "Adding the record would duplicate key " + decl_.Key(key.key)->label + " of " +
                             decl_.Name() + ", which allows no duplicates; nothing was written");
       }
     }
-    for (size_t u = 0; u < unique_.size(); ++u) unique_[u].seen.insert(std::move(values_[u]));
+    for (size_t u = 0; u < unique_.size(); ++u) {
+      if (unique_[u].integer) unique_[u].ints.Insert(ints_[u]);
+      else unique_[u].seen.insert(std::move(values_[u]));
+    }
     sqlite3_stmt* s = insert_.get();
     const auto& layout = decl_.Layout();
     int n = layout.FieldCount();
@@ -161,6 +227,9 @@ class SqliteBulkLoad final : public DriverBulkLoad {
       return FailWith(ErrDriver, std::strerror(errno), "The loaded records of " + label_ +
                                                            " could not be made durable: " + std::strerror(errno));
     }
+    // The loaded file takes the empty one's permissions, as its replacement.
+    struct stat old;
+    if (lockFd_ >= 0 && ::fstat(lockFd_, &old) == 0) ::chmod(tmp_.c_str(), old.st_mode & 07777);
     // The empty file's log goes with it; nobody has it open (the lock).
     ::unlink((path_ + "-wal").c_str());
     ::unlink((path_ + "-shm").c_str());
@@ -193,6 +262,8 @@ class SqliteBulkLoad final : public DriverBulkLoad {
     int key;
     std::vector<OrderPart> order;
     std::unordered_set<std::string> seen;  // the values loaded, as the index compares them
+    IntSet ints;                           // the same for one integer field
+    bool integer;
   };
 
   // The key's values in `image` as one string that is equal exactly when
@@ -243,6 +314,7 @@ class SqliteBulkLoad final : public DriverBulkLoad {
   std::vector<bool> keyField_;
   std::vector<UniqueKey> unique_;
   std::vector<std::string> values_;
+  std::vector<int64_t> ints_;
 };
 
 }  // namespace

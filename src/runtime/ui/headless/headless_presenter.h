@@ -80,13 +80,7 @@ class HeadlessPresenter : public Presenter, public ScriptScreen {
   std::vector<PrintRequest> Prints() const;
   void SetPrintAnswer(int answer);
 
-  struct PendingFileDialog {
-    int thread = 0;
-    std::string caption;
-    std::string suggested;
-    std::string filter;
-  };
-  std::optional<PendingFileDialog> FileDialog() const;
+  std::optional<PendingFileDialog> FileDialog() const override;
 
   std::vector<std::string> PerformedActions() const;  // "StdTileWindow", ...
   std::string Cursor(int thread) const;
@@ -128,8 +122,8 @@ class HeadlessPresenter : public Presenter, public ScriptScreen {
 
   // Answers the oldest pending file dialog with a path, or cancels it;
   // false when none is pending.
-  bool AnswerFileDialog(const std::string& path);
-  bool CancelFileDialog();
+  bool AnswerFileDialog(const std::string& path) override;
+  bool CancelFileDialog() override;
 
   std::string LastRefusal() const override;
 

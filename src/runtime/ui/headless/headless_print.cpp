@@ -28,7 +28,7 @@ void HeadlessPresenter::SetPrintAnswer(int answer) {
   printAnswer_ = answer;
 }
 
-std::optional<HeadlessPresenter::PendingFileDialog> HeadlessPresenter::FileDialog() const {
+std::optional<ScriptScreen::PendingFileDialog> HeadlessPresenter::FileDialog() const {
   std::lock_guard<std::mutex> lock(mu_);
   if (dialogs_.empty()) return std::nullopt;
   const FileDialogRequest& r = dialogs_.front().request;

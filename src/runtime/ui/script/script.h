@@ -38,6 +38,8 @@ enum class Action {
   Answer,           // texts[0]: the message box button
   Popup,            // texts[0] the entry, or count its number when texts is empty
   DismissPopup,
+  File,             // texts[0]: the path to answer the file dialog with
+  CancelFile,
   Resize,           // width, height
   Close,
   // Expectations.
@@ -45,6 +47,7 @@ enum class Action {
   ExpectNoMessage,
   ExpectPopup,      // texts: the entries, all of them in order
   ExpectNoPopup,
+  ExpectFile,       // texts[0]: the file dialog's caption
   ExpectCell,       // control, row, column, texts[0]
   ExpectRow,        // control, row, texts: the row's first cells
   ExpectRows,       // control, count: rows shown

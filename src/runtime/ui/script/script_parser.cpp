@@ -214,6 +214,12 @@ bool ReadExpectation(LineReader& r, ScriptStep& s) {
     }
     return r.End();
   }
+  if (r.TakeWord("file")) {
+    s.action = Action::ExpectFile;
+    if (!r.Text(text, "the file dialog's caption")) return false;
+    s.texts.push_back(text);
+    return r.End();
+  }
   if (r.TakeWord("popup")) {
     s.action = Action::ExpectPopup;
     if (!r.Text(text, "the popup's entries")) return false;
@@ -390,6 +396,16 @@ bool ReadStep(const std::vector<Token>& tokens, ScriptStep& s, std::string& why)
     ok = r.Text(text, "a button label");
     if (ok) s.texts.push_back(text);
     ok = ok && r.End();
+  } else if (action == "file") {
+    if (r.TakeWord("cancel")) {
+      s.action = Action::CancelFile;
+      ok = r.End();
+    } else {
+      s.action = Action::File;
+      ok = r.Text(text, "the file's path");
+      if (ok) s.texts.push_back(text);
+      ok = ok && r.End();
+    }
   } else if (action == "popup") {
     if (r.TakeWord("dismiss")) {
       s.action = Action::DismissPopup;

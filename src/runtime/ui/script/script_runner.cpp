@@ -202,6 +202,15 @@ bool ScriptRunner::Step(const ScriptStep& step, ScriptResult& result) {
       return fail("the message box " + Quoted(m->caption) + " has no button " +
                   Quoted(step.texts[0]) + " (buttons: " + QuotedList(labels) + ")");
     }
+    case Action::File:
+    case Action::CancelFile: {
+      std::optional<ScriptScreen::PendingFileDialog> d = presenter_.FileDialog();
+      if (!d) return fail("no file dialog is open");
+      bool done = step.action == Action::File ? presenter_.AnswerFileDialog(step.texts[0])
+                                              : presenter_.CancelFileDialog();
+      if (done) return true;
+      return fail("cannot answer the file dialog " + Quoted(d->caption) + ": " + presenter_.LastRefusal());
+    }
     case Action::Popup:
     case Action::DismissPopup: {
       std::optional<ScriptScreen::PendingPopup> p = presenter_.Popup();
@@ -236,6 +245,12 @@ bool ScriptRunner::Step(const ScriptStep& step, ScriptResult& result) {
       for (const std::string& s : p->items) got.push_back(WithoutMnemonics(s));
       for (const std::string& s : step.texts) want.push_back(WithoutMnemonics(s));
       if (got != want) return expected("popup entries " + QuotedList(want), QuotedList(got));
+      return true;
+    }
+    case Action::ExpectFile: {
+      std::optional<ScriptScreen::PendingFileDialog> d = presenter_.FileDialog();
+      if (!d) return expected("a file dialog " + Quoted(step.texts[0]), "none");
+      if (d->caption != step.texts[0]) return expected("a file dialog " + Quoted(step.texts[0]), Quoted(d->caption));
       return true;
     }
     case Action::ExpectNoPopup: {

@@ -54,6 +54,13 @@ class ScriptScreen {
     std::vector<std::string> items;  // display text of the choosable entries,
                                      // entry n at index n-1
   };
+  // A dialog asking for the name of a file to write (print_request.h).
+  struct PendingFileDialog {
+    int thread = 0;
+    std::string caption;
+    std::string suggested;
+    std::string filter;
+  };
 
   // ---- Queries ----------------------------------------------------------
   // Open windows in the order they opened.
@@ -108,6 +115,12 @@ class ScriptScreen {
   virtual bool ChoosePopup(int entry) = 0;
   virtual bool ChoosePopup(const std::string& text) = 0;
   virtual bool DismissPopup() = 0;
+
+  // The oldest file dialog, and answering it with a path or cancelling
+  // it.  A screen that shows none has none.
+  virtual std::optional<PendingFileDialog> FileDialog() const { return std::nullopt; }
+  virtual bool AnswerFileDialog(const std::string& path) { (void)path; return false; }
+  virtual bool CancelFileDialog() { return false; }
 
   virtual std::string LastRefusal() const = 0;
 

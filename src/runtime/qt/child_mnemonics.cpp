@@ -1,0 +1,93 @@
+#include "runtime/qt/child_mnemonics.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QTabBar>
+
+namespace rt {
+namespace {
+
+// The letter after the single '&' of a text ("&&" is a plain '&').
+QChar MnemonicOf(const QString& text) {
+  for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+    if (text.at(i) != u'&') continue;
+    if (text.at(i + 1) == u'&') {
+      ++i;
+      continue;
+    }
+    return text.at(i + 1).toUpper();
+  }
+  return QChar();
+}
+
+bool Usable(const QWidget* w) { return w->isVisible() && w->isEnabled(); }
+
+// Does what the control's mnemonic does; false when no control of `window`
+// has `letter`.  Trying answers without acting.
+bool Activate(QWidget* window, QChar letter, bool act) {
+  for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+    if (!Usable(b) || MnemonicOf(b->text()) != letter) continue;
+    if (act) b->click();
+    return true;
+  }
+  for (QLabel* label : window->findChildren<QLabel*>()) {
+    QWidget* buddy = label->buddy();
+    if (!buddy || !Usable(label) || !Usable(buddy) || MnemonicOf(label->text()) != letter) continue;
+    if (act) buddy->setFocus(Qt::ShortcutFocusReason);
+    return true;
+  }
+  for (QTabBar* tabs : window->findChildren<QTabBar*>()) {
+    if (!Usable(tabs)) continue;
+    for (int i = 0; i < tabs->count(); ++i) {
+      if (!tabs->isTabEnabled(i) || MnemonicOf(tabs->tabText(i)) != letter) continue;
+      if (act) tabs->setCurrentIndex(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The sub-window a widget is in, or null.
+QMdiSubWindow* SubWindowOf(QObject* target) {
+  for (QWidget* w = qobject_cast<QWidget*>(target); w != nullptr; w = w->parentWidget()) {
+    if (auto* child = qobject_cast<QMdiSubWindow*>(w)) return child;
+  }
+  return nullptr;
+}
+
+QChar LetterOf(const QKeyEvent* key) {
+  if (key->modifiers() != Qt::AltModifier) return QChar();
+  const int k = key->key();
+  if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9)) return QChar(k);
+  return QChar();
+}
+
+}  // namespace
+
+bool ChildMnemonics::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+  auto* key = static_cast<QKeyEvent*>(event);
+  const QChar letter = LetterOf(key);
+  // The key goes to the focus widget first; it is in the active sub-window
+  // when a window of the frame has the focus.
+  QMdiSubWindow* child = letter.isNull() ? nullptr : SubWindowOf(watched);
+  if (child == nullptr) return QObject::eventFilter(watched, event);
+  if (type == QEvent::ShortcutOverride) {
+    // Taking the override keeps the menu bar's shortcut from firing; the
+    // key then comes as a KeyPress, where the control acts.
+    if (!Activate(child, letter, false)) return false;
+    pendingKey_ = key->key();
+    event->accept();
+    return true;
+  }
+  if (pendingKey_ != key->key()) return false;
+  pendingKey_ = 0;
+  Activate(child, letter, true);
+  return true;
+}
+
+}  // namespace rt

@@ -1,0 +1,60 @@
+// Alt+letter in a window inside the frame: the window's own control with
+// that mnemonic acts, even when a menu of the frame has the same letter.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include <atomic>
+
+#include "runtime/qt/qt_frame_window.h"
+#include "runtime/qt/qt_test_support.h"
+
+namespace rt_qt_test {
+namespace {
+
+using rt::kDefault;
+using rt_ui_test::Vars;
+
+class MnemonicsTest : public QtScreenTest {};
+
+TEST_F(MnemonicsTest, TheActiveWindowsButtonWinsOverTheFramesMenu) {
+  rt::WindowDef frame = rt::WindowDef::Frame("Frame", {kDefault, kDefault, 400, 300});
+  frame.menu = {rt::MenuDef::Menu(-1, "?COUNTMENU", "&Count", {rt::MenuDef::Item(-2, "?LINES", "&Lines")}),
+                rt::MenuDef::Menu(-3, "?FILEMENU", "&File", {rt::MenuDef::Item(-4, "?OPEN", "&Open")})};
+  ASSERT_NE(Run(frame, [] { return 0; }), 0);
+
+  Vars vars;
+  const int code = vars.String("CODE", 10);
+  rt::WindowDef def = rt::WindowDef::Window("Child", {4, 4, 200, 80});
+  def.mdiChild = true;
+  def.Add(rt::ControlDef::Entry(1, "?CODE", "@s10", {4, 4, 60, 10}, vars[code]));
+  def.Add(rt::ControlDef::Button(2, "?CLOSE", "&Close", {4, 40, 40, 14}));
+  std::atomic<int> closes{0};
+  const int w = Run(def, [&] {
+    if (rt::CurrentEvent() == rt::EventAccepted && rt::Accepted() == 2) ++closes;
+    return 0;
+  }, [] { rt::Select(1); });
+  ASSERT_NE(w, 0);
+  QWidget* window = Window(w)->Outer()->window();
+  window->activateWindow();
+  QApplication::setActiveWindow(window);
+  PumpUntilIdle(presenter_.get());
+  auto* entry = ControlOf<QLineEdit>(w, 1);
+  ASSERT_NE(entry, nullptr);
+  entry->setFocus();
+
+  QTest::keyClick(entry, Qt::Key_C, Qt::AltModifier);
+  PumpUntilIdle(presenter_.get());
+  EXPECT_EQ(closes.load(), 1);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+  // A letter no control of the window has still opens the frame's menu.
+  QTest::keyClick(entry, Qt::Key_F, Qt::AltModifier);
+  PumpUntilIdle(presenter_.get());
+  EXPECT_EQ(closes.load(), 1);
+}
+
+}  // namespace
+}  // namespace rt_qt_test
