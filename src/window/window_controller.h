@@ -91,8 +91,9 @@ inline constexpr uint8_t kInsertThenAsk = 4;    // ask "add another?": yes stays
 inline constexpr uint8_t kChangeThenClose = 2;  // any other value: the window stays open
 inline constexpr uint8_t kDeleteAskFirst = 2;   // deletes ask first; a delete window deletes as it opens
 inline constexpr uint8_t kDeleteUnasked = 4;    // a delete window deletes as it opens, without asking
-inline constexpr uint8_t kCancelOffersSave = 1;  // bit: closing with unsaved changes offers to save
-inline constexpr uint8_t kCancelAsksFirst = 2;   // bit, with the one above: ask "Save Record" first
+inline constexpr uint8_t kCancelOffersSave = 1;  // bit: closing with unsaved changes saves them
+inline constexpr uint8_t kCancelAsksFirst = 2;   // bit: with the one above, ask "Save Record" first;
+                                                 // alone, warn that the changes will be lost
 
 class WindowController {
  public:
