@@ -13,6 +13,7 @@
 
 #include <sqlite3.h>
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -55,8 +56,13 @@ class SqliteFile final : public DriverFile {
   // Copies a row of SelectList() into the image; it becomes current.
   void LoadRow(sqlite3_stmt* s, RecordImage& image);
   // The same from a row read ahead (columns as SelectList()); the row's
-  // field values are taken, not copied.
-  void LoadValues(std::vector<SqlValue>& row, RecordImage& image);
+  // field values are taken, not copied.  `unread` (when not null) marks the
+  // fields the cursor did not read: they are left blank and the record is
+  // partial until CompleteRecord.
+  void LoadValues(std::vector<SqlValue>& row, RecordImage& image,
+                  const std::shared_ptr<const std::vector<bool>>& unread);
+  int CompleteRecord(RecordImage& image) override;
+  bool KeyField(int field) const { return keyField_[field]; }
   const std::vector<SqlValue>& CurrentValues() const { return curValues_; }
   // A statement kept for the life of the file; reset before it is handed out.
   sqlite3_stmt* Cached(const std::string& sql, int* rc);
@@ -103,6 +109,9 @@ class SqliteFile final : public DriverFile {
   RecordPointer cur_;
   std::vector<SqlValue> curValues_;  // the current row as stored, field by field
   std::vector<bool> keyField_;       // field i belongs to some key (never stored NULL)
+  // The fields the last (partial) read left blank, field i at i - 1.
+  std::shared_ptr<const std::vector<bool>> unread_;
+  std::vector<std::byte> blankRecord_;  // every field blank
   int64_t dataVersion_ = -1;         // PRAGMA data_version last seen
   bool skipDamaged_ = false;
   bool immutable_ = false;
