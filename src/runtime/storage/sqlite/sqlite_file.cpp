@@ -158,12 +158,13 @@ class SqliteCursor final : public DriverCursor {
   // the part after it (or, last, the row id) strictly, which the index
   // seeks to directly:
   //     k = ?1 AND id > ?2        then        k > ?1
+  // From a bound itself rather than beyond a row read, the first two are
+  // the one range  k >= ?1.
   // The single condition  k >= ?1 AND (k > ?1 OR id > ?2)  also seeks, but
   // on k alone; it then walks every duplicate of ?1 up to ?2, which at the
   // end of a group of 25000 equal departments costs milliseconds a page.
   struct Level {
     std::string where;
-    bool single = false;  // equality on a whole unique key: one row, no order
   };
   std::vector<Level> Conditions(const Bound& b, int dir) const {
     if (!b.set) return {Level{}};
@@ -187,12 +188,17 @@ class SqliteCursor final : public DriverCursor {
     };
     std::vector<Level> out;
     bool whole = m == spec_.order.size();
-    if (!b.hasId) {
-      out.push_back({equal(m), uniqueOrder_ && whole});  // at the bound: the group of equal values
+    size_t rest = m;
+    if (!b.hasId && m > 0) {
+      // RESET on a unique order, SET from the buffer: one seek, not two.
+      bool up = spec_.order[m - 1].ascending == (dir > 0);
+      out.push_back({join(equal(m - 1), StrCat(OrderExpr(d, spec_.order[m - 1]), up ? " >= ?" : " <= ?",
+                                                std::to_string(m)))});
+      rest = m - 1;
     } else if (!uniqueOrder_ || !whole) {
-      out.push_back({join(equal(m), StrCat("id ", dir > 0 ? "> ?" : "< ?", std::to_string(m + 1))), false});
+      out.push_back({join(equal(m), StrCat("id ", dir > 0 ? "> ?" : "< ?", std::to_string(m + 1)))});
     }
-    for (size_t j = m; j-- > 0;) out.push_back({join(equal(j), beyond(j)), false});
+    for (size_t j = rest; j-- > 0;) out.push_back({join(equal(j), beyond(j))});
     return out;
   }
 
@@ -233,7 +239,7 @@ class SqliteCursor final : public DriverCursor {
       where = where.empty() ? "(" + cond + ")" : where + " AND (" + cond + ")";
     }
     if (!where.empty()) sql += " WHERE " + where;
-    if (!level.single) sql += " ORDER BY " + OrderBy(dir);
+    sql += " ORDER BY " + OrderBy(dir);
     return sql;
   }
 

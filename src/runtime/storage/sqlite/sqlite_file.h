@@ -6,7 +6,9 @@
 // per order part that the index can seek on: first the rest of the current
 // value's duplicates (k = ?1 AND id > ?2), then the values after it
 // (k > ?1).  The single condition k >= ?1 AND (k > ?1 OR id > ?2) would
-// seek on k alone and walk every duplicate of the current value.  A cursor reads a few rows ahead and releases its
+// seek on k alone and walk every duplicate of the current value.  From a
+// bound that is not a row read (SET from the buffer, RESET on a unique
+// order) the first two are the one range k >= ?1.  A cursor reads a few rows ahead and releases its
 // statement at once; writes and transactions drop what it read ahead, and
 // the next read seeks again from the remembered values.
 #pragma once
