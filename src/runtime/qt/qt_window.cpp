@@ -15,6 +15,7 @@
 
 #include "runtime/qt/key_map.h"
 #include "runtime/qt/paged_list.h"
+#include "runtime/qt/reachable_place.h"
 #include "runtime/qt/window_font.h"
 #include "runtime/qt/window_surface.h"
 #include "runtime/ui/equates.h"
@@ -169,9 +170,24 @@ void QtWindow::Show() {
       margins_ = measured;
       ApplyOuterGeometry();
     }
+    KeepInReach();
   }
   ApplyWindowShape();
   ApplyFocus();
+}
+
+void QtWindow::KeepInReach() {
+  if (sub_->isMaximized() || sub_->isMinimized() || state_->maximized || state_->iconized) return;
+  // The runtime's default places cascade down and right; in a small frame
+  // the third window runs off the bottom of the area.
+  const QRect visible = frameHost_->Area()->viewport()->rect();
+  const QPoint to = ReachablePlace(sub_->geometry(), visible, !state_->placeChosen);
+  if (to == sub_->pos()) return;
+  sub_->move(to);
+  // The place the window has now is the one the runtime holds, or the next
+  // update would put it back.
+  const QPoint units = PixelPointToDialog(to, units_);
+  Send(RawInput{.kind = InputKind::Move, .x = units.x(), .y = units.y()});
 }
 
 void QtWindow::Apply(const WindowUpdate& update) {

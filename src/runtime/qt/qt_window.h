@@ -112,6 +112,8 @@ class QtWindow : public QObject {
   void ApplyOuterGeometry();
   void ApplyFixedSize(const QSize& size);
   void ApplyWindowShape();
+  // An MDI child opens where all of it can be seen in the frame's area.
+  void KeepInReach();
   void Send(RawInput input);
   void SendKey(int control, int qtKey, Qt::KeyboardModifiers modifiers, const QString& text);
   bool HandleKey(QWidget* target, QKeyEvent* event);

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -24,6 +25,7 @@
 #include "runtime/qt/paged_list.h"
 #include "runtime/qt/popup_menu.h"
 #include "runtime/qt/qt_test_support.h"
+#include "runtime/qt/reachable_place.h"
 #include "runtime/qt/runtime_look.h"
 #include "runtime/qt/window_font.h"
 #include "runtime/ui/modal.h"
@@ -930,6 +932,64 @@ TEST_F(GeometryTest, AFixedSizeWindowIsFixedAndCascadeAndTileKeepItWhole) {
   QWidget* top = Window(d)->Outer();
   EXPECT_EQ(top->minimumSize(), top->maximumSize());
   EXPECT_FALSE(top->windowFlags() & Qt::WindowMaximizeButtonHint);
+}
+
+TEST(ReachablePlaceTest, AWindowOpensWhereAllOfItCanBeReached) {
+  const QRect area(0, 0, 600, 400);
+  struct Case {
+    QRect window;
+    bool placedByProgram;
+    QPoint expected;
+  } cases[] = {
+      {{20, 30, 200, 100}, false, {20, 30}},     // in sight: stays
+      {{450, 350, 200, 100}, false, {400, 300}},  // moved up and left as far as needed
+      {{100, 380, 200, 100}, false, {100, 300}},  // only up
+      {{-30, -10, 200, 100}, false, {0, 0}},      // back from the top left
+      {{50, 60, 700, 500}, false, {0, 0}},        // larger than the area: its corner
+      {{50, 60, 200, 500}, false, {50, 0}},       // taller only
+      {{450, 350, 200, 100}, true, {450, 350}},   // a saved place partly in sight stays
+      {{900, 700, 200, 100}, true, {400, 300}},   // out of reach entirely: brought in
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(rt::ReachablePlace(c.window, area, c.placedByProgram), c.expected)
+        << c.window.x() << "," << c.window.y() << " placed " << c.placedByProgram;
+  }
+}
+
+TEST_F(GeometryTest, ChildrenOpenWithinTheFramesVisibleArea) {
+  // The first-run frame is small: the area's own placing of a second and
+  // third form below and right of the first runs off its bottom, where
+  // their OK and Cancel could be reached only by scrolling.
+  auto closing = Closing();
+  ASSERT_NE(Run(FrameDef(), [] { return 0; }), 0);
+  QMdiArea* area = presenter_->Frame()->Area();
+  rt::WindowDef list = ChildDef("List");
+  list.at = {kDefault, kDefault, 300, 180};
+  for (int i = 0; i < 2; ++i) ASSERT_NE(Run(list, [] { return 0; }), 0);
+  rt::WindowDef form = ChildDef("Form");
+  form.at = {kDefault, kDefault, 210, 214};
+  for (int i = 0; i < 2; ++i) {
+    QMdiSubWindow* sub = Window(Run(form, [] { return 0; }))->SubWindow();
+    EXPECT_TRUE(area->viewport()->rect().contains(sub->geometry()))
+        << "form " << i << " at " << sub->x() << "," << sub->y() << " in "
+        << area->viewport()->width() << "x" << area->viewport()->height();
+  }
+
+  // A saved place partly in sight is the program's and stays; one wholly
+  // out of sight (a larger screen's) is brought in, and the program reads
+  // the place it has now.
+  rt::WindowDef saved = ChildDef("Saved");
+  saved.at = {300, 200, 120, 60};
+  rt::QtWindow* partly = Window(Run(saved, [] { return 0; }));
+  EXPECT_EQ(partly->SubWindow()->pos(), rt::DialogPointToPixels(300, 200, partly->Units()));
+  saved.at = {2000, 1500, 120, 60};
+  const int far = Run(saved, [] { return 0; });
+  QMdiSubWindow* sub = Window(far)->SubWindow();
+  EXPECT_TRUE(area->viewport()->rect().contains(sub->geometry()));
+  Settle();
+  EXPECT_EQ(rt::GetPropOf(far, 0, rt::PropXPos),
+            std::to_string(rt::PixelPointToDialog(sub->pos(), Window(far)->Units()).x()));
+  EXPECT_NE(rt::GetPropOf(far, 0, rt::PropXPos), "2000");
 }
 
 TEST_F(GeometryTest, MetricsAreTheFontsAndMatchTheList) {
