@@ -1,5 +1,6 @@
 // "Count Lines": the count's lines in the inventory list's five orders,
-// with "&Insert", "&Change" and "&Delete" beside "&Close".  Each record
+// with "&Insert", "C&hange" and "De&lete" beside "&Close" (their letters
+// clear of "&Close" and the "&Department" tab).  Each record
 // action runs the "Count Line" form (count_line_form.h) on this thread;
 // the list then finds its place again: a new line highlighted, a deleted
 // line's neighbour highlighted, a changed line where its key now puts it.

@@ -14,6 +14,7 @@
 #include "app/procedures.h"
 #include "app/startup.h"
 #include "app/tools/count_data.h"
+#include "../mnemonics.h"
 #include "data/file_access_module.h"
 #include "dictionary/pidetail_access.h"
 #include "runtime/core/data_folder.h"
@@ -121,7 +122,7 @@ TEST_F(ReportWindowTest, PrintPreviewsThePagesAndTheSavesAskForANameFirst) {
   RunWithReport([&](int report) {
     const std::pair<int, const char*> buttons[] = {{kPrintButton, "&Print..."},
                                                    {kPdfButton, "Save as P&DF..."},
-                                                   {kCsvButton, "Save as &CSV..."},
+                                                   {kCsvButton, "Save as CS&V..."},
                                                    {kReportCloseButton, "&Close"}};
     for (const auto& [number, text] : buttons) {
       auto c = screen_->Control(report, number);
@@ -129,6 +130,7 @@ TEST_F(ReportWindowTest, PrintPreviewsThePagesAndTheSavesAskForANameFirst) {
       EXPECT_EQ(c->text, text);
       EXPECT_TRUE(c->enabled && c->visible) << text;
     }
+    EXPECT_EQ(app_test::SharedMnemonics(*screen_, report), "");
     ASSERT_TRUE(screen_->Click(report, kPrintButton));
     Idle();
     auto prints = screen_->Prints();
