@@ -323,7 +323,12 @@ void QtWindow::ApplyFocus() {
     }
     w->setFocus(reason);
   }
-  if (state_->focusSelects != focusSelectsShown_) {
+  // An entry reached by its letter has its text selected, as with Tab.
+  // Qt selected it, but a state sent before the runtime took the move may
+  // have put the focus back for a moment, and that drops the selection.
+  const bool byLetter = letterFocus_ == focus;
+  if (byLetter) letterFocus_ = 0;
+  if (state_->focusSelects != focusSelectsShown_ || byLetter) {
     focusSelectsShown_ = state_->focusSelects;
     // An entry the program selects has its text selected, as when the
     // keyboard brings the focus there: typing replaces the value (an
@@ -385,6 +390,10 @@ int QtWindow::ControlOf(const QObject* widget) const {
 
 void QtWindow::Send(RawInput input) {
   if (closing_) return;
+  // The user went on before the runtime took the move to a letter's entry.
+  if (input.kind == InputKind::Key || input.kind == InputKind::Click || input.kind == InputKind::Text) {
+    letterFocus_ = 0;
+  }
   input.window = state_->id;
   if (sink_) sink_(input);
 }
@@ -458,6 +467,7 @@ bool QtWindow::eventFilter(QObject* watched, QEvent* event) {
         const int control = ControlOf(watched);
         if (control != 0 && control != state_->focus) {
           Send(RawInput{.kind = InputKind::Focus, .control = control});
+          letterFocus_ = control;
         }
       }
       return false;

@@ -36,6 +36,7 @@ namespace {
 using rt::kDefault;
 using rt_ui_test::Describe;
 using rt_ui_test::Log;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -428,27 +429,47 @@ TEST_F(ControlsTest, ControlsMadeAndDestroyedAtRunTime) {
 }
 
 TEST_F(ControlsTest, PromptMnemonicMovesTheFocusToTheNextControl) {
-  rt_ui_test::Vars vars;
-  const int field = vars.String("NAME", 10);
-  rt::WindowDef def = rt::WindowDef::Window("Mnemonic", {0, 0, 200, 100});
-  def.Add(rt::ControlDef::Button(1, "?OK", "&OK", {4, 80, 40, 14}));
-  def.Add(rt::ControlDef::Prompt(2, "?NAME:PROMPT", "&Name:", {4, 4, 30, 10}));
-  def.Add(rt::ControlDef::Entry(3, "?NAME", "@s10", {40, 4, 60, 10}, vars[field]));
-  Log log;
-  auto closing = Closing();
-  const int w = Run(def, [&] {
-    if (rt::CurrentEvent() == rt::EventSelected) log.Add(Describe());
-    return 0;
-  }, [] { rt::Select(1); });
-  QWidget* outer = Window(w)->Outer();
-  outer->activateWindow();
-  QApplication::setActiveWindow(outer);
-  Window(w)->Control(1)->setFocus();
-  log.Take();
-  QTest::keyClick(Window(w)->Control(1), Qt::Key_N, Qt::AltModifier);
-  Settle();
-  EXPECT_THAT(log.Take(), ElementsAre("Selected 3"));
-  EXPECT_EQ(rt::GetPropOf(w, 0, rt::PropVisible), "1");
+  // In a window of its own and in one of the frame, where the frame's
+  // menu letters compete.
+  for (const bool inFrame : {false, true}) {
+    SCOPED_TRACE(inFrame ? "in the frame" : "on its own");
+    rt_ui_test::Vars vars;
+    const int qty = vars.Decimal("QTY", 7, 2);
+    vars[qty].SetText("1");
+    rt::WindowDef def = rt::WindowDef::Window("Mnemonic", {0, 0, 200, 100});
+    def.mdiChild = inFrame;
+    def.Add(rt::ControlDef::Button(1, "?OK", "&OK", {4, 80, 40, 14}));
+    def.Add(rt::ControlDef::Prompt(2, "?QTY:PROMPT", "&Quantity:", {4, 4, 30, 10}));
+    def.Add(rt::ControlDef::Entry(3, "?QTY", "@n-_9.2", {40, 4, 60, 10}, vars[qty]));
+    Log log;
+    auto closing = Closing();
+    if (inFrame) ASSERT_NE(Run(FrameDef(), [] { return 0; }), 0);
+    const int w = Run(def, [&] {
+      if (rt::CurrentEvent() == rt::EventSelected) log.Add(Describe());
+      if (rt::CurrentEvent() == rt::EventAccepted && rt::Accepted() == 3) log.Add("value " + vars[qty].Text());
+      return 0;
+    }, [] {
+      rt::Display();
+      rt::Select(1);
+    });
+    QWidget* outer = Window(w)->Outer();
+    outer->window()->activateWindow();
+    QApplication::setActiveWindow(outer->window());
+    Window(w)->Control(1)->setFocus();
+    log.Take();
+    QTest::keyClick(Window(w)->Control(1), Qt::Key_Q, Qt::AltModifier);
+    Settle();
+    EXPECT_THAT(log.Take(), ElementsAre("Selected 3"));
+    EXPECT_EQ(rt::GetPropOf(w, 0, rt::PropVisible), "1");
+    // Reached by its letter as by Tab: what is typed replaces the value
+    // (Alt+Q and 5 on a quantity of 1.00 had made it 1.005).
+    auto* entry = ControlOf<QLineEdit>(w, 3);
+    EXPECT_EQ(entry->selectedText().trimmed(), "1.00");
+    QTest::keyClicks(entry, "5");
+    QTest::keyClick(entry, Qt::Key_Tab);
+    Settle();
+    EXPECT_THAT(log.Take(), Contains("value 5"));
+  }
 }
 
 TEST_F(ControlsTest, WaitCursorWhileTheProgramSaysSo) {
@@ -1005,3 +1026,4 @@ TEST_F(GeometryTest, MetricsAreTheFontsAndMatchTheList) {
 
 }  // namespace
 }  // namespace rt_qt_test
+
