@@ -8,7 +8,10 @@
 //                             object with its transaction (UpdateWithChildren)
 //   RawUpdate                 a bare UPDATE of that row in BEGIN/COMMIT
 //   Import                    1M records through File::AddBatch, batches of
-//                             5000 in a transaction each (items/s = rows/s)
+//                             5000 in a transaction each (items/s counts CPU
+//                             time: take 1M over the wall time)
+//   BulkImport                1M records through BulkLoad, the import's path
+//                             into an empty file (rows_per_s, wall time)
 // The ratios to read: Page/1M beside RawPage/1M (within 2x) and beside
 // Page/1k (within 1.5x); QuantitySave beside RawUpdate (within 1.5x);
 // Import at least 50,000 rows/s.
@@ -18,7 +21,10 @@
 // noise, RawPage/1M beside RawPage/1k moves as much); QuantitySave 135 us
 // beside RawUpdate 102 us (1.32x); Import 1M rows in 20.3 s, 49k rows/s,
 // where psql's COPY of the same rows into the same table and keys takes
-// 18.8 s (53k rows/s): the server's own pace on this machine.
+// 18.8 s (53k rows/s): the server's own pace on this machine, keys and
+// all.  BulkImport, the import's path into an empty file: 1M rows in 7.3 s,
+// 138k rows/s (the program's own "import" of a 1M-line CSV on the server:
+// 8.9 s, 112k rows/s).
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 
@@ -33,6 +39,7 @@
 #include "dictionary/pidetail_access.h"
 #include "errors/error_reporter.h"
 #include "runtime/core/error_state.h"
+#include "runtime/storage/bulk_load.h"
 #include "runtime/storage/database.h"
 #include "runtime/storage/file.h"
 #include "runtime/storage/properties.h"
@@ -245,10 +252,39 @@ void BM_Import(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 
+// The import's own path into an empty file (BulkLoad: one transaction,
+// rows by COPY, keys built at the end).
+void BM_BulkImport(benchmark::State& state) {
+  Database();
+  auto d = Decl("bulk1m");
+  File& f = d->Instance();
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    f.Close();
+    f.Create();
+    state.ResumeTiming();
+    std::unique_ptr<BulkLoad> load;
+    if (BulkLoad::Start(f, &load) != 0) state.SkipWithError(std::string(FileErrorTextNow()).c_str());
+    for (int i = 1; load && i <= n; ++i) {
+      f.Clear();
+      f.Field(1).SetNumber(Decimal::FromInt(i));
+      f.Field(7).SetText(Sku(i));
+      f.Field(8).SetText("inventory line " + std::to_string(i));
+      f.Field(10).SetText("V" + std::to_string(i % 97));
+      f.Field(11).SetText(std::to_string(i % 40));
+      if (load->Add() != 0) state.SkipWithError("refused");
+    }
+    if (load && load->Finish() != 0) state.SkipWithError(std::string(FileErrorTextNow()).c_str());
+  }
+  state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(n) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
 BENCHMARK(BM_Page)->Arg(1000)->Arg(1000000);
 BENCHMARK(BM_RawPage)->Arg(1000)->Arg(1000000);
 BENCHMARK(BM_QuantitySave);
 BENCHMARK(BM_RawUpdate);
 BENCHMARK(BM_Import)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_BulkImport)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

@@ -2,7 +2,8 @@
 // 1k, 100k and 1M records of the inventory file:
 //   Page/Forward, Page/Backward  a page of 20 rows through a view in the
 //                                case-insensitive SKU order, after RESET
-//                                to a position
+//                                to a position; the view projects the ten
+//                                fields the inventory list shows
 //   RangePage/First, /Last       the first and the last page of a list
 //                                range-limited on the case-insensitive
 //                                vendor key, as the view cursor writes the
@@ -34,6 +35,9 @@ namespace {
 using namespace rt;
 
 constexpr int kPage = 20;
+// The fields the inventory list projects (SKU, description, on hand old and
+// new, scanned, part number, vendor, department, sort number, user field).
+constexpr int kListFields[] = {7, 8, 2, 3, 14, 6, 10, 11, 1, 12};
 // A LimitRange on the vendor key as the view cursor writes it.
 const char* kRangeFilter = "UPPER(PID:VENDOR) >= UPPER('V10') AND UPPER(PID:VENDOR) <= UPPER('V19')";
 constexpr int kPositions = 64;  // spread over the file; the bench cycles through them
@@ -161,6 +165,7 @@ Env& Prepare(int n) {
   e.range->Open();
   e.range->Buffer(kPage);
   e.view = std::make_unique<View>(f);
+  for (int field : kListFields) e.view->Project(field);
   e.view->SetOrder("UPPER(PID:SKU)");
   e.view->Open();
   e.view->Buffer(kPage);  // as a browse list sets up its view
@@ -197,9 +202,16 @@ std::string Columns() {
   return s;
 }
 
-// Reads every column as the driver does.
+// What the projecting view needs of a row.
+std::string ListColumns() {
+  std::string s = "id,ver";
+  for (int i : kListFields) s += ",f" + std::to_string(i);
+  return s;
+}
+
+// Reads every column of the row.
 void ConsumeRow(sqlite3_stmt* s) {
-  for (int c = 0; c < 16; ++c) {
+  for (int c = 0, n = sqlite3_column_count(s); c < n; ++c) {
     if (sqlite3_column_type(s, c) == SQLITE_INTEGER) {
       benchmark::DoNotOptimize(sqlite3_column_int64(s, c));
     } else {
@@ -223,7 +235,7 @@ void Page(benchmark::State& state, bool forward) {
 
 void RawPage(benchmark::State& state, bool forward) {
   Env& e = Prepare(static_cast<int>(state.range(0)));
-  std::string sql = "SELECT " + Columns() + " FROM records INDEXED BY key2 WHERE " +
+  std::string sql = "SELECT " + ListColumns() + " FROM records INDEXED BY key2 WHERE " +
                     (forward ? "f7 COLLATE NOCASE >= ?1 AND (f7 COLLATE NOCASE > ?1 OR id >= ?2) "
                                "ORDER BY f7 COLLATE NOCASE ASC, id ASC"
                              : "f7 COLLATE NOCASE <= ?1 AND (f7 COLLATE NOCASE < ?1 OR id <= ?2) "

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/list_window.h"
+#include "app/procedure_window.h"
 #include "app/quantity_editor.h"
 #include "app/startup.h"
 #include "app/thread_state.h"
@@ -22,7 +23,6 @@
 #include "runtime/storage/view.h"
 #include "runtime/ui/equates.h"
 #include "runtime/ui/windows.h"
-#include "settings/runtime_window.h"
 #include "window/requests.h"
 #include "window/toolbar_router.h"
 #include "window/window_controller.h"
@@ -125,24 +125,16 @@ struct ListRun {
 // them, so it gets the in-place editor's plain entry.
 constexpr int kReadOnlyColumns[] = {1, 9, 3, 2, 5, 7, 8, 10};
 
-class ListController : public kit::WindowController {
+class ListController : public ProcedureWindow {
  public:
-  explicit ListController(ListRun& run) : run_(run) {}
+  explicit ListController(ListRun& run) : ProcedureWindow(run.kind.name, kClaimFiles), run_(run) {}
 
   kit::Severity Setup() override {
-    AppErrors().EnterProcedure(run_.kind.name);
-    REQUEST = ThreadRequest();
-    kit::Severity r = WindowController::Setup();
+    kit::Severity r = ProcedureWindow::Setup();
     if (r != kit::SevBenign) return r;
     FIRSTFIELD = kBrowseList;
-    VCRREQUEST = &ToolbarRequest();
-    ERRORS = &AppErrors();
     AttachToolbar(run_.toolbar);
-    ThreadRequest() = 0;
-    ThreadResponse() = 0;
     AddResponseButton(kCloseButton, kit::RespCancelled);
-    PIDetailRelations()->OpenAll(false);
-    FILESOPENED = 1;
 
     InventoryBrowse& list = run_.list;
     list.Setup(kBrowseList, run_.rows.What(kRowViewPosition), this, PIDetailRelations(), &run_.rows,
@@ -155,26 +147,12 @@ class ListController : public kit::WindowController {
     list.DELETEACTION = 1;
     if (REQUEST != kit::ReqView) list.CHANGECONTROL = kChangeButton;
 
-    OpenWindow(run_.window);
+    OpenAtSavedPlace(run_.window);
     if (run_.kind.barOnlyWhenFocused) rt::SetProp(kBrowseList, rt::PropBarAlways, 0L);
     list.Q = &run_.rows;
     DefineInventorySorts(list, run_.locators);
     BindInventoryColumns(list, run_.rows);
-    kit::RuntimeWindow place(MYWINDOW);
-    AppSettings().RestoreWindow(run_.kind.name, place);
     RegisterKeys();
-    return kit::SevBenign;
-  }
-
-  kit::Severity Shutdown() override {
-    kit::Severity r = WindowController::Shutdown();
-    if (r != kit::SevBenign) return r;
-    if (FILESOPENED != 0) PIDetailRelations()->CloseAll(false);
-    if (OPENED != 0) {
-      kit::RuntimeWindow place(MYWINDOW);
-      AppSettings().SaveWindow(run_.kind.name, place);
-    }
-    AppErrors().LeaveProcedure();
     return kit::SevBenign;
   }
 

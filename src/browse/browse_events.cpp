@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "browse/browse_list.h"
+#include "browse/list_alert_slots.h"
 #include "browse/list_locator.h"
 #include "browse/sql_clauses.h"
 #include "data/file_access.h"
@@ -68,8 +69,8 @@ std::string RewriteSqlClauses(std::string t) {
 
 void BrowseList::RegisterKeys() {
   const int list = static_cast<int>(ILC->Control());
-  rt::SetProp(list, rt::PropAlert, static_cast<long>(rt::KeyDoubleClick), 252);
-  rt::SetProp(list, rt::PropAlert, static_cast<long>(rt::KeyMouseRight), 249);
+  rt::SetProp(list, rt::PropAlert, static_cast<long>(rt::KeyDoubleClick), SlotDoubleClick);
+  rt::SetProp(list, rt::PropAlert, static_cast<long>(rt::KeyMouseRight), SlotMouseRight);
   std::string vs = rt::GetProp(list, rt::PropVScroll);
   HASTHUMB = (!vs.empty() && vs != "0") ? 1 : 0;
   rt::SetProp(list, rt::PropVScroll, 0L);
@@ -78,19 +79,19 @@ void BrowseList::RegisterKeys() {
     if (o->LOCATOR) o->LOCATOR->RegisterKeys(list);
   }
   if (EDITVIAPOPUP && INSERTCONTROL) {
-    rt::SetProp(list, rt::PropAlert, static_cast<long>(rt::KeyInsert), 255);
+    rt::SetProp(list, rt::PropAlert, static_cast<long>(rt::KeyInsert), SlotInsert);
     POPUP->AddMimicItem("&Insert", "!&Insert", INSERTCONTROL);
   }
   if (EDITVIAPOPUP && CHANGECONTROL) {
-    rt::SetProp(list, rt::PropAlert, static_cast<long>(rt::KeyCtrlEnter), 253);
+    rt::SetProp(list, rt::PropAlert, static_cast<long>(rt::KeyCtrlEnter), SlotCtrlEnter);
     POPUP->AddMimicItem("&Change", "!&Change", CHANGECONTROL);
   }
   if (EDITVIAPOPUP && DELETECONTROL) {
-    rt::SetProp(list, rt::PropAlert, static_cast<long>(rt::KeyDelete), 254);
+    rt::SetProp(list, rt::PropAlert, static_cast<long>(rt::KeyDelete), SlotDelete);
     POPUP->AddMimicItem("&Delete", "!&Delete", DELETECONTROL);
   }
   if (EDITVIAPOPUP && VIEWCONTROL) {
-    rt::SetProp(list, rt::PropAlert, static_cast<long>(rt::KeyShiftEnter), 248);
+    rt::SetProp(list, rt::PropAlert, static_cast<long>(rt::KeyShiftEnter), SlotShiftEnter);
     POPUP->AddMimicItem("&View", "!&View", VIEWCONTROL);
   }
   if (PRINTCONTROL) POPUP->AddMimicItem("&Print", "!&Print", PRINTCONTROL);

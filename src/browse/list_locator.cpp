@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "browse/list_alert_slots.h"
 #include "browse/view_cursor.h"
 #include "runtime/data/expr/quote.h"
 #include "runtime/ui/accept.h"
@@ -131,8 +132,8 @@ void EntryListLocator::RefreshDisplay() {
 // IncrementalListLocator
 
 void IncrementalListLocator::RegisterKeys(int32_t listControl) {
-  rt::SetProp(listControl, rt::PropAlert, static_cast<long>(rt::KeyBackspace), 250);
-  rt::SetProp(listControl, rt::PropAlert, static_cast<long>(rt::KeySpace), 251);
+  rt::SetProp(listControl, rt::PropAlert, static_cast<long>(rt::KeyBackspace), SlotBackspace);
+  rt::SetProp(listControl, rt::PropAlert, static_cast<long>(rt::KeySpace), SlotSpace);
 }
 
 uint8_t IncrementalListLocator::HandleKey() {

@@ -15,6 +15,10 @@
 namespace kit {
 namespace {
 
+// Beside rt::ErrDriver, the other error code whose detail is the driver's
+// own text and code (SAVEFILEERROR, SAVEFILEERRORCODE).
+constexpr int kDriverDetailCode = 100;
+
 std::string TrimRight(std::string_view text) {
   size_t end = text.find_last_not_of(' ');
   return std::string(end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1));
@@ -330,7 +334,7 @@ std::string ErrorReporter::ExpandMessage() {
   const size_t limit = kMaxExpanded;
   std::string buffer = Cut(s.ERRORBUFFER.message, limit);
   std::string code = std::to_string(s.SAVEERRORCODE);
-  bool fromDriver = s.SAVEERRORCODE == 90 || s.SAVEERRORCODE == 100;
+  bool fromDriver = s.SAVEERRORCODE == rt::ErrDriver || s.SAVEERRORCODE == kDriverDetailCode;
   std::string errorText = fromDriver ? s.SAVEFILEERROR + " (" + s.SAVEFILEERRORCODE + ")"
                                      : s.SAVEERROR + " (" + code + ")";
   ReplaceMarker(buffer, "%FileErrorCode", s.SAVEFILEERRORCODE, limit);

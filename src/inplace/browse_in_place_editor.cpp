@@ -8,6 +8,7 @@
 #include <string>
 
 #include "browse/browse_list.h"
+#include "browse/list_alert_slots.h"
 #include "data/field_pair_list.h"
 #include "data/relation_links.h"
 #include "runtime/ui/accept.h"
@@ -15,16 +16,6 @@
 #include "runtime/ui/windows.h"
 
 namespace kit {
-
-namespace {
-
-constexpr int kDoubleClickSlot = 252;  // the list's double click starts edits
-constexpr uint8_t kInsertBefore = 9;
-constexpr uint8_t kInsertAtEnd = 10;
-constexpr uint8_t kDeleteAsks = 4;
-constexpr uint8_t kDeleteNothing = 2;
-
-}  // namespace
 
 Severity BrowseInPlaceEditor::Setup() {
   // The controller's own set-up resets DELETEACTION to its default; the
@@ -57,7 +48,7 @@ Severity BrowseInPlaceEditor::Setup() {
       return SevProgram;  // a view or a selection has nothing to edit
   }
   rows.ReadAt(BC->CURRENTCHOICE);
-  rt::SetProp(LISTCONTROL, rt::PropAlert, 0L, kDoubleClickSlot);
+  rt::SetProp(LISTCONTROL, rt::PropAlert, 0L, SlotDoubleClick);
   return InPlaceEditor::Setup();
 }
 

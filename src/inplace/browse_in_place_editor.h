@@ -29,6 +29,13 @@ namespace kit {
 
 class BrowseList;
 
+// INSERT: where a new row goes (any other value: after the highlighted row).
+inline constexpr uint8_t kInsertBefore = 9;   // before the highlighted row
+inline constexpr uint8_t kInsertAtEnd = 10;   // at the end of the view
+// DELETEACTION (any other value: delete without asking).
+inline constexpr uint8_t kDeleteAsks = 4;     // ask "Confirm Delete" first
+inline constexpr uint8_t kDeleteNothing = 2;  // the delete request deletes nothing
+
 class BrowseInPlaceEditor : public InPlaceEditor {
  public:
   // Extended slots of InPlaceEditor.

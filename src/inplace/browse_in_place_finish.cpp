@@ -15,7 +15,6 @@ namespace {
 // The confirmation's answers are used as finishing modes.
 static_assert(static_cast<int>(FinishSave) == ButtonYes && static_cast<int>(FinishDiscard) == ButtonNo,
               "a Yes to \"Save Record\" must save and a No discard");
-constexpr uint8_t kInsertBefore = 9;
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "browse/list_alert_slots.h"
 #include "data/field_pair_list.h"
 #include "runtime/ui/accept.h"
 #include "runtime/ui/equates.h"
@@ -15,11 +16,9 @@ namespace kit {
 
 namespace {
 
-// Alert slots of the list: the range searched for the mouse key, and the
-// slot the list keeps its double click in.
+// The alert slots of the list searched for the mouse key.
 constexpr int kFirstAlertSlot = 1;
 constexpr int kLastSearchedAlertSlot = 254;
-constexpr int kDoubleClickSlot = 252;
 
 constexpr long kDefaultText = -1;  // the list's own colour
 
@@ -50,7 +49,7 @@ uint8_t InPlaceEditor::EditRow(uint8_t request) {
 
 Severity InPlaceEditor::AddColumnEditor(CellEditor* editor, int32_t field, uint8_t freeOnShutdown) {
   if (EQ == nullptr) {
-    if (freeOnShutdown == 1) delete editor;
+    if (freeOnShutdown != 0) delete editor;
     return SevProgram;
   }
   ColumnEditorEntry e;
@@ -92,7 +91,7 @@ Severity InPlaceEditor::Shutdown() {
   }
   LASTCOLUMN = 0;  // the placed control went with its editor
   if (LISTCONTROL != 0) {
-    rt::SetProp(LISTCONTROL, rt::PropAlert, static_cast<long>(rt::KeyDoubleClick), kDoubleClickSlot);
+    rt::SetProp(LISTCONTROL, rt::PropAlert, static_cast<long>(rt::KeyDoubleClick), SlotDoubleClick);
     if (MOUSELEFTINDEX != 0) {
       rt::SetProp(LISTCONTROL, rt::PropAlert, static_cast<long>(rt::KeyMouseLeft), MOUSELEFTINDEX);
     }

@@ -244,7 +244,7 @@ TEST_F(RecordOps, AValueThatDoesNotFitItsFieldIsAnErrorNotAnotherValue) {
     }
     std::vector<std::string> shown = texts;
     EXPECT_EQ(TakeReported(), Ids{18});
-    EXPECT_EQ(a.LASTERROR, 18);
+    EXPECT_EQ(a.LASTERROR, kMsgMustBeInRange);
     EXPECT_EQ(a.BufferField(c.field).Text(), before);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].find(c.range), std::string::npos) << shown[0];

@@ -14,6 +14,12 @@
 namespace kit {
 namespace {
 
+// Message numbers the tests use beside the table's: none is in the table.
+constexpr uint16_t kNotInTable = 32;
+constexpr uint16_t kNeverRegistered = 4242;
+constexpr uint16_t kOddMessage = 600;
+constexpr uint16_t kOwnMessage = 700;  // and the three after it
+
 // The file name the current thread noted last, to check what it was shown.
 thread_local std::string myFile;
 
@@ -170,7 +176,7 @@ TEST_F(ReporterTest, DefaultTableHoldsEveryRowVerbatim) {
     EXPECT_EQ(e.fatality, r.severity);
   }
   ErrorEntryCopy none;
-  EXPECT_EQ(reporter.CopyErrorEntry(32, none), SevNotify);  // the table has no 32
+  EXPECT_EQ(reporter.CopyErrorEntry(kNotInTable, none), SevNotify);
   // The packed form keeps the rows in this order.
   const std::string& packed = DefaultErrorTable();
   ASSERT_EQ(static_cast<uint8_t>(packed[0]) | static_cast<uint8_t>(packed[1]) << 8, 52);
@@ -224,8 +230,8 @@ TEST_F(ReporterTest, FatalErrorAppendsTheEndNoticeAndHaltsWithFailureStatus) {
 }
 
 TEST_F(ReporterTest, UnknownSeverityIsAProgramErrorAndFatal) {
-  reporter.RegisterError(600, "Odd", "Odd", 9, "");
-  EXPECT_EQ(reporter.Raise(600), SevFatal);
+  reporter.RegisterError(kOddMessage, "Odd", "Odd", 9, "");
+  EXPECT_EQ(reporter.Raise(kOddMessage), SevFatal);
   EXPECT_EQ(haltCode, 1);
 }
 
@@ -247,36 +253,37 @@ TEST_F(ReporterTest, ExpansionFillsPlaceholdersInOrder) {
   rt::SetFileError(rt::ErrAccessDenied, "SQLITE_BUSY", "database is locked");
   reporter.CaptureRuntimeError();
   for (const Case& c : cases) {
-    reporter.RegisterError(700, c.pattern, "T", SevNotify, "");
-    reporter.SelectError(700);
+    reporter.RegisterError(kOwnMessage, c.pattern, "T", SevNotify, "");
+    reporter.SelectError(kOwnMessage);
     EXPECT_EQ(reporter.ExpandMessage(), c.expected) << c.pattern;
-    reporter.UnregisterError(700);
+    reporter.UnregisterError(kOwnMessage);
   }
 }
 
 TEST_F(ReporterTest, DriverErrorsTakeTheirTextFromTheDriver) {
   rt::SetFileError(rt::ErrDriver, "11", "database disk image is malformed");
   reporter.CaptureRuntimeError();
-  reporter.RegisterError(700, "%ErrorText", "T", SevNotify, "");
-  reporter.SelectError(700);
+  reporter.RegisterError(kOwnMessage, "%ErrorText", "T", SevNotify, "");
+  reporter.SelectError(kOwnMessage);
   EXPECT_EQ(reporter.ExpandMessage(), "database disk image is malformed (11)");
 }
 
 TEST_F(ReporterTest, PreviousNamesThePatternOfTheErrorBefore) {
-  reporter.RegisterError(701, "first %File", "T", SevNotify, "");
-  reporter.RegisterError(702, "then %Previous", "T", SevNotify, "");
-  reporter.SelectError(701);
-  reporter.SelectError(702);
+  reporter.RegisterError(kOwnMessage + 1, "first %File", "T", SevNotify, "");
+  reporter.RegisterError(kOwnMessage + 2, "then %Previous", "T", SevNotify, "");
+  reporter.SelectError(kOwnMessage + 1);
+  reporter.SelectError(kOwnMessage + 2);
   EXPECT_EQ(reporter.ExpandMessage(), "then first %File");
 }
 
 TEST_F(ReporterTest, ExpansionIsCutAtItsLimit) {
   std::string huge(300, 'x');
   reporter.NoteMessageText(huge);  // noted names are cut at 254
-  reporter.RegisterError(703, std::string_view("%Message%Message%Message%Message%Message"
-                                               "%Message%Message%Message%Message"),
+  reporter.RegisterError(kOwnMessage + 3,
+                         std::string_view("%Message%Message%Message%Message%Message"
+                                          "%Message%Message%Message%Message"),
                          "T", SevNotify, "");
-  reporter.SelectError(703);
+  reporter.SelectError(kOwnMessage + 3);
   EXPECT_EQ(reporter.ExpandMessage().size(), 9 * 254u > 1999 ? 1999u : 9 * 254u);
 }
 
@@ -288,7 +295,7 @@ TEST_F(ReporterTest, NewestEntryWinsAndUnregisterRevealsTheOlder) {
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].text, "mine");
   EXPECT_EQ(shown[1].caption, "Record Was Not Updated");
-  reporter.UnregisterError(4242);  // not in the table: ignored
+  reporter.UnregisterError(kNeverRegistered);  // ignored
 }
 
 TEST_F(ReporterTest, SilentModeAnswersDefaultsAndShowsNothing) {

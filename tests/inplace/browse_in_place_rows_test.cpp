@@ -160,8 +160,8 @@ TEST_P(InsertWhere, TheNewRowGoesWhereInsertSays) {
 
 INSTANTIATE_TEST_SUITE_P(Places, InsertWhere,
                          ::testing::Values(InsertPlace{"After", 0, 4, 2, false, 3},
-                                           InsertPlace{"Before", 9, 4, 2, false, 2},
-                                           InsertPlace{"AtTheEnd", 10, 20, 1, true, 0}),
+                                           InsertPlace{"Before", kit::kInsertBefore, 4, 2, false, 2},
+                                           InsertPlace{"AtTheEnd", kit::kInsertAtEnd, 20, 1, true, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // How a delete is confirmed.
@@ -192,9 +192,9 @@ TEST_P(DeleteInPlace, DeletesAsTheListSays) {
 
 INSTANTIATE_TEST_SUITE_P(Actions, DeleteInPlace,
                          ::testing::Values(DeleteCase{"WithoutAsking", 1, kit::ButtonYes, false, true},
-                                           DeleteCase{"AskedYes", 4, kit::ButtonYes, true, true},
-                                           DeleteCase{"AskedNo", 4, kit::ButtonNo, true, false},
-                                           DeleteCase{"Never", 2, kit::ButtonYes, false, false}),
+                                           DeleteCase{"AskedYes", kit::kDeleteAsks, kit::ButtonYes, true, true},
+                                           DeleteCase{"AskedNo", kit::kDeleteAsks, kit::ButtonNo, true, false},
+                                           DeleteCase{"Never", kit::kDeleteNothing, kit::ButtonYes, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LineListTest, AListGivenNoEditorMakesOneAndFreesItWithItself) {

@@ -7,6 +7,7 @@
 
 #include "app/count/report_output.h"
 #include "app/count/report_source.h"
+#include "app/procedure_window.h"
 #include "app/startup.h"
 #include "app/thread_state.h"
 #include "data/busy_cursor.h"
@@ -17,7 +18,6 @@
 #include "runtime/ui/modal.h"
 #include "runtime/ui/print/print_request.h"
 #include "runtime/ui/windows.h"
-#include "settings/runtime_window.h"
 #include "window/window_controller.h"
 
 namespace app::count {
@@ -41,39 +41,19 @@ ReportLines LinesOfTab(int tab) {
   }
 }
 
-class ReportController : public kit::WindowController {
+class ReportController : public ProcedureWindow {
  public:
-  ReportController(ReportSource& source, rt::WindowDef& window) : source_(source), window_(window) {}
+  ReportController(ReportSource& source, rt::WindowDef& window)
+      : ProcedureWindow(kProcedure, kClaimFiles), source_(source), window_(window) {}
 
   kit::Severity Setup() override {
-    AppErrors().EnterProcedure(kProcedure);
-    REQUEST = ThreadRequest();
-    kit::Severity r = WindowController::Setup();
+    kit::Severity r = ProcedureWindow::Setup();
     if (r != kit::SevBenign) return r;
     FIRSTFIELD = kReportList;
-    ERRORS = &AppErrors();
-    ThreadRequest() = 0;
-    ThreadResponse() = 0;
     AddResponseButton(kReportCloseButton, kit::RespCancelled);
-    PIDetailRelations()->OpenAll(false);
-    FILESOPENED = 1;
-    OpenWindow(window_);
-    kit::RuntimeWindow place(MYWINDOW);
-    AppSettings().RestoreWindow(kProcedure, place);
+    OpenAtSavedPlace(window_);
     Reload(ReportLines::Differences);
     RegisterKeys();
-    return kit::SevBenign;
-  }
-
-  kit::Severity Shutdown() override {
-    kit::Severity r = WindowController::Shutdown();
-    if (r != kit::SevBenign) return r;
-    if (FILESOPENED != 0) PIDetailRelations()->CloseAll(false);
-    if (OPENED != 0) {
-      kit::RuntimeWindow place(MYWINDOW);
-      AppSettings().SaveWindow(kProcedure, place);
-    }
-    AppErrors().LeaveProcedure();
     return kit::SevBenign;
   }
 

@@ -7,6 +7,9 @@
 #include <QMdiSubWindow>
 #include <QTabBar>
 
+#include <functional>
+#include <vector>
+
 namespace rt {
 namespace {
 
@@ -25,29 +28,44 @@ QChar MnemonicOf(const QString& text) {
 
 bool Usable(const QWidget* w) { return w->isVisible() && w->isEnabled(); }
 
-// Does what the control's mnemonic does; false when no control of `window`
-// has `letter`.  Trying answers without acting.
-bool Activate(QWidget* window, QChar letter, bool act) {
+// A control that answers to a letter: what gets the focus, and what its
+// mnemonic does when it is the only one with that letter.
+struct Target {
+  QWidget* focus = nullptr;
+  std::function<void()> act;
+};
+
+std::vector<Target> TargetsOf(QWidget* window, QChar letter) {
+  std::vector<Target> found;
   for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
-    if (!Usable(b) || MnemonicOf(b->text()) != letter) continue;
-    if (act) b->click();
-    return true;
+    if (Usable(b) && MnemonicOf(b->text()) == letter) found.push_back({b, [b] { b->click(); }});
   }
   for (QLabel* label : window->findChildren<QLabel*>()) {
     QWidget* buddy = label->buddy();
     if (!buddy || !Usable(label) || !Usable(buddy) || MnemonicOf(label->text()) != letter) continue;
-    if (act) buddy->setFocus(Qt::ShortcutFocusReason);
-    return true;
+    found.push_back({buddy, [buddy] { buddy->setFocus(Qt::ShortcutFocusReason); }});
   }
   for (QTabBar* tabs : window->findChildren<QTabBar*>()) {
     if (!Usable(tabs)) continue;
     for (int i = 0; i < tabs->count(); ++i) {
       if (!tabs->isTabEnabled(i) || MnemonicOf(tabs->tabText(i)) != letter) continue;
-      if (act) tabs->setCurrentIndex(i);
-      return true;
+      found.push_back({tabs, [tabs, i] { tabs->setCurrentIndex(i); }});
     }
   }
-  return false;
+  return found;
+}
+
+// One control with the letter acts; several take the focus in turn, each
+// press of the key moving it on, as on every desktop, so that none of them
+// acts by surprise.
+void Activate(const std::vector<Target>& targets) {
+  if (targets.size() == 1) return targets.front().act();
+  size_t next = 0;
+  QWidget* focus = QApplication::focusWidget();
+  for (size_t i = 0; i < targets.size(); ++i) {
+    if (targets[i].focus == focus) next = (i + 1) % targets.size();
+  }
+  targets[next].focus->setFocus(Qt::ShortcutFocusReason);
 }
 
 // The sub-window a widget is in, or null.
@@ -79,14 +97,14 @@ bool ChildMnemonics::eventFilter(QObject* watched, QEvent* event) {
   if (type == QEvent::ShortcutOverride) {
     // Taking the override keeps the menu bar's shortcut from firing; the
     // key then comes as a KeyPress, where the control acts.
-    if (!Activate(child, letter, false)) return false;
+    if (TargetsOf(child, letter).empty()) return false;
     pendingKey_ = key->key();
     event->accept();
     return true;
   }
   if (pendingKey_ != key->key()) return false;
   pendingKey_ = 0;
-  Activate(child, letter, true);
+  Activate(TargetsOf(child, letter));
   return true;
 }
 

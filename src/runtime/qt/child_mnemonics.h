@@ -5,7 +5,9 @@
 //
 // An application-wide event filter, installed once by the presenter; it
 // only ever takes an Alt+letter that a visible, enabled control of the
-// active sub-window names as its mnemonic.
+// active sub-window names as its mnemonic.  When several controls of the
+// window share the letter, each press moves the focus to the next of them
+// and none acts.
 #pragma once
 
 #include <QObject>

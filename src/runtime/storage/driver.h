@@ -44,6 +44,10 @@ struct CursorSpec {
   std::vector<SqlValue> conditionArgs;  // bound to ?1.. of `condition`
   std::function<bool()> accept;        // null: every row
   bool byView = false;
+  // The fields a read must bring into the buffer (a view's projection);
+  // empty: all.  A driver may read more; the order's fields and every
+  // key's are always read, so positions and DUPLICATE stay right.
+  std::vector<int> fields;
 };
 
 class DriverCursor {
@@ -73,6 +77,7 @@ struct RecordPointer {
   int64_t version = 0;
   bool watchArmed = false;  // WATCH seen; the next read starts watching
   bool watching = false;    // PUT checks `version`
+  bool partial = false;     // read through a projection: some fields blank
 };
 
 class DriverFile {
@@ -111,6 +116,10 @@ class DriverFile {
   // this one) committed a change to the file since the last call; cheap
   // enough to ask several times a second.  Never an error.
   virtual bool ChangedElsewhere() { return false; }
+  // Fills the fields a projected read left blank (and the program has not
+  // set since) from the stored row, so that what is saved or written next
+  // is the whole record.  PUT and ADD do it themselves.
+  virtual int CompleteRecord(RecordImage&) { return 0; }
 };
 
 // Told now and then how far a long operation got: what it is doing, and

@@ -471,7 +471,12 @@ long File::GetState() {
   if (cursor_) s->cursor = cursor_->Clone();
   s->cursorKey = cursorKey_;
   s->openGeneration = driverFile_ ? openGeneration_ : -1;
-  if (driverFile_) s->pointer = driverFile_->Current();
+  if (driverFile_) {
+    // A saved state is a whole record, whatever RESTORESTATE is followed by.
+    RecordImage img = Image();
+    driverFile_->CompleteRecord(img);
+    s->pointer = driverFile_->Current();
+  }
   s->record = record_;
   s->blobs = blobs_;
   s->nulls = nulls_;

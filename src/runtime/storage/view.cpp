@@ -126,6 +126,8 @@ int View::Rebuild() {
       wanted.accept = [this] { return compiled_->Test(); };
     }
   }
+  // A filter tested per record may name any field: then every one is read.
+  if (!needEval_) wanted.fields = fields_;
   int code = ErrNone;
   cursor_.reset();
   cursor_ = primary_.driverFile()->OpenCursor(std::move(wanted), &code);

@@ -7,11 +7,14 @@
 //   v.Open();  v.Set();
 //   while (v.Next() == 0) ...   // the primary's buffer holds each record
 //
-// A read brings the whole record into the primary file's buffer (so a PUT
-// on the file afterwards never blanks fields the view did not project) and
-// makes it the file's current record: PUT, DELETE and WATCH on the file
-// act on the row the view read last.  Positions are the file's: a view in
-// the order of a key gives the same text for a record as the key does.
+// A read brings the projected fields (and every key's) into the primary
+// file's buffer and makes the row the file's current record: PUT, DELETE
+// and WATCH on the file act on the row the view read last.  The fields it
+// did not project are left blank; PUT, ADD and GETSTATE first take those
+// the program has not set since from the stored row, so a write never
+// blanks them (REGET, or any read through the file, reads the whole
+// record).  Positions are the file's: a view in the order of a key gives
+// the same text for a record as the key does.
 //
 // Order terms are fields, optionally as UPPER(field) (case-insensitive, in
 // the order of a case-insensitive key), each with an optional + or -.  An

@@ -1,9 +1,11 @@
 // Alt+letter in a window inside the frame: the window's own control with
-// that mnemonic acts, even when a menu of the frame has the same letter.
+// that mnemonic acts, even when a menu of the frame has the same letter;
+// controls of one window that share a letter take the focus in turn.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <atomic>
@@ -54,6 +56,37 @@ TEST_F(MnemonicsTest, TheActiveWindowsButtonWinsOverTheFramesMenu) {
   QTest::keyClick(entry, Qt::Key_F, Qt::AltModifier);
   PumpUntilIdle(presenter_.get());
   EXPECT_EQ(closes.load(), 1);
+}
+
+TEST_F(MnemonicsTest, ControlsSharingALetterTakeTheFocusInTurnAndNoneActs) {
+  ASSERT_NE(Run(rt::WindowDef::Frame("Frame", {kDefault, kDefault, 400, 300}), [] { return 0; }), 0);
+  rt::WindowDef def = rt::WindowDef::Window("Child", {4, 4, 200, 80});
+  def.mdiChild = true;
+  def.Add(rt::ControlDef::Button(1, "?CHANGE", "&Change", {4, 40, 40, 14}));
+  def.Add(rt::ControlDef::Button(2, "?CLOSE", "&Close", {50, 40, 40, 14}));
+  std::atomic<int> accepted{0};
+  const int w = Run(def, [&] {
+    if (rt::CurrentEvent() == rt::EventAccepted) ++accepted;
+    return 0;
+  }, [] { rt::Select(1); });
+  ASSERT_NE(w, 0);
+  QWidget* window = Window(w)->Outer()->window();
+  window->activateWindow();
+  QApplication::setActiveWindow(window);
+  PumpUntilIdle(presenter_.get());
+  auto* change = ControlOf<QPushButton>(w, 1);
+  auto* close = ControlOf<QPushButton>(w, 2);
+  ASSERT_TRUE(change && close);
+  change->setFocus();
+
+  QTest::keyClick(change, Qt::Key_C, Qt::AltModifier);
+  PumpUntilIdle(presenter_.get());
+  EXPECT_EQ(QApplication::focusWidget(), close);
+  QTest::keyClick(close, Qt::Key_C, Qt::AltModifier);
+  PumpUntilIdle(presenter_.get());
+  EXPECT_EQ(QApplication::focusWidget(), change);
+  EXPECT_EQ(accepted.load(), 0);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/storage/bulk_load.h"
 #include "runtime/storage/properties.h"
 #include "storage_fixture.h"
 
@@ -423,6 +424,58 @@ TEST_F(FileTest, AddBatchAddsInOrderAndRefusesOnlyTheDuplicate) {
   }
   EXPECT_EQ(read, (std::vector<std::string>{"1:B1", "2:B2", "3:B3", "4:B4", "5:EXISTING", "11:B1", "12:B2",
                                             "13:B3", "14:B4"}));
+}
+
+}  // namespace
+}  // namespace rt::test
+
+namespace rt::test {
+namespace {
+
+// An import into an empty file: nobody sees a record until Finish, a
+// duplicate of a unique key is refused alone, an abandoned load leaves the
+// file empty; on both drivers.
+TEST_F(FileTest, BulkLoadShowsAllOrNothingAndRefusesOnlyTheDuplicate) {
+  auto d = InventoryDecl();
+  File& f = d->Instance();
+  ASSERT_EQ(f.Create(), 0) << FileErrorTextNow();
+  auto fill = [&](BulkLoad& load, std::vector<int> sorts) {
+    std::vector<int> codes;
+    for (int s : sorts) {
+      f.Clear();
+      f.Field(kSort).SetText(std::to_string(s));
+      f.Field(kSku).SetText("s" + std::to_string(10 - s));
+      codes.push_back(load.Add());
+    }
+    return codes;
+  };
+  {
+    std::unique_ptr<BulkLoad> load;
+    ASSERT_EQ(BulkLoad::Start(f, &load), 0) << FileErrorTextNow();
+    fill(*load, {1, 2});
+  }  // abandoned
+  ASSERT_EQ(f.Open(), 0) << FileErrorTextNow();
+  f.Set(kSortKey);
+  EXPECT_EQ(f.Next(), ErrNoMoreRecords) << "an abandoned load leaves the file empty";
+  f.Close();
+
+  std::unique_ptr<BulkLoad> load;
+  ASSERT_EQ(BulkLoad::Start(f, &load), 0) << FileErrorTextNow();
+  EXPECT_EQ(fill(*load, {3, 1, 3, 2}), (std::vector<int>{0, 0, ErrDuplicateKey, 0}));
+  int other = -1;
+  std::thread([&] { other = d->Instance().Open(); }).join();
+  EXPECT_EQ(other, ErrAccessDenied) << "the file is claimed while it loads";
+  ASSERT_EQ(load->Finish(), 0) << FileErrorTextNow();
+  load.reset();
+  ASSERT_EQ(f.Open(), 0) << FileErrorTextNow();
+  f.Set(kSkuKey);
+  EXPECT_EQ(ReadAll(f, true, kSku), (std::vector<std::string>{"s7", "s8", "s9"}));
+  f.Set(kSortKey);
+  ASSERT_EQ(f.Next(), 0);
+  EXPECT_EQ(f.Field(kSort).Text(), "1");
+  std::unique_ptr<BulkLoad> again;
+  f.Close();
+  EXPECT_EQ(BulkLoad::Start(f, &again), ErrNotSupported) << "a file with records is written record by record";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Views: order, filter, positions shared with the file, paging.
 #include "runtime/storage/view.h"
 
+#include <functional>
 #include <thread>
 
 #include "runtime/data/expr/bindings.h"
@@ -227,7 +228,68 @@ TEST_F(ViewTest, Properties) {
   v.Set();
   ASSERT_EQ(v.Next(), 0);
   EXPECT_EQ(file().Field(kDept).Text(), "5");
-  EXPECT_NE(Clip(file().Field(kVendor).Text()), "") << "the whole record was read";
+  EXPECT_NE(Clip(file().Field(kVendor).Text()), "") << "every key's fields are read";
+}
+
+// A view may leave the fields it does not project blank in the buffer;
+// whatever the program does next, a write must not store those blanks.
+TEST_F(ViewTest, WritesAfterAProjectedReadKeepTheFieldsItSkipped) {
+  File& f = file();
+  auto stored = [&](int sort, int field) {
+    f.Clear();
+    f.Field(kSort).SetText(std::to_string(sort));
+    EXPECT_EQ(f.Get(kSortKey), 0) << FileErrorTextNow();
+    return Clip(f.Field(field).Text());
+  };
+  const std::string cost = stored(4, kCost), scanned = stored(4, kScanned);
+  ASSERT_NE(cost, "");
+  ASSERT_EQ(scanned, "M");
+  struct Case {
+    const char* name;
+    bool watch;
+    std::function<int(View&)> write;  // after the projected read of row 4
+    int row;                          // the row written
+    std::string desc;                 // its description afterwards
+  } cases[] = {
+      {"PUT of a projected field", false, [&](View&) { f.Field(kNewOnHand).SetText("7"); return f.Put(); }, 4, ""},
+      {"WATCH, PUT", true, [&](View&) { f.Field(kNewOnHand).SetText("7"); return f.Put(); }, 4, ""},
+      {"PUT of a skipped field the program set", false,
+       [&](View&) { f.Field(kDesc).SetText("set"); return f.Put(); }, 4, "set"},
+      {"ADD of a copy", false, [&](View&) { f.Field(kSort).SetText("999"); return f.Add(); }, 999, ""},
+      {"GETSTATE, another row read, RESTORESTATE, PUT", false,
+       [&](View& v) {
+         long s = f.GetState();
+         EXPECT_EQ(Clip(f.Field(kCost).Text()), cost) << "a saved state is the whole record";
+         EXPECT_EQ(v.Next(), 0);
+         EXPECT_EQ(f.RestoreState(s), 0);
+         f.FreeState(s);
+         f.Field(kNewOnHand).SetText("7");
+         return f.Put();
+       },
+       4, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    View v(f);
+    v.Project(kSku);
+    v.Project(kNewOnHand);
+    ASSERT_EQ(v.SetOrder("PID:SORTNUMBER"), 0);
+    ASSERT_EQ(v.Open(), 0);
+    f.Clear();
+    f.Field(kSort).SetText("4");
+    ASSERT_EQ(v.Set(1), 0);
+    if (c.watch) ASSERT_EQ(v.Watch(), 0);
+    ASSERT_EQ(v.Next(), 0);
+    ASSERT_EQ(Clip(f.Field(kSort).Text()), "4");
+    ASSERT_EQ(c.write(v), 0) << FileErrorTextNow();
+    v.Close();
+    EXPECT_EQ(stored(c.row, kCost), cost);
+    EXPECT_EQ(stored(c.row, kScanned), "M");
+    EXPECT_EQ(stored(c.row, kDesc), c.desc);
+    ASSERT_EQ(stored(4, kSort), "4");  // row 4 as it was for the next case
+    f.Field(kDesc).SetText("");
+    ASSERT_EQ(f.Put(), 0);
+  }
 }
 
 TEST_F(ViewTest, WatchedRowChangedElsewhereFailsTheFilesPut) {

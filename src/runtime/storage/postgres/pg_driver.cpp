@@ -14,6 +14,13 @@ namespace rt {
 namespace {
 
 using pg::Conn;
+
+// Keeps the error state across a clean-up call.
+struct SavedCode {
+  int code = ErrorCodeNow();
+  std::string fileCode{FileErrorCodeNow()}, fileText{FileErrorTextNow()};
+  void Put() const { SetFileError(code, fileCode, fileText); }
+};
 using pg::Param;
 using pg::Result;
 
@@ -112,24 +119,29 @@ class PostgresDriverImpl final : public Driver {
     std::string label = Label(decl);
     int code = c.Ready(label, "opening");
     if (code != ErrNone) return code;
-    code = CheckSchema(decl);
+    code = c.Listen(label);
     if (code != ErrNone) return code;
+    // The sharing lock first: a file being loaded or rebuilt elsewhere is
+    // refused at once, before any look at its catalog entries.
+    code = pg::LockSharing(pg::TableName(decl), label, mode, true);
+    if (code != ErrNone) return code;
+    code = CheckSchema(decl);
     bool write = (mode & 3) != 0;
-    if (write) {
+    if (code == ErrNone && write) {
       SqlValue table = pg::TableName(decl);
       Result r;
       code = c.Run("SELECT has_table_privilege(" + std::string(kTable) + ", 'INSERT,UPDATE,DELETE')",
                    {{&table}}, &r, label, "opening");
-      if (code != ErrNone) return code;
-      if (r.Rows() == 1 && r.Int(0, 0) == 0) {
-        return FailWith(ErrAccessDenied, "read-only",
-                        "The data file " + label + " can only be read; open it read-only");
+      if (code == ErrNone && r.Rows() == 1 && r.Int(0, 0) == 0) {
+        code = FailWith(ErrAccessDenied, "read-only", "The data file " + label + " can only be read; open it read-only");
       }
     }
-    code = c.Listen(label);
-    if (code != ErrNone) return code;
-    code = pg::LockSharing(pg::TableName(decl), label, mode, true);
-    if (code != ErrNone) return code;
+    if (code != ErrNone) {
+      SavedCode keep;
+      pg::LockSharing(pg::TableName(decl), label, mode, false);
+      keep.Put();
+      return code;
+    }
     *out = std::make_unique<pg::PgFile>(decl, c.Quote(pg::TableName(decl)), label, !write, mode);
     ClearError();
     return ErrNone;
@@ -178,6 +190,19 @@ class PostgresDriverImpl final : public Driver {
     }
     ClearError();
     return ErrNone;
+  }
+
+  int BulkLoad(const FileDecl& decl, std::unique_ptr<DriverBulkLoad>* out) override {
+    Conn& c = Conn::ForThread();
+    std::string label = Label(decl);
+    int code = c.Ready(label, "loading");
+    if (code != ErrNone) return code;
+    std::vector<std::string> cols;
+    code = Columns(decl, &cols);
+    if (code == ErrNone && cols.empty()) code = Create(decl);
+    if (code == ErrNone) code = CheckSchema(decl);
+    if (code != ErrNone) return code;
+    return pg::StartBulkLoad(decl, label, out);
   }
 
   int Build(const FileDecl& decl) override {

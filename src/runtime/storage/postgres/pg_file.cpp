@@ -9,6 +9,7 @@
 #include "runtime/core/error_state.h"
 #include "runtime/storage/file_error.h"
 #include "runtime/storage/position.h"
+#include "runtime/storage/postgres/pg_copy.h"
 #include "runtime/storage/postgres/pg_schema.h"
 #include "runtime/storage/sqlite/sqlite_schema.h"
 
@@ -841,23 +842,6 @@ void PgFile::RestoreCurrent(const RecordPointer& pointer) {
   }
 }
 
-namespace {
-
-void Put16(std::string& b, int16_t v) {
-  uint16_t n = htobe16(static_cast<uint16_t>(v));
-  b.append(reinterpret_cast<const char*>(&n), 2);
-}
-void Put32(std::string& b, int32_t v) {
-  uint32_t n = htobe32(static_cast<uint32_t>(v));
-  b.append(reinterpret_cast<const char*>(&n), 4);
-}
-void Put64(std::string& b, int64_t v) {
-  uint64_t n = htobe64(static_cast<uint64_t>(v));
-  b.append(reinterpret_cast<const char*>(&n), 8);
-}
-
-}  // namespace
-
 // COPY in its binary form: values travel as data, never as SQL text, and
 // need no escaping.  Inside a transaction a refused batch is undone alone.
 void PgFile::AddBatch(std::vector<RecordImage>& images, std::vector<int>* codes) {
@@ -876,46 +860,15 @@ void PgFile::AddBatch(std::vector<RecordImage>& images, std::vector<int>* codes)
     codes->assign(images.size(), code);
     return;
   }
-  const auto& layout = decl_.Layout();
-  int n = layout.FieldCount();
-  std::string columns = "ver";
-  for (int i = 1; i <= n; ++i) columns += "," + sql::FieldColumn(i);
-  for (int b = 1; b <= decl_.BlobCount(); ++b) columns += "," + sql::BlobColumn(b);
-  std::string data("PGCOPY\n\377\r\n\0", 11);
-  Put32(data, 0);
-  Put32(data, 0);
-  for (const auto& image : images) {
-    Put16(data, static_cast<int16_t>(1 + n + decl_.BlobCount()));
-    Put32(data, 8);
-    Put64(data, 1);
-    for (int i = 1; i <= n; ++i) {
-      SqlValue v = FieldToSql(image.record, *layout.Field(i));
-      if (std::holds_alternative<int64_t>(v)) {
-        Put32(data, 8);
-        Put64(data, std::get<int64_t>(v));
-      } else if (std::holds_alternative<std::string>(v)) {
-        const std::string& t = std::get<std::string>(v);
-        size_t len = std::min(t.size(), t.find('\0'));
-        Put32(data, static_cast<int32_t>(len));
-        data.append(t, 0, len);
-      } else {
-        Put32(data, -1);
-      }
-    }
-    for (int b = 0; b < decl_.BlobCount(); ++b) Put32(data, 0);
-  }
-  Put16(data, -1);
+  std::string data = CopyHeader();
+  for (const auto& image : images) AppendCopyRow(data, decl_, image);
+  CopyTrailer(data);
 
   bool guarded = c.InTransaction();
   if (guarded) code = c.Simple("SAVEPOINT rud_batch", label_, "adding records to");
   if (code == ErrNone) {
-    Result start(PQexec(c.raw(), ("COPY " + table_ + " (" + columns + ") FROM STDIN (FORMAT binary)").c_str()));
-    bool ok = PQresultStatus(start.get()) == PGRES_COPY_IN &&
-              PQputCopyData(c.raw(), data.data(), static_cast<int>(data.size())) == 1 &&
-              PQputCopyEnd(c.raw(), nullptr) == 1;
-    Result end(ok ? PQgetResult(c.raw()) : nullptr);
-    if (ok && PQresultStatus(end.get()) == PGRES_COMMAND_OK) {
-      while (PGresult* more = PQgetResult(c.raw())) PQclear(more);
+    Result end;
+    if (CopyRows(c, decl_, table_, data, &end)) {
       if (guarded) code = c.Simple("RELEASE SAVEPOINT rud_batch", label_, "adding records to");
       if (code == ErrNone) {
         codes->assign(images.size(), ErrNone);
@@ -923,7 +876,6 @@ void PgFile::AddBatch(std::vector<RecordImage>& images, std::vector<int>* codes)
         return;
       }
     } else {
-      while (PGresult* more = PQgetResult(c.raw())) PQclear(more);
       if (PQstatus(c.raw()) != CONNECTION_OK) {
         codes->assign(images.size(), c.Failed(end.get(), label_, "adding records to"));
         return;

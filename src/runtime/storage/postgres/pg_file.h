@@ -92,6 +92,9 @@ struct CursorStatement {
 };
 std::vector<CursorStatement> CursorStatements(const DriverCursor& c);
 
+// A bulk load into the empty (or new) table of `decl` (pg_bulk.cpp).
+int StartBulkLoad(const FileDecl& decl, const std::string& label, std::unique_ptr<DriverBulkLoad>* out);
+
 // Takes or drops the sharing lock of `table` on the thread's connection.
 int LockSharing(const std::string& table, const std::string& label, int mode, bool take);
 

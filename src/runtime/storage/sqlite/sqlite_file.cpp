@@ -38,10 +38,21 @@ class SqliteCursor final : public DriverCursor {
     tag_ = OrderTag(spec_.order);
     key_ = KeyForOrder(file_->decl(), spec_.order);
     uniqueOrder_ = key_ != 0 && !file_->decl().Key(key_)->duplicates;
+    // A projection leaves out what it need not decode; the order's fields
+    // and every key's are read all the same.
+    if (!spec_.fields.empty()) {
+      int n = file_->decl().Layout().FieldCount();
+      auto unread = std::make_shared<std::vector<bool>>(n, true);
+      for (int f : spec_.fields) if (f >= 1 && f <= n) (*unread)[f - 1] = false;
+      for (const auto& p : spec_.order) (*unread)[p.field - 1] = false;
+      for (int f = 1; f <= n; ++f) if (file_->KeyField(f)) (*unread)[f - 1] = false;
+      if (std::find(unread->begin(), unread->end(), true) != unread->end()) unread_ = std::move(unread);
+    }
     file_->Register(this);
   }
   SqliteCursor(const SqliteCursor& o)
-      : file_(o.file_), spec_(o.spec_), tag_(o.tag_), key_(o.key_), uniqueOrder_(o.uniqueOrder_), next_(o.next_), prev_(o.prev_),
+      : file_(o.file_), spec_(o.spec_), tag_(o.tag_), key_(o.key_), uniqueOrder_(o.uniqueOrder_), unread_(o.unread_),
+        next_(o.next_), prev_(o.prev_),
         fromLast_(o.fromLast_), lastId_(o.lastId_), lastVals_(o.lastVals_), firstBatch_(o.firstBatch_) {
     if (file_) file_->Register(this);
   }
@@ -147,12 +158,13 @@ class SqliteCursor final : public DriverCursor {
   // the part after it (or, last, the row id) strictly, which the index
   // seeks to directly:
   //     k = ?1 AND id > ?2        then        k > ?1
+  // From a bound itself rather than beyond a row read, the first two are
+  // the one range  k >= ?1.
   // The single condition  k >= ?1 AND (k > ?1 OR id > ?2)  also seeks, but
   // on k alone; it then walks every duplicate of ?1 up to ?2, which at the
   // end of a group of 25000 equal departments costs milliseconds a page.
   struct Level {
     std::string where;
-    bool single = false;  // equality on a whole unique key: one row, no order
   };
   std::vector<Level> Conditions(const Bound& b, int dir) const {
     if (!b.set) return {Level{}};
@@ -176,13 +188,29 @@ class SqliteCursor final : public DriverCursor {
     };
     std::vector<Level> out;
     bool whole = m == spec_.order.size();
-    if (!b.hasId) {
-      out.push_back({equal(m), uniqueOrder_ && whole});  // at the bound: the group of equal values
+    size_t rest = m;
+    if (!b.hasId && m > 0) {
+      // RESET on a unique order, SET from the buffer: one seek, not two.
+      bool up = spec_.order[m - 1].ascending == (dir > 0);
+      out.push_back({join(equal(m - 1), StrCat(OrderExpr(d, spec_.order[m - 1]), up ? " >= ?" : " <= ?",
+                                                std::to_string(m)))});
+      rest = m - 1;
     } else if (!uniqueOrder_ || !whole) {
-      out.push_back({join(equal(m), StrCat("id ", dir > 0 ? "> ?" : "< ?", std::to_string(m + 1))), false});
+      out.push_back({join(equal(m), StrCat("id ", dir > 0 ? "> ?" : "< ?", std::to_string(m + 1)))});
     }
-    for (size_t j = m; j-- > 0;) out.push_back({join(equal(j), beyond(j)), false});
+    for (size_t j = rest; j-- > 0;) out.push_back({join(equal(j), beyond(j))});
     return out;
+  }
+
+  // SelectList() with NULL in place of the fields the cursor does not read,
+  // so every row keeps the same columns.
+  std::string Columns() const {
+    if (!unread_) return SelectList(file_->decl());
+    const FileDecl& d = file_->decl();
+    std::string s = "id,ver";
+    for (int i = 1; i <= d.Layout().FieldCount(); ++i) s += (*unread_)[i - 1] ? ",NULL" : "," + FieldColumn(i);
+    for (int b = 1; b <= d.BlobCount(); ++b) s += "," + BlobColumn(b);
+    return s;
   }
 
   std::string OrderBy(int dir) const {
@@ -197,7 +225,7 @@ class SqliteCursor final : public DriverCursor {
 
  public:
   std::string Sql(const Level& level, int dir) const {
-    std::string sql = "SELECT " + SelectList(file_->decl()) + " FROM records";
+    std::string sql = "SELECT " + Columns() + " FROM records";
     if (key_) sql += " INDEXED BY " + IndexName(key_);
     std::string where = level.where;
     if (!spec_.condition.empty()) {
@@ -211,7 +239,7 @@ class SqliteCursor final : public DriverCursor {
       where = where.empty() ? "(" + cond + ")" : where + " AND (" + cond + ")";
     }
     if (!where.empty()) sql += " WHERE " + where;
-    if (!level.single) sql += " ORDER BY " + OrderBy(dir);
+    sql += " ORDER BY " + OrderBy(dir);
     return sql;
   }
 
@@ -365,7 +393,7 @@ class SqliteCursor final : public DriverCursor {
       }
       auto& row = batch_[batchPos_++];
       lastId_ = std::get<int64_t>(row[0]);
-      file_->LoadValues(row, image);  // takes the row's values
+      file_->LoadValues(row, image, unread_);  // takes the row's values
       lastVals_.resize(spec_.order.size());
       for (size_t i = 0; i < spec_.order.size(); ++i) {
         lastVals_[i] = file_->CurrentValues()[spec_.order[i].field - 1];
@@ -392,6 +420,7 @@ class SqliteCursor final : public DriverCursor {
   std::string tag_;
   int key_ = 0;
   bool uniqueOrder_ = false;  // the order's key allows no duplicates
+  std::shared_ptr<const std::vector<bool>> unread_;  // null: every field is read
   Bound next_, prev_;
   bool fromLast_ = false;  // next_ and prev_ are "beyond the last row read"
   int64_t lastId_ = 0;
@@ -420,6 +449,8 @@ SqliteFile::SqliteFile(const FileDecl& decl, sqlite3* db, std::string path, bool
   ChangedElsewhere();  // what is there now is what this file starts from
   int n = decl_.Layout().FieldCount();
   curValues_.resize(n);
+  blankRecord_.assign(decl_.Layout().Size(), std::byte{0});
+  for (int i = 1; i <= n; ++i) SqlToField(SqlValue{}, blankRecord_.data(), *decl_.Layout().Field(i));
   keyField_.assign(n + 1, false);
   for (int k = 1; k <= decl_.KeyCount(); ++k) {
     for (const auto& c : decl_.Key(k)->components) {
@@ -537,13 +568,20 @@ void SqliteFile::LoadRow(sqlite3_stmt* s, RecordImage& image) {
   cur_.version = sqlite3_column_int64(s, 1);
   cur_.watching = cur_.watchArmed;
   cur_.watchArmed = false;
+  cur_.partial = false;
 }
 
-void SqliteFile::LoadValues(std::vector<SqlValue>& row, RecordImage& image) {
+void SqliteFile::LoadValues(std::vector<SqlValue>& row, RecordImage& image,
+                            const std::shared_ptr<const std::vector<bool>>& unread) {
   const auto& layout = decl_.Layout();
   int n = layout.FieldCount();
   if (image.nulls) image.nulls->assign(n, '0');
   for (int i = 0; i < n; ++i) {
+    if (unread && (*unread)[i]) {
+      const FieldDesc& f = *layout.Field(i + 1);
+      std::copy_n(blankRecord_.data() + f.offset, f.size, image.record + f.offset);
+      continue;
+    }
     curValues_[i].swap(row[2 + i]);  // both keep their text buffers for reuse
     SqlToField(curValues_[i], image.record, *layout.Field(i + 1));
     if (image.nulls && std::holds_alternative<std::monostate>(curValues_[i])) (*image.nulls)[i] = '1';
@@ -561,6 +599,43 @@ void SqliteFile::LoadValues(std::vector<SqlValue>& row, RecordImage& image) {
   cur_.version = std::get<int64_t>(row[1]);
   cur_.watching = cur_.watchArmed;
   cur_.watchArmed = false;
+  cur_.partial = unread != nullptr;
+  unread_ = unread;
+}
+
+// A field the program set after a partial read differs from blank; one
+// still blank is taken from the stored row.  (A field deliberately set to
+// blank keeps its stored value: the one case this cannot tell apart.)
+int SqliteFile::CompleteRecord(RecordImage& image) {
+  if (!cur_.partial || cur_.id == 0 || !unread_) {
+    cur_.partial = false;
+    return ErrNone;
+  }
+  int rc;
+  sqlite3_stmt* s = Cached("SELECT " + SelectList(decl_) + " FROM records WHERE id = ?1", &rc);
+  if (!s) return Fail(rc, "reading");
+  sqlite3_bind_int64(s, 1, cur_.id);
+  rc = sqlite3_step(s);
+  if (rc != SQLITE_ROW) {
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE) return Fail(rc, "reading");
+    cur_.partial = false;  // gone: the write that follows says so
+    return ErrNone;
+  }
+  const auto& layout = decl_.Layout();
+  for (int i = 0; i < layout.FieldCount(); ++i) {
+    if (!(*unread_)[i]) continue;
+    const FieldDesc& f = *layout.Field(i + 1);
+    curValues_[i] = Column(s, 2 + i);
+    if (!std::equal(image.record + f.offset, image.record + f.offset + f.size, blankRecord_.data() + f.offset)) continue;
+    SqlToField(curValues_[i], image.record, f);
+    if (image.nulls && static_cast<int>(image.nulls->size()) > i) {
+      (*image.nulls)[i] = std::holds_alternative<std::monostate>(curValues_[i]) ? '1' : '0';
+    }
+  }
+  sqlite3_reset(s);
+  cur_.partial = false;
+  return ErrNone;
 }
 
 bool SqliteFile::ValuesOf(int64_t id, const std::vector<OrderPart>& order, std::vector<SqlValue>* out,
@@ -679,6 +754,10 @@ int SqliteFile::Write(RecordImage& image, bool insert) {
     return FailWith(ErrAccessDenied, "", decl_.Name() + " is open read-only; the record was not written");
   }
   EndReads();
+  if (cur_.partial) {
+    int code = CompleteRecord(image);
+    if (code != ErrNone) return code;
+  }
   const auto& layout = decl_.Layout();
   int n = layout.FieldCount();
   std::string sql;

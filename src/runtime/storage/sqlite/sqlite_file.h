@@ -6,13 +6,16 @@
 // per order part that the index can seek on: first the rest of the current
 // value's duplicates (k = ?1 AND id > ?2), then the values after it
 // (k > ?1).  The single condition k >= ?1 AND (k > ?1 OR id > ?2) would
-// seek on k alone and walk every duplicate of the current value.  A cursor reads a few rows ahead and releases its
+// seek on k alone and walk every duplicate of the current value.  From a
+// bound that is not a row read (SET from the buffer, RESET on a unique
+// order) the first two are the one range k >= ?1.  A cursor reads a few rows ahead and releases its
 // statement at once; writes and transactions drop what it read ahead, and
 // the next read seeks again from the remembered values.
 #pragma once
 
 #include <sqlite3.h>
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -55,8 +58,13 @@ class SqliteFile final : public DriverFile {
   // Copies a row of SelectList() into the image; it becomes current.
   void LoadRow(sqlite3_stmt* s, RecordImage& image);
   // The same from a row read ahead (columns as SelectList()); the row's
-  // field values are taken, not copied.
-  void LoadValues(std::vector<SqlValue>& row, RecordImage& image);
+  // field values are taken, not copied.  `unread` (when not null) marks the
+  // fields the cursor did not read: they are left blank and the record is
+  // partial until CompleteRecord.
+  void LoadValues(std::vector<SqlValue>& row, RecordImage& image,
+                  const std::shared_ptr<const std::vector<bool>>& unread);
+  int CompleteRecord(RecordImage& image) override;
+  bool KeyField(int field) const { return keyField_[field]; }
   const std::vector<SqlValue>& CurrentValues() const { return curValues_; }
   // A statement kept for the life of the file; reset before it is handed out.
   sqlite3_stmt* Cached(const std::string& sql, int* rc);
@@ -103,6 +111,9 @@ class SqliteFile final : public DriverFile {
   RecordPointer cur_;
   std::vector<SqlValue> curValues_;  // the current row as stored, field by field
   std::vector<bool> keyField_;       // field i belongs to some key (never stored NULL)
+  // The fields the last (partial) read left blank, field i at i - 1.
+  std::shared_ptr<const std::vector<bool>> unread_;
+  std::vector<std::byte> blankRecord_;  // every field blank
   int64_t dataVersion_ = -1;         // PRAGMA data_version last seen
   bool skipDamaged_ = false;
   bool immutable_ = false;
