@@ -46,8 +46,8 @@ rt::WindowDef CountLinesWindowDefinition(rt::Queue* rows) {
   w.controls = std::move(kept);
   w.Add(ControlDef::Group(kButtonGroup, "?GROUP6", "", {149, 195, 197, 39}));
   w.Add(ControlDef::Button(kInsertButton, "?INSERT:2", "&Insert", {153, 208, 45, 14})).Parent(kButtonGroup);
-  w.Add(ControlDef::Button(kChangeButton, "?CHANGE:2", "C&hange", {200, 208, 45, 14})).Parent(kButtonGroup);
-  w.Add(ControlDef::Button(kDeleteButton, "?DELETE:2", "De&lete", {247, 208, 45, 14})).Parent(kButtonGroup);
+  w.Add(ControlDef::Button(kChangeButton, "?CHANGE:2", "&Change", {200, 208, 45, 14})).Parent(kButtonGroup);
+  w.Add(ControlDef::Button(kDeleteButton, "?DELETE:2", "&Delete", {247, 208, 45, 14})).Parent(kButtonGroup);
   w.Add(ControlDef::Button(kCloseButton, "?CANCEL", "&Close", {297, 208, 45, 14})).Parent(kButtonGroup);
   return w;
 }

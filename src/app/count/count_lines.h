@@ -1,6 +1,5 @@
 // "Count Lines": the count's lines in the inventory list's five orders,
-// with "&Insert", "C&hange" and "De&lete" beside "&Close" (their letters
-// clear of "&Close" and the "&Department" tab).  Each record
+// with "&Insert", "&Change" and "&Delete" beside "&Close".  Each record
 // action runs the "Count Line" form (count_line_form.h) on this thread;
 // the list then finds its place again: a new line highlighted, a deleted
 // line's neighbour highlighted, a changed line where its key now puts it.

@@ -1,5 +1,5 @@
 // "Scan Count": the window a counter with a bar-code scanner works in.  A
-// scanner types the code into "Co&de:" and presses Enter; each scan goes
+// scanner types the code into "&Code:" and presses Enter; each scan goes
 // through a ScanCounter, shows in the list of scans (newest first), and
 // leaves the Code entry empty and focused for the next.  Its place is kept
 // in the settings section "ScanCount".

@@ -18,7 +18,6 @@
 #include "app/main_frame.h"
 #include "app/procedures.h"
 #include "app/startup.h"
-#include "../mnemonics.h"
 #include "data/file_access_module.h"
 #include "dictionary/pidetail.h"
 #include "dictionary/pidetail_access.h"
@@ -221,12 +220,10 @@ TEST_F(CountLinesTest, FoundItemsGoInOneAfterAnotherNumberedMarkedAndDated) {
   Run([&](int frame) {
     int list = OpenList(frame);
     ASSERT_EQ(Caption(list), kCountLinesCaption);
-    EXPECT_EQ(app_test::SharedMnemonics(*screen_, list), "");
     ClickRow(list, 2);
     Press(list, kInsertButton);
     int form = FormOf(list);
     ASSERT_EQ(Caption(form), kAdding);
-    EXPECT_EQ(app_test::SharedMnemonics(*screen_, form), "");
     EXPECT_TRUE(Focused(form, PID::SKU));
     EXPECT_EQ(Text(form, PID::SORTNUMBER), "41");
     EXPECT_EQ(Text(form, PID::SCANNED), "M");

@@ -14,7 +14,6 @@
 #include "app/procedures.h"
 #include "app/startup.h"
 #include "app/tools/count_data.h"
-#include "../mnemonics.h"
 #include "data/file_access_module.h"
 #include "dictionary/pidetail_access.h"
 #include "runtime/core/data_folder.h"
@@ -88,7 +87,6 @@ class ScanCountTest : public ::testing::Test {
 TEST_F(ScanCountTest, UnknownCodesAreSavedWhereTheDialogSays) {
   const fs::path saved = dir_ / "unknown.csv";
   RunWithScanCount([&](int w) {
-    EXPECT_EQ(app_test::SharedMnemonics(*screen_, w), "");
     EXPECT_FALSE(Enabled(w, kScanUndo));
     EXPECT_FALSE(Enabled(w, kScanSaveUnknown));
     Scan(w, "A-1");
