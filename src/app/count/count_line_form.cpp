@@ -37,7 +37,7 @@ constexpr FieldLine kLines[] = {
     {PID::SKU, "&SKU:", "@s16", 72},
     {PID::DESCRIPTION, "&Description:", "@s30", 128},
     {PID::COST, "Cos&t:", "@n-_15.3", 64},
-    {PID::VENDOR, "&Vendor:", "@s8", 40},
+    {PID::VENDOR, "&Vendor:", "@s8", 48},
     {PID::DEPARTMENT, "Depart&ment:", "@n-_6", 32},
     {PID::USERDEF, "&User Defined:", "@s3", 20},
     {PID::PRICE, "P&rice:", "@n-_9.2", 44},

@@ -37,6 +37,10 @@ struct Target {
 
 std::vector<Target> TargetsOf(QWidget* window, QChar letter) {
   std::vector<Target> found;
+  // Shown, enabled and the window's own: not a control of a dialog it owns.
+  auto Usable = [window](const QWidget* w) {
+    return rt::Usable(w) && w->window() == window->window();
+  };
   for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
     if (Usable(b) && MnemonicOf(b->text()) == letter) found.push_back({b, [b] { b->click(); }});
   }
@@ -69,9 +73,12 @@ void Activate(const std::vector<Target>& targets) {
 }
 
 // The sub-window a widget is in, or null.
+// A dialog of the window (its message box) is a window of its own: its
+// letters are its own, not the window's under it.
 QMdiSubWindow* SubWindowOf(QObject* target) {
   for (QWidget* w = qobject_cast<QWidget*>(target); w != nullptr; w = w->parentWidget()) {
     if (auto* child = qobject_cast<QMdiSubWindow*>(w)) return child;
+    if (w->isWindow()) return nullptr;
   }
   return nullptr;
 }

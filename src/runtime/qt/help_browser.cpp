@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QShortcut>
 #include <QRegularExpression>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -49,6 +50,10 @@ HelpBrowser::HelpBrowser(QString folder, QWidget* parent)
   connect(back, &QPushButton::clicked, browser_, &QTextBrowser::backward);
   connect(find, &QPushButton::clicked, this, &HelpBrowser::RunSearch);
   connect(search_, &QLineEdit::returnPressed, this, &HelpBrowser::RunSearch);
+  // Help is looked at and put away: Esc puts it away, as it does a dialog.
+  auto* leave = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  leave->setContext(Qt::WindowShortcut);
+  connect(leave, &QShortcut::activated, this, &QWidget::close);
 }
 
 void HelpBrowser::Open(const QString& page) {

@@ -15,6 +15,7 @@
 
 #include "runtime/qt/key_map.h"
 #include "runtime/qt/paged_list.h"
+#include "runtime/qt/reachable_place.h"
 #include "runtime/qt/window_font.h"
 #include "runtime/qt/window_surface.h"
 #include "runtime/ui/equates.h"
@@ -169,9 +170,24 @@ void QtWindow::Show() {
       margins_ = measured;
       ApplyOuterGeometry();
     }
+    KeepInReach();
   }
   ApplyWindowShape();
   ApplyFocus();
+}
+
+void QtWindow::KeepInReach() {
+  if (sub_->isMaximized() || sub_->isMinimized() || state_->maximized || state_->iconized) return;
+  // The runtime's default places cascade down and right; in a small frame
+  // the third window runs off the bottom of the area.
+  const QRect visible = frameHost_->Area()->viewport()->rect();
+  const QPoint to = ReachablePlace(sub_->geometry(), visible, !state_->placeChosen);
+  if (to == sub_->pos()) return;
+  sub_->move(to);
+  // The place the window has now is the one the runtime holds, or the next
+  // update would put it back.
+  const QPoint units = PixelPointToDialog(to, units_);
+  Send(RawInput{.kind = InputKind::Move, .x = units.x(), .y = units.y()});
 }
 
 void QtWindow::Apply(const WindowUpdate& update) {
@@ -307,7 +323,12 @@ void QtWindow::ApplyFocus() {
     }
     w->setFocus(reason);
   }
-  if (state_->focusSelects != focusSelectsShown_) {
+  // An entry reached by its letter has its text selected, as with Tab.
+  // Qt selected it, but a state sent before the runtime took the move may
+  // have put the focus back for a moment, and that drops the selection.
+  const bool byLetter = letterFocus_ == focus;
+  if (byLetter) letterFocus_ = 0;
+  if (state_->focusSelects != focusSelectsShown_ || byLetter) {
     focusSelectsShown_ = state_->focusSelects;
     // An entry the program selects has its text selected, as when the
     // keyboard brings the focus there: typing replaces the value (an
@@ -369,6 +390,10 @@ int QtWindow::ControlOf(const QObject* widget) const {
 
 void QtWindow::Send(RawInput input) {
   if (closing_) return;
+  // The user went on before the runtime took the move to a letter's entry.
+  if (input.kind == InputKind::Key || input.kind == InputKind::Click || input.kind == InputKind::Text) {
+    letterFocus_ = 0;
+  }
   input.window = state_->id;
   if (sink_) sink_(input);
 }
@@ -442,6 +467,7 @@ bool QtWindow::eventFilter(QObject* watched, QEvent* event) {
         const int control = ControlOf(watched);
         if (control != 0 && control != state_->focus) {
           Send(RawInput{.kind = InputKind::Focus, .control = control});
+          letterFocus_ = control;
         }
       }
       return false;

@@ -112,6 +112,8 @@ class QtWindow : public QObject {
   void ApplyOuterGeometry();
   void ApplyFixedSize(const QSize& size);
   void ApplyWindowShape();
+  // An MDI child opens where all of it can be seen in the frame's area.
+  void KeepInReach();
   void Send(RawInput input);
   void SendKey(int control, int qtKey, Qt::KeyboardModifiers modifiers, const QString& text);
   bool HandleKey(QWidget* target, QKeyEvent* event);
@@ -135,6 +137,9 @@ class QtWindow : public QObject {
   // Why the next focus change happens: Tab and Shift+Tab make it look like
   // keyboard focus.
   Qt::FocusReason focusReason_ = Qt::OtherFocusReason;
+  // The control the user moved to by its letter, until the runtime's focus
+  // is there too.
+  int letterFocus_ = 0;
   int applying_ = 0;                         // >0 while the runtime's state is applied
   bool blocked_ = false;
   bool shown_ = false;                       // on the screen since the state settled

@@ -312,9 +312,11 @@ void QtWindow::ApplyControl(const ControlState& c) {
         if (!widgetShows) edit->setText(shownText);
       }
       edit->setReadOnly(c.readOnly);
-      edit->setMaxLength(picture.kind == PictureKind::String && picture.width > 0
-                             ? picture.width
-                             : 32767);
+      // Setting the length sets the text again, which drops a selection:
+      // an entry reached by its letter lost the selected value the user
+      // means to type over when the runtime echoed the focus.
+      const int maxLength = picture.kind == PictureKind::String && picture.width > 0 ? picture.width : 32767;
+      if (edit->maxLength() != maxLength) edit->setMaxLength(maxLength);
       break;
     }
     case ControlType::Button: {

@@ -354,6 +354,7 @@ void TranslateInput(WindowModel& w, const RawInput& in, std::vector<Event>& even
     case InputKind::Move:
       w.at.x = in.x;
       w.at.y = in.y;
+      w.placeChosen = false;
       return o.Emit(EventMoved, 0);
     case InputKind::Maximize:
       w.maximized = true;

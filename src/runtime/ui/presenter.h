@@ -131,6 +131,8 @@ struct WindowState {
   bool modal = false;
   std::string caption;
   Rect at;                 // dialog units, defaults resolved
+  bool placeChosen = false;  // at's place is the runtime's default: a presenter may
+                             // move the window where all of it can be seen
   FontSpec font;
   bool resizable = false;
   bool maximized = false;

@@ -22,11 +22,13 @@ bool ToFlag(const std::string& s) {
   return true;
 }
 
-// Size and position: kDefault written as a number keeps the value.
-void SetCoord(int& field, const std::string& value) {
+// Size and position: kDefault written as a number keeps the value.  True
+// when a value was written.
+bool SetCoord(int& field, const std::string& value) {
   long v = ToLong(value);
-  if (v == static_cast<long>(kDefault) || v == 2147483648L) return;
+  if (v == static_cast<long>(kDefault) || v == 2147483648L) return false;
   field = static_cast<int>(v);
+  return true;
 }
 
 const ListColumn* Column(const ControlModel& c, int index) {
@@ -85,8 +87,9 @@ std::string WindowGet(WindowModel& w, int prop, int index) {
 void WindowSet(WindowModel& w, int prop, const std::string& v, int index) {
   switch (prop) {
     case PropText: w.caption = v; return;
-    case PropXPos: SetCoord(w.at.x, v); return;
-    case PropYPos: SetCoord(w.at.y, v); return;
+    // A place the program writes is its own, even where the default was.
+    case PropXPos: if (SetCoord(w.at.x, v)) w.placeChosen = false; return;
+    case PropYPos: if (SetCoord(w.at.y, v)) w.placeChosen = false; return;
     case PropWidth: SetCoord(w.at.width, v); return;
     case PropHeight: SetCoord(w.at.height, v); return;
     case PropResize: w.resizable = ToFlag(v); return;

@@ -210,6 +210,7 @@ std::shared_ptr<const WindowState> WindowModel::Snapshot() {
   s->modal = modal;
   s->caption = caption;
   s->at = at;
+  s->placeChosen = placeChosen;
   s->font = font;
   s->resizable = resizable;
   s->maximized = maximized;
@@ -408,6 +409,7 @@ void FlushWindow(WindowModel& w) {
   u.state = now;
   const WindowState& old = *w.sent;
   u.headerChanged = old.caption != now->caption || !(old.at == now->at) ||
+                    old.placeChosen != now->placeChosen ||
                     old.maximized != now->maximized || old.iconized != now->iconized ||
                     old.statusText != now->statusText || old.focus != now->focus ||
                     old.focusSelects != now->focusSelects || old.settled != now->settled ||

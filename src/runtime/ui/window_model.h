@@ -109,6 +109,7 @@ struct WindowModel {
   bool resizable = false;
   bool maximized = false;
   bool iconized = false;
+  bool placeChosen = false;    // the place is the runtime's default, neither the program's nor the user's
   bool statusBar = false;
   std::string statusText;
   int timer = 0;

@@ -191,6 +191,7 @@ int Open(const WindowDef& def, int owner) {
     Rect at = def.at;
     int cascade = 0;
     if (w->mdiChild) cascade = static_cast<int>(ui_detail::WindowsOfFrame(frame).size()) - 1;
+    w->placeChosen = at.x == kDefault && at.y == kDefault;
     if (at.x == kDefault) at.x = 12 * (std::max(0, cascade) % 8);
     if (at.y == kDefault) at.y = 12 * (std::max(0, cascade) % 8);
     if (at.width == kDefault) at.width = 200;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -12,6 +13,7 @@
 
 #include "runtime/qt/qt_frame_window.h"
 #include "runtime/qt/qt_test_support.h"
+#include "runtime/ui/modal.h"
 
 namespace rt_qt_test {
 namespace {
@@ -87,6 +89,55 @@ TEST_F(MnemonicsTest, ControlsSharingALetterTakeTheFocusInTurnAndNoneActs) {
   EXPECT_EQ(QApplication::focusWidget(), change);
   EXPECT_EQ(accepted.load(), 0);
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+TEST_F(MnemonicsTest, AMessageBoxOverAWindowOfTheFrameAnswersItsOwnLetters) {
+  // The box is the window's own dialog, so its buttons are among the
+  // window's children; its letters are the box's alone.  Alt+N had met
+  // the form's "Sort &Number" and only moved the focus; Alt+C could have
+  // pressed the form's "&Cancel" under the box.
+  ASSERT_NE(Run(rt::WindowDef::Frame("Frame", {kDefault, kDefault, 400, 300}), [] { return 0; }), 0);
+  Vars vars;
+  const int number = vars.String("NUMBER", 10);
+  rt::WindowDef def = rt::WindowDef::Window("Form", {4, 4, 200, 80});
+  def.mdiChild = true;
+  def.Add(rt::ControlDef::Prompt(1, "?NUMBER:PROMPT", "Sort &Number:", {4, 4, 40, 10}));
+  def.Add(rt::ControlDef::Entry(2, "?NUMBER", "@s10", {50, 4, 60, 10}, vars[number]));
+  def.Add(rt::ControlDef::Button(3, "?DELETE", "&Delete", {4, 40, 40, 14}));
+  def.Add(rt::ControlDef::Button(4, "?CANCEL", "&Cancel", {50, 40, 40, 14}));
+  std::atomic<int> answer{0};
+  std::atomic<int> cancels{0};
+  const int w = Run(def, [&] {
+    if (rt::CurrentEvent() != rt::EventAccepted) return 0;
+    if (rt::Accepted() == 4) ++cancels;
+    if (rt::Accepted() == 3) {
+      answer = rt::Message("Delete it?", "Confirm Delete", rt::IconQuestion,
+                           rt::ButtonYes + rt::ButtonNo + rt::ButtonCancel, rt::ButtonYes);
+    }
+    return 0;
+  }, [] { rt::Select(2); });
+  ASSERT_NE(w, 0);
+  QWidget* window = Window(w)->Outer()->window();
+  window->activateWindow();
+  QApplication::setActiveWindow(window);
+  PumpUntilIdle(presenter_.get());
+
+  const std::pair<Qt::Key, int> cases[] = {{Qt::Key_N, rt::ButtonNo}, {Qt::Key_C, rt::ButtonCancel}};
+  for (const auto& [key, expected] : cases) {
+    answer = 0;
+    QTest::mouseClick(Window(w)->Control(3), Qt::LeftButton);
+    PumpUntilIdle(presenter_.get());
+    QMessageBox* box = presenter_->PendingMessage();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+    QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
+    // A button pressed by its letter clicks a moment later, as it shows
+    // itself pressed first.
+    for (int i = 0; i < 100 && answer == 0; ++i) PumpUntilIdle(presenter_.get(), 20ms);
+    EXPECT_EQ(answer.load(), expected);
+    EXPECT_EQ(presenter_->PendingMessage(), nullptr);
+  }
+  EXPECT_EQ(cancels.load(), 0) << "the form's own Cancel was not pressed";
 }
 
 }  // namespace

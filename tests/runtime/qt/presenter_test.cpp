@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -24,6 +25,7 @@
 #include "runtime/qt/paged_list.h"
 #include "runtime/qt/popup_menu.h"
 #include "runtime/qt/qt_test_support.h"
+#include "runtime/qt/reachable_place.h"
 #include "runtime/qt/runtime_look.h"
 #include "runtime/qt/window_font.h"
 #include "runtime/ui/modal.h"
@@ -34,6 +36,7 @@ namespace {
 using rt::kDefault;
 using rt_ui_test::Describe;
 using rt_ui_test::Log;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -426,27 +429,47 @@ TEST_F(ControlsTest, ControlsMadeAndDestroyedAtRunTime) {
 }
 
 TEST_F(ControlsTest, PromptMnemonicMovesTheFocusToTheNextControl) {
-  rt_ui_test::Vars vars;
-  const int field = vars.String("NAME", 10);
-  rt::WindowDef def = rt::WindowDef::Window("Mnemonic", {0, 0, 200, 100});
-  def.Add(rt::ControlDef::Button(1, "?OK", "&OK", {4, 80, 40, 14}));
-  def.Add(rt::ControlDef::Prompt(2, "?NAME:PROMPT", "&Name:", {4, 4, 30, 10}));
-  def.Add(rt::ControlDef::Entry(3, "?NAME", "@s10", {40, 4, 60, 10}, vars[field]));
-  Log log;
-  auto closing = Closing();
-  const int w = Run(def, [&] {
-    if (rt::CurrentEvent() == rt::EventSelected) log.Add(Describe());
-    return 0;
-  }, [] { rt::Select(1); });
-  QWidget* outer = Window(w)->Outer();
-  outer->activateWindow();
-  QApplication::setActiveWindow(outer);
-  Window(w)->Control(1)->setFocus();
-  log.Take();
-  QTest::keyClick(Window(w)->Control(1), Qt::Key_N, Qt::AltModifier);
-  Settle();
-  EXPECT_THAT(log.Take(), ElementsAre("Selected 3"));
-  EXPECT_EQ(rt::GetPropOf(w, 0, rt::PropVisible), "1");
+  // In a window of its own and in one of the frame, where the frame's
+  // menu letters compete.
+  for (const bool inFrame : {false, true}) {
+    SCOPED_TRACE(inFrame ? "in the frame" : "on its own");
+    rt_ui_test::Vars vars;
+    const int qty = vars.Decimal("QTY", 7, 2);
+    vars[qty].SetText("1");
+    rt::WindowDef def = rt::WindowDef::Window("Mnemonic", {0, 0, 200, 100});
+    def.mdiChild = inFrame;
+    def.Add(rt::ControlDef::Button(1, "?OK", "&OK", {4, 80, 40, 14}));
+    def.Add(rt::ControlDef::Prompt(2, "?QTY:PROMPT", "&Quantity:", {4, 4, 30, 10}));
+    def.Add(rt::ControlDef::Entry(3, "?QTY", "@n-_9.2", {40, 4, 60, 10}, vars[qty]));
+    Log log;
+    auto closing = Closing();
+    if (inFrame) ASSERT_NE(Run(FrameDef(), [] { return 0; }), 0);
+    const int w = Run(def, [&] {
+      if (rt::CurrentEvent() == rt::EventSelected) log.Add(Describe());
+      if (rt::CurrentEvent() == rt::EventAccepted && rt::Accepted() == 3) log.Add("value " + vars[qty].Text());
+      return 0;
+    }, [] {
+      rt::Display();
+      rt::Select(1);
+    });
+    QWidget* outer = Window(w)->Outer();
+    outer->window()->activateWindow();
+    QApplication::setActiveWindow(outer->window());
+    Window(w)->Control(1)->setFocus();
+    log.Take();
+    QTest::keyClick(Window(w)->Control(1), Qt::Key_Q, Qt::AltModifier);
+    Settle();
+    EXPECT_THAT(log.Take(), ElementsAre("Selected 3"));
+    EXPECT_EQ(rt::GetPropOf(w, 0, rt::PropVisible), "1");
+    // Reached by its letter as by Tab: what is typed replaces the value
+    // (Alt+Q and 5 on a quantity of 1.00 had made it 1.005).
+    auto* entry = ControlOf<QLineEdit>(w, 3);
+    EXPECT_EQ(entry->selectedText().trimmed(), "1.00");
+    QTest::keyClicks(entry, "5");
+    QTest::keyClick(entry, Qt::Key_Tab);
+    Settle();
+    EXPECT_THAT(log.Take(), Contains("value 5"));
+  }
 }
 
 TEST_F(ControlsTest, WaitCursorWhileTheProgramSaysSo) {
@@ -932,6 +955,64 @@ TEST_F(GeometryTest, AFixedSizeWindowIsFixedAndCascadeAndTileKeepItWhole) {
   EXPECT_FALSE(top->windowFlags() & Qt::WindowMaximizeButtonHint);
 }
 
+TEST(ReachablePlaceTest, AWindowOpensWhereAllOfItCanBeReached) {
+  const QRect area(0, 0, 600, 400);
+  struct Case {
+    QRect window;
+    bool placedByProgram;
+    QPoint expected;
+  } cases[] = {
+      {{20, 30, 200, 100}, false, {20, 30}},     // in sight: stays
+      {{450, 350, 200, 100}, false, {400, 300}},  // moved up and left as far as needed
+      {{100, 380, 200, 100}, false, {100, 300}},  // only up
+      {{-30, -10, 200, 100}, false, {0, 0}},      // back from the top left
+      {{50, 60, 700, 500}, false, {0, 0}},        // larger than the area: its corner
+      {{50, 60, 200, 500}, false, {50, 0}},       // taller only
+      {{450, 350, 200, 100}, true, {450, 350}},   // a saved place partly in sight stays
+      {{900, 700, 200, 100}, true, {400, 300}},   // out of reach entirely: brought in
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(rt::ReachablePlace(c.window, area, c.placedByProgram), c.expected)
+        << c.window.x() << "," << c.window.y() << " placed " << c.placedByProgram;
+  }
+}
+
+TEST_F(GeometryTest, ChildrenOpenWithinTheFramesVisibleArea) {
+  // The first-run frame is small: the area's own placing of a second and
+  // third form below and right of the first runs off its bottom, where
+  // their OK and Cancel could be reached only by scrolling.
+  auto closing = Closing();
+  ASSERT_NE(Run(FrameDef(), [] { return 0; }), 0);
+  QMdiArea* area = presenter_->Frame()->Area();
+  rt::WindowDef list = ChildDef("List");
+  list.at = {kDefault, kDefault, 300, 180};
+  for (int i = 0; i < 2; ++i) ASSERT_NE(Run(list, [] { return 0; }), 0);
+  rt::WindowDef form = ChildDef("Form");
+  form.at = {kDefault, kDefault, 210, 214};
+  for (int i = 0; i < 2; ++i) {
+    QMdiSubWindow* sub = Window(Run(form, [] { return 0; }))->SubWindow();
+    EXPECT_TRUE(area->viewport()->rect().contains(sub->geometry()))
+        << "form " << i << " at " << sub->x() << "," << sub->y() << " in "
+        << area->viewport()->width() << "x" << area->viewport()->height();
+  }
+
+  // A saved place partly in sight is the program's and stays; one wholly
+  // out of sight (a larger screen's) is brought in, and the program reads
+  // the place it has now.
+  rt::WindowDef saved = ChildDef("Saved");
+  saved.at = {300, 200, 120, 60};
+  rt::QtWindow* partly = Window(Run(saved, [] { return 0; }));
+  EXPECT_EQ(partly->SubWindow()->pos(), rt::DialogPointToPixels(300, 200, partly->Units()));
+  saved.at = {2000, 1500, 120, 60};
+  const int far = Run(saved, [] { return 0; });
+  QMdiSubWindow* sub = Window(far)->SubWindow();
+  EXPECT_TRUE(area->viewport()->rect().contains(sub->geometry()));
+  Settle();
+  EXPECT_EQ(rt::GetPropOf(far, 0, rt::PropXPos),
+            std::to_string(rt::PixelPointToDialog(sub->pos(), Window(far)->Units()).x()));
+  EXPECT_NE(rt::GetPropOf(far, 0, rt::PropXPos), "2000");
+}
+
 TEST_F(GeometryTest, MetricsAreTheFontsAndMatchTheList) {
   const rt::ScreenMetrics m = presenter_->Metrics({"Arial", 9, 700});
   const QFont font = rt::WindowFont("Arial", 9, 700);
@@ -945,3 +1026,4 @@ TEST_F(GeometryTest, MetricsAreTheFontsAndMatchTheList) {
 
 }  // namespace
 }  // namespace rt_qt_test
+

@@ -332,6 +332,15 @@ TEST(HelpBrowserTest, PagesShipAndSearchFindsThem) {
   EXPECT_TRUE(help.Browser()->toPlainText().contains("RUD Erez Help"));
   help.ShowHowToUse();
   EXPECT_TRUE(help.Browser()->toPlainText().contains("How to use Help"));
+
+  // Esc puts it away, from the page and from the search field alike.
+  for (QWidget* focus : {static_cast<QWidget*>(help.Browser()), static_cast<QWidget*>(help.SearchField())}) {
+    help.ShowContents();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&help));
+    focus->setFocus();
+    QTest::keyClick(focus, Qt::Key_Escape);
+    EXPECT_FALSE(help.isVisible());
+  }
 }
 
 }  // namespace
