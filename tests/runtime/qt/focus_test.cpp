@@ -69,7 +69,9 @@ TEST_P(FocusAfterMessageTest, TheNextRowsEditorHasTheFocusAndItsTextSelected) {
     rows.What(2).SetText(std::to_string(i * 10));
     rows.Add();
   }
-  if (c.inFrame) ASSERT_NE(Run(FrameDef(), [] { return 0; }), 0);
+  if (c.inFrame) {
+    ASSERT_NE(Run(FrameDef(), [] { return 0; }), 0);
+  }
   rt::WindowDef def = rt::WindowDef::Window("Edit", {4, 4, 200, 120});
   def.mdiChild = c.inFrame;
   def.Add(rt::ControlDef::List(1, "?LIST", {4, 4, 180, 90}, "40L~SKU~@s8@50R(4)~Qty~@n-_9.2@"))

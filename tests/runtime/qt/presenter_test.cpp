@@ -443,7 +443,9 @@ TEST_F(ControlsTest, PromptMnemonicMovesTheFocusToTheNextControl) {
     def.Add(rt::ControlDef::Entry(3, "?QTY", "@n-_9.2", {40, 4, 60, 10}, vars[qty]));
     Log log;
     auto closing = Closing();
-    if (inFrame) ASSERT_NE(Run(FrameDef(), [] { return 0; }), 0);
+    if (inFrame) {
+      ASSERT_NE(Run(FrameDef(), [] { return 0; }), 0);
+    }
     const int w = Run(def, [&] {
       if (rt::CurrentEvent() == rt::EventSelected) log.Add(Describe());
       if (rt::CurrentEvent() == rt::EventAccepted && rt::Accepted() == 3) log.Add("value " + vars[qty].Text());

@@ -62,10 +62,16 @@ TEST_F(CallbackTest, EveryOperationIsAnnouncedWithItsNumberAndBlock) {
   f.Delete();
   EXPECT_EQ(r.Ops(), (std::vector<int>{1, 30, 15, 16, 31, 7, 17, 24, 76, 78, 11}));
   for (const auto& s : r.seen) {
-    if (IsInsertOp(s.op) || IsUpdateOp(s.op)) EXPECT_EQ(s.recordLength, static_cast<int32_t>(f.RecordSize()));
-    if (s.op == OpPropertySet) EXPECT_EQ(s.text, std::to_string(PropBlobValue));
+    if (IsInsertOp(s.op) || IsUpdateOp(s.op)) {
+      EXPECT_EQ(s.recordLength, static_cast<int32_t>(f.RecordSize()));
+    }
+    if (s.op == OpPropertySet) {
+      EXPECT_EQ(s.text, std::to_string(PropBlobValue));
+    }
     EXPECT_EQ(s.viewFlag, 0);
-    if (s.after) EXPECT_EQ(s.code, s.op == OpPrevious ? "33" : "0") << s.op;
+    if (s.after) {
+      EXPECT_EQ(s.code, s.op == OpPrevious ? "33" : "0") << s.op;
+    }
   }
   f.Add();
   r.seen.clear();

@@ -133,7 +133,7 @@ TEST_F(NoCaseRangeTest, RangeLimitSeeksOnTheKeysIndex) {
     ASSERT_TRUE(sql.complete);
     int code = 0;
     auto cursor = decl_->Instance().driverFile()->OpenCursor(
-        CursorSpec{KeyOrderOf(*decl_, kVendKey), sql.condition, sql.args, nullptr, true}, &code);
+        CursorSpec{KeyOrderOf(*decl_, kVendKey), sql.condition, sql.args, nullptr, true, {}}, &code);
     ASSERT_TRUE(cursor);
     // From the start of the order (no keyset bound yet) is where a scan
     // would show; the plan must seek there too.

@@ -73,7 +73,7 @@ class PgPlanTest : public StorageTest {
   void ExpectSeeks(const FileDecl& decl, const std::vector<OrderPart>& order, const std::string& filter = "") {
     File& f = decl.Instance();
     int code = 0;
-    CursorSpec wanted{order, "", {}, nullptr, false};
+    CursorSpec wanted{order, "", {}, nullptr, false, {}};
     if (!filter.empty()) {
       auto parse = ParseExpression(filter);
       ASSERT_TRUE(parse.ok());

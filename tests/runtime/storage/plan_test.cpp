@@ -28,7 +28,7 @@ void ExpectSeeks(const FileDecl& decl, const std::string& path, const std::vecto
                  const std::string& filter = "") {
   File& f = decl.Instance();
   int code = 0;
-  CursorSpec wanted{order, "", {}, nullptr, false};
+  CursorSpec wanted{order, "", {}, nullptr, false, {}};
   if (!filter.empty()) {
     auto parse = ParseExpression(filter);
     ASSERT_TRUE(parse.ok());

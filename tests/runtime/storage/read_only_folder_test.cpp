@@ -128,7 +128,9 @@ TEST_F(ReadOnlyFolderTest, ALeftOverLogWithoutSharedMemoryIsRefusedWithTheReason
 // then fails says so, and does not call the file damaged.
 TEST_F(ReadOnlyFolderTest, AChangeWhileOpenedReadOnlyIsNotTakenForDamage) {
   for (int i = 51; i <= 3000; ++i) {
-    if (i == 51) ASSERT_EQ(decl_->Instance().Open(), 0);
+    if (i == 51) {
+      ASSERT_EQ(decl_->Instance().Open(), 0);
+    }
     AddItem(decl_->Instance(), i, "SKU" + std::to_string(i), i % 5, "acme");
   }
   decl_->Instance().Close();

@@ -278,7 +278,9 @@ TEST_F(ViewTest, WritesAfterAProjectedReadKeepTheFieldsItSkipped) {
     f.Clear();
     f.Field(kSort).SetText("4");
     ASSERT_EQ(v.Set(1), 0);
-    if (c.watch) ASSERT_EQ(v.Watch(), 0);
+    if (c.watch) {
+      ASSERT_EQ(v.Watch(), 0);
+    }
     ASSERT_EQ(v.Next(), 0);
     ASSERT_EQ(Clip(f.Field(kSort).Text()), "4");
     ASSERT_EQ(c.write(v), 0) << FileErrorTextNow();
