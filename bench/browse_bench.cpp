@@ -7,7 +7,7 @@
 //   ReloadAroundRow        a mode 1 reload of the page near the end
 // Keyset reads make each cost the same at the end of the file as at the
 // start; the numbers to compare are FirstPage against LastPage.
-// The file is built once in /tmp/rud-browse-bench and reused.
+// The file is built in a fresh temporary folder (run_folder.h).
 // Measured here (Release, 15 cores): FirstPage 63 us, LastPage 67 us,
 // PageDownMiddle 52 us, RowDownAtEdge 33 us, ReloadAroundRow 60 us.
 #include <benchmark/benchmark.h>
@@ -24,10 +24,10 @@
 #include "runtime/storage/file.h"
 #include "runtime/storage/view.h"
 #include "runtime/ui/equates.h"
+#include "run_folder.h"
 
 namespace {
 
-constexpr const char* kFolder = "/tmp/rud-browse-bench";
 constexpr int kRecords = 1000000;
 constexpr int kPage = 20;
 
@@ -69,8 +69,7 @@ struct Rig {
 
 Rig& TheRig() {
   static Rig* rig = [] {
-    std::filesystem::create_directories(kFolder);
-    rt::SetDataFolder(kFolder);
+    rt::SetDataFolder(bench::RunFolder("rud-browse-bench"));
     rt::File& f = app::PIDetail().Instance();
     bool full = f.Open(0x42) == 0;
     if (full) {

@@ -6,7 +6,7 @@
 //                                          relation object with its
 //                                          transaction, and a bare PUT inside
 //                                          LOGOUT/COMMIT
-// The 1M-record file is built once in /tmp/rud-data-bench and reused.
+// The 1M-record file is built in a fresh temporary folder (run_folder.h).
 // Measured here (Release, 15 cores): ReadNext 2.19 us beside 2.14 us raw
 // (1.02x); UpdateWithChildren 152 us beside 219 us for the raw PUT (both
 // are the commit's sync; CPU 80 us each).
@@ -22,17 +22,16 @@
 #include "dictionary/pidetail_access.h"
 #include "runtime/core/data_folder.h"
 #include "runtime/storage/file.h"
+#include "run_folder.h"
 
 namespace {
 
-constexpr const char* kFolder = "/tmp/rud-data-bench";
 constexpr int kRecords = 1000000;
 
 // The thread's dictionary on the big file, made on first use.
 app::PIDetailFileAccess& Access() {
   static bool ready = [] {
-    std::filesystem::create_directories(kFolder);
-    rt::SetDataFolder(kFolder);
+    rt::SetDataFolder(bench::RunFolder("rud-data-bench"));
     rt::File& f = app::PIDetail().Instance();
     bool full = f.Open(0x42) == 0;
     if (full) {

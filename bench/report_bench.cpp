@@ -5,7 +5,7 @@
 //                           grand total
 //   ReportCsv/Differences   only the lines that differ (a fifth of them)
 //   ExportCsv               every record in sort-number order
-// The file is built once in /tmp/rud-report-bench and reused.  The promise
+// The file is built in a fresh temporary folder (run_folder.h).  The promise
 // is ReportCsv/All within twice ExportCsv.  Measured here (Release, 15
 // shared cores): ReportCsv/All 4.75 s, /Differences 3.90 s, ExportCsv
 // 2.89 s (1.64x and 1.35x).
@@ -23,10 +23,10 @@
 #include "errors/error_reporter.h"
 #include "runtime/core/data_folder.h"
 #include "runtime/storage/file.h"
+#include "run_folder.h"
 
 namespace {
 
-constexpr const char* kFolder = "/tmp/rud-report-bench";
 constexpr int kRecords = 1000000;
 
 class NullBuffer : public std::streambuf {
@@ -37,8 +37,7 @@ class NullBuffer : public std::streambuf {
 
 app::PIDetailFileAccess& Access() {
   static bool ready = [] {
-    std::filesystem::create_directories(kFolder);
-    rt::SetDataFolder(kFolder);
+    rt::SetDataFolder(bench::RunFolder("rud-report-bench"));
     rt::File& f = app::PIDetail().Instance();
     bool full = f.Open(0x42) == 0;
     if (full) {

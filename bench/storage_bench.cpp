@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "dictionary/pidetail.h"
+#include "run_folder.h"
 #include "runtime/core/error_state.h"
 #include "runtime/storage/file.h"
 #include "runtime/storage/sql_value.h"
@@ -41,23 +42,7 @@ constexpr int kListFields[] = {7, 8, 2, 3, 14, 6, 10, 11, 1, 12};
 // A LimitRange on the vendor key as the view cursor writes it.
 const char* kRangeFilter = "UPPER(PID:VENDOR) >= UPPER('V10') AND UPPER(PID:VENDOR) <= UPPER('V19')";
 constexpr int kPositions = 64;  // spread over the file; the bench cycles through them
-// The run's folder, removed when the program ends.
-struct Folder {
-  std::string path;
-  Folder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "rud-storage-bench-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) std::abort();
-    path = tmpl;
-  }
-  ~Folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-};
-const std::string& RunFolder() {
-  static Folder folder;
-  return folder.path;
-}
+const std::string& RunFolder() { return bench::RunFolder("rud-storage-bench"); }
 
 bool Exec(sqlite3* db, const std::string& sql) {
   return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
