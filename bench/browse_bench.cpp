@@ -24,7 +24,7 @@
 #include "runtime/storage/file.h"
 #include "runtime/storage/view.h"
 #include "runtime/ui/equates.h"
-#include "run_folder.h"
+#include "count_lines_file.h"
 
 namespace {
 
@@ -69,34 +69,8 @@ struct Rig {
 
 Rig& TheRig() {
   static Rig* rig = [] {
-    rt::SetDataFolder(bench::RunFolder("rud-browse-bench"));
-    rt::File& f = app::PIDetail().Instance();
-    bool full = f.Open(0x42) == 0;
-    if (full) {
-      f.Set(PID::PISORTKEY);
-      full = f.Previous() == 0 && f.Field(PID::SORTNUMBER).Number().ToInt() == kRecords;
-      f.Close();
-    }
-    if (!full) {
-      f.Create();
-      f.Open(0x42);
-      for (int i = 1; i <= kRecords; ++i) {
-        if (i % 20000 == 1) rt::Logout(10, {&f});
-        f.Clear();
-        f.Field(PID::SORTNUMBER).SetNumber(rt::Decimal::FromInt(i));
-        f.Field(PID::SKU).SetText("SKU-" + std::to_string(int64_t{i} * 7919 % kRecords));
-        f.Field(PID::DESCRIPTION).SetText("Line " + std::to_string(i));
-        f.Add();
-        if (i % 20000 == 0) rt::Commit();
-      }
-      f.Close();
-    }
-    static kit::ThreadErrorStatus status;
-    static kit::ErrorReporter reporter;
-    reporter.Setup(&status);
-    reporter.EnterProcedure("Bench");
-    app::SetDictionaryErrorReporter(&reporter);
-    app::OpenDictionary();
+    bench::MakeCountLines("rud-browse-bench", kRecords);
+    bench::OpenDictionaryForBench();
     return new Rig();
   }();
   return *rig;

@@ -22,7 +22,7 @@
 #include "dictionary/pidetail_access.h"
 #include "runtime/core/data_folder.h"
 #include "runtime/storage/file.h"
-#include "run_folder.h"
+#include "count_lines_file.h"
 
 namespace {
 
@@ -31,37 +31,9 @@ constexpr int kRecords = 1000000;
 // The thread's dictionary on the big file, made on first use.
 app::PIDetailFileAccess& Access() {
   static bool ready = [] {
-    rt::SetDataFolder(bench::RunFolder("rud-data-bench"));
-    rt::File& f = app::PIDetail().Instance();
-    bool full = f.Open(0x42) == 0;
-    if (full) {
-      f.Set();
-      full = f.Previous() == 0 && f.Field(PID::SORTNUMBER).Number().ToInt() == kRecords;
-      f.Close();
-    }
-    if (!full) {
-      f.Create();
-      f.Open(0x42);
-      for (int i = 1; i <= kRecords; ++i) {
-        if (i % 20000 == 1) rt::Logout(10, {&f});
-        f.Clear();
-        f.Field(PID::SORTNUMBER).SetNumber(rt::Decimal::FromInt(i));
-        f.Field(PID::SKU).SetText("SKU-" + std::to_string(int64_t{i} * 7919 % kRecords));
-        f.Field(PID::DESCRIPTION).SetText("Line " + std::to_string(i));
-        f.Field(PID::NEWONHAND).SetText("12.50");
-        f.Add();
-        if (i % 20000 == 0) rt::Commit();
-      }
-      f.Close();
-    }
-    // As in the program: the access object reports through a reporter that
-    // knows the current procedure, which every claim looks up.
-    static kit::ThreadErrorStatus status;
-    static kit::ErrorReporter reporter;
-    reporter.Setup(&status);
-    reporter.EnterProcedure("Bench");
-    app::SetDictionaryErrorReporter(&reporter);
-    app::OpenDictionary();
+    bench::MakeCountLines("rud-data-bench", kRecords,
+                          [](rt::File& f, int) { f.Field(PID::NEWONHAND).SetText("12.50"); });
+    bench::OpenDictionaryForBench();
     app::PIDetailAccess()->OpenFile();
     return true;
   }();

@@ -41,6 +41,7 @@
 #include "runtime/core/error_state.h"
 #include "runtime/storage/bulk_load.h"
 #include "runtime/storage/database.h"
+#include "count_lines_file.h"
 #include "runtime/storage/file.h"
 #include "runtime/storage/properties.h"
 #include "runtime/storage/view.h"
@@ -193,12 +194,7 @@ app::PIDetailFileAccess& Access() {
     File& f = app::PIDetail().Instance();
     if (f.Create() != 0 || f.Open(0x42) != 0 || !Fill(f, 100000)) std::exit(1);
     f.Close();
-    static kit::ThreadErrorStatus status;
-    static kit::ErrorReporter reporter;
-    reporter.Setup(&status);
-    reporter.EnterProcedure("Bench");
-    app::SetDictionaryErrorReporter(&reporter);
-    app::OpenDictionary();
+    bench::OpenDictionaryForBench();
     app::PIDetailAccess()->OpenFile();
     return true;
   }();

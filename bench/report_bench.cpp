@@ -23,7 +23,7 @@
 #include "errors/error_reporter.h"
 #include "runtime/core/data_folder.h"
 #include "runtime/storage/file.h"
-#include "run_folder.h"
+#include "count_lines_file.h"
 
 namespace {
 
@@ -37,39 +37,14 @@ class NullBuffer : public std::streambuf {
 
 app::PIDetailFileAccess& Access() {
   static bool ready = [] {
-    rt::SetDataFolder(bench::RunFolder("rud-report-bench"));
-    rt::File& f = app::PIDetail().Instance();
-    bool full = f.Open(0x42) == 0;
-    if (full) {
-      f.Set();
-      full = f.Previous() == 0 && f.Field(PID::SORTNUMBER).Number().ToInt() == kRecords;
-      f.Close();
-    }
-    if (!full) {
-      f.Create();
-      f.Open(0x42);
-      for (int i = 1; i <= kRecords; ++i) {
-        if (i % 20000 == 1) rt::Logout(10, {&f});
-        f.Clear();
-        f.Field(PID::SORTNUMBER).SetNumber(rt::Decimal::FromInt(i));
-        f.Field(PID::SKU).SetText("SKU-" + std::to_string(int64_t{i} * 7919 % kRecords));
-        f.Field(PID::DESCRIPTION).SetText("Line " + std::to_string(i));
-        f.Field(PID::DEPARTMENT).SetNumber(rt::Decimal::FromInt(10 * (1 + i % 20)));
-        f.Field(PID::OLDONHAND).SetText("12.00");
-        f.Field(PID::NEWONHAND).SetText(i % 5 == 0 ? "11.50" : "12.00");
-        f.Field(PID::COST).SetText("1.255");
-        f.Field(PID::SCANNED).SetText(i % 10 == 0 ? "" : "Y");
-        f.Add();
-        if (i % 20000 == 0) rt::Commit();
-      }
-      f.Close();
-    }
-    static kit::ThreadErrorStatus status;
-    static kit::ErrorReporter reporter;
-    reporter.Setup(&status);
-    reporter.EnterProcedure("Bench");
-    app::SetDictionaryErrorReporter(&reporter);
-    app::OpenDictionary();
+    bench::MakeCountLines("rud-report-bench", kRecords, [](rt::File& f, int i) {
+      f.Field(PID::DEPARTMENT).SetNumber(rt::Decimal::FromInt(10 * (1 + i % 20)));
+      f.Field(PID::OLDONHAND).SetText("12.00");
+      f.Field(PID::NEWONHAND).SetText(i % 5 == 0 ? "11.50" : "12.00");
+      f.Field(PID::COST).SetText("1.255");
+      f.Field(PID::SCANNED).SetText(i % 10 == 0 ? "" : "Y");
+    });
+    bench::OpenDictionaryForBench();
     app::PIDetailAccess()->OpenFile();
     app::PIDetailAccess()->ClaimFile(kit::UseBorrow);
     return true;
