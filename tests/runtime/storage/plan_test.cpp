@@ -83,5 +83,44 @@ TEST_F(SqlitePlanTest, FilteredViewOrdersStillSeekTheirIndex) {
   }
 }
 
+// Reading on from a row walks its value's duplicates in one statement
+// until a walk steps over a long run of them; the cursor then seeks each
+// level instead, and reads the same rows.
+TEST_F(SqlitePlanTest, LongRunsOfEqualValuesAreSeekedPast) {
+  auto inv = InventoryDecl();
+  File& f = Ready(*inv);
+  ASSERT_EQ(Logout(1, {&f}), 0);
+  for (int i = 1; i <= 3000; ++i) AddItem(f, i, "S" + std::to_string(i), i <= 2990 ? 7 : 8);
+  ASSERT_EQ(Commit(), 0);
+  int code = 0;
+  CursorSpec wanted{KeyOrderOf(*inv, kDeptKey), "", {}, nullptr, false, {}};
+  auto cursor = f.driverFile()->OpenCursor(wanted, &code);
+  ASSERT_TRUE(cursor);
+  RecordImage img = f.Image();
+  auto sortNumber = [&] { return std::stoi(f.Field(kSort).Text()); };
+  // A short run: still one statement.
+  ASSERT_EQ(cursor->SetStart(), 0);
+  for (int i = 1; i <= 3; ++i) ASSERT_EQ(cursor->Next(img), 0);
+  std::string third = cursor->Position();
+  ASSERT_EQ(cursor->Reset(third), 0);
+  ASSERT_EQ(cursor->Next(img), 0);
+  ASSERT_EQ(cursor->Next(img), 0);
+  EXPECT_EQ(sortNumber(), 4);
+  EXPECT_FALSE(sql::CursorReadsByLevels(*cursor));
+  // Near the end of the long run, both ways.
+  auto other = f.driverFile()->OpenCursor(wanted, &code);
+  ASSERT_EQ(other->SetStart(), 0);
+  for (int i = 1; i <= 2988; ++i) ASSERT_EQ(other->Next(img), 0);
+  std::string late = other->Position();
+  ASSERT_EQ(cursor->Reset(late), 0);
+  std::vector<int> forward, backward;
+  while (forward.size() < 5 && cursor->Next(img) == 0) forward.push_back(sortNumber());
+  EXPECT_EQ(forward, (std::vector<int>{2988, 2989, 2990, 2991, 2992}));
+  EXPECT_TRUE(sql::CursorReadsByLevels(*cursor));
+  ASSERT_EQ(cursor->Reset(late), 0);
+  while (backward.size() < 3 && cursor->Previous(img) == 0) backward.push_back(sortNumber());
+  EXPECT_EQ(backward, (std::vector<int>{2988, 2987, 2986}));
+}
+
 }  // namespace
 }  // namespace rt::test

@@ -27,6 +27,36 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
+// Interrupts a walking statement that is still looking for its first row
+// after a few thousand virtual machine steps: it is stepping over a long
+// run of equal entries (or of rows the condition refuses).
+class WalkLimit {
+ public:
+  WalkLimit(sqlite3* db, const size_t* rows) : db_(db), rows_(rows) {
+    if (db_) sqlite3_progress_handler(db_, kStepsPerCheck, &WalkLimit::Check, this);
+  }
+  ~WalkLimit() {
+    if (db_) sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+  }
+  WalkLimit(const WalkLimit&) = delete;
+  WalkLimit& operator=(const WalkLimit&) = delete;
+  bool Hit() const { return hit_; }
+
+ private:
+  static constexpr int kStepsPerCheck = 100;
+  static constexpr int kChecks = 20;
+  static int Check(void* p) {
+    auto* w = static_cast<WalkLimit*>(p);
+    if (*w->rows_ > 0) return 0;
+    w->hit_ = ++w->checks_ > kChecks;
+    return w->hit_ ? 1 : 0;
+  }
+  sqlite3* db_;
+  const size_t* rows_;
+  int checks_ = 0;
+  bool hit_ = false;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -53,7 +83,8 @@ class SqliteCursor final : public DriverCursor {
   SqliteCursor(const SqliteCursor& o)
       : file_(o.file_), spec_(o.spec_), tag_(o.tag_), key_(o.key_), uniqueOrder_(o.uniqueOrder_), unread_(o.unread_),
         next_(o.next_), prev_(o.prev_),
-        fromLast_(o.fromLast_), lastId_(o.lastId_), lastVals_(o.lastVals_), firstBatch_(o.firstBatch_) {
+        fromLast_(o.fromLast_), lastId_(o.lastId_), lastVals_(o.lastVals_), firstBatch_(o.firstBatch_),
+        walk_(o.walk_) {
     if (file_) file_->Register(this);
   }
   ~SqliteCursor() override {
@@ -154,51 +185,55 @@ class SqliteCursor final : public DriverCursor {
   static int NotOpen() { return FailWith(ErrFileNotOpen, "", "The file of this view or cursor is closed"); }
 
   // The conditions that, read one after the other, give the rows beyond
-  // `b` in order.  Each fixes a prefix of the order by equality and compares
-  // the part after it (or, last, the row id) strictly, which the index
-  // seeks to directly:
+  // `b` in order.  The rows beyond a bound are ordered on its terms (the
+  // bound's values, then the row id when it is beyond a row of an order
+  // that allows duplicates): the last term compares strictly beyond a row
+  // read and inclusively from a bound.
+  //
+  // Walking, they are one statement that seeks on the first term and
+  // tests the rest as it goes:
+  //     k >= ?1 AND (k > ?1 OR (k = ?1 AND id > ?2))
+  // One statement is one read transaction and one seek, but it steps over
+  // every entry equal to ?1 up to ?2, which at the end of a group of 25000
+  // equal departments would cost milliseconds a page.  So a cursor walks
+  // only until a walk is found to step over many entries (see Fetch); from
+  // then on it reads by levels, each fixing a prefix by equality and
+  // comparing the term after it strictly, which the index seeks to
+  // directly:
   //     k = ?1 AND id > ?2        then        k > ?1
-  // From a bound itself rather than beyond a row read, the first two are
-  // the one range  k >= ?1.
-  // The single condition  k >= ?1 AND (k > ?1 OR id > ?2)  also seeks, but
-  // on k alone; it then walks every duplicate of ?1 up to ?2, which at the
-  // end of a group of 25000 equal departments costs milliseconds a page.
   struct Level {
     std::string where;
   };
-  std::vector<Level> Conditions(const Bound& b, int dir) const {
+  std::vector<Level> Conditions(const Bound& b, int dir, bool walk) const {
     if (!b.set) return {Level{}};
     const FileDecl& d = file_->decl();
     size_t m = b.vals.size();
-    auto join = [](std::string x, const std::string& y) {
-      if (x.empty()) return y;
-      if (y.empty()) return x;
-      x += " AND ";
-      x += y;
-      return x;
+    bool withId = b.hasId && !(uniqueOrder_ && m == spec_.order.size());
+    size_t terms = m + (withId ? 1 : 0);
+    auto term = [&](size_t i) {
+      return i < m ? OrderExpr(d, spec_.order[i]) : std::string("id");
     };
-    auto equal = [&](size_t j) {
-      std::string c;
-      for (size_t i = 0; i < j; ++i) c = join(c, StrCat(OrderExpr(d, spec_.order[i]), " = ?", std::to_string(i + 1)));
-      return c;
+    auto compare = [&](size_t i, bool strict) {
+      bool up = i == m ? dir > 0 : spec_.order[i].ascending == (dir > 0);
+      std::string op = up ? (strict ? " > ?" : " >= ?") : (strict ? " < ?" : " <= ?");
+      return StrCat(term(i), op, std::to_string(i + 1));
     };
-    auto beyond = [&](size_t i) {
-      bool up = spec_.order[i].ascending == (dir > 0);
-      return StrCat(OrderExpr(d, spec_.order[i]), up ? " > ?" : " < ?", std::to_string(i + 1));
-    };
-    std::vector<Level> out;
-    bool whole = m == spec_.order.size();
-    size_t rest = m;
-    if (!b.hasId && m > 0) {
-      // RESET on a unique order, SET from the buffer: one seek, not two.
-      bool up = spec_.order[m - 1].ascending == (dir > 0);
-      out.push_back({join(equal(m - 1), StrCat(OrderExpr(d, spec_.order[m - 1]), up ? " >= ?" : " <= ?",
-                                                std::to_string(m)))});
-      rest = m - 1;
-    } else if (!uniqueOrder_ || !whole) {
-      out.push_back({join(equal(m), StrCat("id ", dir > 0 ? "> ?" : "< ?", std::to_string(m + 1)))});
+    auto equal = [&](size_t i) { return StrCat(term(i), " = ?", std::to_string(i + 1)); };
+    bool lastStrict = b.hasId;
+    if (terms == 1) return {Level{compare(0, lastStrict)}};
+    if (walk) {
+      std::string beyond = compare(terms - 1, lastStrict);
+      for (size_t i = terms - 1; i-- > 0;) {
+        beyond = StrCat("(", compare(i, true), " OR (", equal(i), " AND ", beyond, "))");
+      }
+      return {Level{StrCat(compare(0, false), " AND ", beyond)}};
     }
-    for (size_t j = rest; j-- > 0;) out.push_back({join(equal(j), beyond(j))});
+    std::vector<Level> out;
+    for (size_t j = terms; j-- > 0;) {
+      std::string c;
+      for (size_t i = 0; i < j; ++i) c += equal(i) + " AND ";
+      out.push_back({c + compare(j, j == terms - 1 ? lastStrict : true)});
+    }
     return out;
   }
 
@@ -243,6 +278,8 @@ class SqliteCursor final : public DriverCursor {
     return sql;
   }
 
+  bool ReadsByLevels() const { return !walk_; }
+
   // The statements this cursor runs, for EXPLAIN QUERY PLAN checks.
   std::vector<std::string> Statements(bool fromStart) const {
     std::vector<std::string> out;
@@ -251,10 +288,12 @@ class SqliteCursor final : public DriverCursor {
     }
     Bound at{true, std::vector<SqlValue>(spec_.order.size()), true, 0};
     for (int dir : {+1, -1}) {
-      for (const auto& c : Conditions(at, dir)) out.push_back(Sql(c, dir));
-      for (size_t m = 1; m <= spec_.order.size(); ++m) {
-        Bound part{true, std::vector<SqlValue>(m), false, 0};
-        for (const auto& c : Conditions(part, dir)) out.push_back(Sql(c, dir));
+      for (bool walk : {true, false}) {
+        for (const auto& c : Conditions(at, dir, walk)) out.push_back(Sql(c, dir));
+        for (size_t m = 1; m <= spec_.order.size(); ++m) {
+          Bound part{true, std::vector<SqlValue>(m), false, 0};
+          for (const auto& c : Conditions(part, dir, walk)) out.push_back(Sql(c, dir));
+        }
       }
     }
     return out;
@@ -263,20 +302,27 @@ class SqliteCursor final : public DriverCursor {
  private:
   // The statements that read beyond a bound of this shape, prepared once
   // for the cursor's life: a page costs no SQL text and no parsing.
-  const std::vector<Stmt>* Prepared(const Bound& b, int dir, int* rc) {
+  struct Plan {
+    std::vector<Stmt> stmts;
+    bool walks = false;  // one statement where levels would be several
+  };
+  const Plan* Prepared(const Bound& b, int dir, int* rc) {
     int shape = static_cast<int>(((b.vals.size() * 2 + (b.hasId ? 1 : 0)) * 2 + (b.set ? 1 : 0)) * 2) + (dir > 0);
+    shape = shape * 2 + (walk_ ? 1 : 0);
     auto it = prepared_.find(shape);
     if (it != prepared_.end()) return &it->second;
-    std::vector<Stmt> stmts;
-    for (const Level& level : Conditions(b, dir)) {
+    Plan plan;
+    auto levels = Conditions(b, dir, walk_);
+    plan.walks = walk_ && levels.size() == 1 && Conditions(b, dir, false).size() > 1;
+    for (const Level& level : levels) {
       Stmt st(file_->db(), Sql(level, dir));
       if (!st.ok()) {
         *rc = st.prepareResult();
         return nullptr;
       }
-      stmts.push_back(std::move(st));
+      plan.stmts.push_back(std::move(st));
     }
-    return &prepared_.emplace(shape, std::move(stmts)).first->second;
+    return &prepared_.emplace(shape, std::move(plan)).first->second;
   }
 
   void BindBound(sqlite3_stmt* s, const Bound& from) const {
@@ -310,9 +356,10 @@ class SqliteCursor final : public DriverCursor {
     for (bool again = true; again;) {
       again = false;
       int prc = SQLITE_OK;
-      const std::vector<Stmt>* stmts = Prepared(from, dir, &prc);
-      if (!stmts) return file_->Fail(prc, "reading");
-      for (const Stmt& st : *stmts) {
+      const Plan* plan = Prepared(from, dir, &prc);
+      if (!plan) return file_->Fail(prc, "reading");
+      WalkLimit limit(plan->walks ? file_->db() : nullptr, &got);
+      for (const Stmt& st : plan->stmts) {
         sqlite3_stmt* s = st.get();
         BindBound(s, from);
         for (size_t i = 0; i < spec_.conditionArgs.size(); ++i) {
@@ -328,6 +375,13 @@ class SqliteCursor final : public DriverCursor {
         }
         if (static_cast<int>(got) < want && rc != SQLITE_DONE) {
           sqlite3_reset(s);
+          if (limit.Hit()) {
+            // Many equal entries before the bound: this order reads by
+            // levels from now on.
+            walk_ = false;
+            again = true;
+            break;
+          }
           if ((rc & 0xFF) == SQLITE_CORRUPT && file_->SkipsDamage()) {
             // Hand out what was read; the next fetch meets the damage first.
             if (got > 0) break;
@@ -359,7 +413,7 @@ class SqliteCursor final : public DriverCursor {
     if (!key_) return SQLITE_CORRUPT;
     std::string cols = "id";
     for (const auto& p : spec_.order) cols += "," + FieldColumn(p.field);
-    for (const Level& level : Conditions(from, dir)) {
+    for (const Level& level : Conditions(from, dir, false)) {
       std::string sql = "SELECT " + cols + " FROM records INDEXED BY " + IndexName(key_);
       if (!level.where.empty()) sql += " WHERE " + level.where;
       sql += " ORDER BY " + OrderBy(dir) + " LIMIT 1";
@@ -430,12 +484,18 @@ class SqliteCursor final : public DriverCursor {
   int batchDir_ = 0;
   int batchSize_ = kFirstBatch;
   int firstBatch_ = kFirstBatch;
-  std::unordered_map<int, std::vector<Stmt>> prepared_;
+  bool walk_ = true;  // read beyond a row in one statement (see Conditions)
+  std::unordered_map<int, Plan> prepared_;
 };
 
 std::vector<std::string> CursorStatements(const DriverCursor& c, bool fromStart) {
   auto* sc = dynamic_cast<const SqliteCursor*>(&c);
   return sc ? sc->Statements(fromStart) : std::vector<std::string>{};
+}
+
+bool CursorReadsByLevels(const DriverCursor& c) {
+  auto* sc = dynamic_cast<const SqliteCursor*>(&c);
+  return sc && sc->ReadsByLevels();
 }
 
 // ---------------------------------------------------------------------------

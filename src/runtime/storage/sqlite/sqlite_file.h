@@ -2,15 +2,16 @@
 //
 // Navigation is by keyset: a cursor remembers the order values and row id
 // of the last row it read and continues from them, never with OFFSET, so a
-// page costs the same anywhere in the file.  Each step is one statement
-// per order part that the index can seek on: first the rest of the current
-// value's duplicates (k = ?1 AND id > ?2), then the values after it
-// (k > ?1).  The single condition k >= ?1 AND (k > ?1 OR id > ?2) would
-// seek on k alone and walk every duplicate of the current value.  From a
-// bound that is not a row read (SET from the buffer, RESET on a unique
-// order) the first two are the one range k >= ?1.  A cursor reads a few rows ahead and releases its
-// statement at once; writes and transactions drop what it read ahead, and
-// the next read seeks again from the remembered values.
+// page costs the same anywhere in the file.  A step is one statement that
+// seeks on the first order part and tests the rest as it goes
+// (k >= ?1 AND (k > ?1 OR (k = ?1 AND id > ?2))); an order whose values
+// come in long runs of duplicates, where that would step over the run,
+// reads by levels instead: one statement per order part that the index can
+// seek on, first the rest of the current value's duplicates
+// (k = ?1 AND id > ?2), then the values after it (k > ?1).  A cursor reads
+// a few rows ahead and releases its statement at once; writes and
+// transactions drop what it read ahead, and the next read seeks again from
+// the remembered values.
 #pragma once
 
 #include <sqlite3.h>
@@ -130,4 +131,6 @@ namespace rt::sql {
 // keyset condition, both directions), for EXPLAIN QUERY PLAN checks; with
 // fromStart, first the two that read from either end of the order.
 std::vector<std::string> CursorStatements(const DriverCursor& c, bool fromStart = false);
+// Whether the cursor has met a long run of equal values and reads by levels.
+bool CursorReadsByLevels(const DriverCursor& c);
 }  // namespace rt::sql
