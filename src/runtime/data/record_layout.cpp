@@ -58,11 +58,6 @@ int RecordLayout::AddCString(std::string label, uint32_t length) {
   return Add(Make(std::move(label), FieldType::CString, length == 0 ? 1 : length));
 }
 
-const FieldDesc* RecordLayout::Field(int number) const {
-  if (number < 1 || number > FieldCount()) return nullptr;
-  return &fields_[static_cast<size_t>(number - 1)];
-}
-
 int RecordLayout::FindField(std::string_view label) const {
   for (size_t i = 0; i < fields_.size(); ++i) {
     if (EqualNoCase(fields_[i].label, label)) return static_cast<int>(i + 1);

@@ -31,7 +31,9 @@ class RecordLayout {
   size_t Size() const { return size_; }
   int FieldCount() const { return static_cast<int>(fields_.size()); }
   // 1-based, as WHAT/WHO number fields.  Out of range is nullptr.
-  const FieldDesc* Field(int number) const;
+  const FieldDesc* Field(int number) const {
+    return number >= 1 && number <= FieldCount() ? &fields_[static_cast<size_t>(number - 1)] : nullptr;
+  }
   // Case-insensitive; accepts "PID:SKU" and, when unambiguous, "SKU".
   // 0 when there is no such field.
   int FindField(std::string_view label) const;

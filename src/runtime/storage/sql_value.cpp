@@ -54,6 +54,15 @@ bool WriteUnitsPacked(std::byte* p, const FieldDesc& f, int64_t units) {
   return true;
 }
 
+// Text into a STRING (blank-padded) or CSTRING (zero-padded) field, cut to
+// what it holds.
+void WriteText(std::byte* p, const FieldDesc& f, std::string_view text) {
+  size_t room = f.type == FieldType::CString ? (f.size ? f.size - 1 : 0) : f.size;
+  size_t n = std::min(room, text.size());
+  std::memcpy(p, text.data(), n);
+  std::memset(p + n, f.type == FieldType::CString ? 0 : ' ', f.size - n);
+}
+
 }  // namespace
 
 SqlKind SqlKindOf(const FieldDesc& f) {
@@ -112,12 +121,11 @@ void SqlToField(const SqlValue& v, std::byte* record, const FieldDesc& f) {
     }
     case FieldType::String:
     case FieldType::CString: {
-      std::string text = std::holds_alternative<std::string>(v) ? std::get<std::string>(v)
-                                                              : std::to_string(std::get<int64_t>(v));
-      size_t room = f.type == FieldType::CString ? (f.size ? f.size - 1 : 0) : f.size;
-      size_t n = std::min(room, text.size());
-      std::memcpy(p, text.data(), n);
-      std::memset(p + n, f.type == FieldType::CString ? 0 : ' ', f.size - n);
+      if (std::holds_alternative<int64_t>(v)) {
+        WriteText(p, f, std::to_string(std::get<int64_t>(v)));
+      } else {
+        WriteText(p, f, std::get<std::string>(v));
+      }
       return;
     }
     case FieldType::Decimal: {

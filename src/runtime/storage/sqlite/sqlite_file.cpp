@@ -371,7 +371,11 @@ class SqliteCursor final : public DriverCursor {
           if (batch_.size() <= got) batch_.emplace_back();
           auto& row = batch_[got++];
           row.resize(columns);
-          for (int c = 0; c < columns; ++c) ColumnInto(s, c, row[c]);
+          for (int c = 0; c < columns; ++c) {
+            if (!unread_ || c < 2 || c >= 2 + static_cast<int>(unread_->size()) || !(*unread_)[c - 2]) {
+              ColumnInto(s, c, row[c]);
+            }
+          }
         }
         if (static_cast<int>(got) < want && rc != SQLITE_DONE) {
           sqlite3_reset(s);
@@ -450,7 +454,7 @@ class SqliteCursor final : public DriverCursor {
       file_->LoadValues(row, image, unread_);  // takes the row's values
       lastVals_.resize(spec_.order.size());
       for (size_t i = 0; i < spec_.order.size(); ++i) {
-        lastVals_[i] = file_->CurrentValues()[spec_.order[i].field - 1];
+        lastVals_[i] = file_->StoredValue(spec_.order[i].field - 1);
       }
       // Continue beyond this row whichever way the next read goes; the
       // bounds are made from it only when a read has to seek again.
@@ -508,7 +512,7 @@ SqliteFile::SqliteFile(const FileDecl& decl, sqlite3* db, std::string path, bool
   sqlite3_busy_timeout(db_, busyMs_);
   ChangedElsewhere();  // what is there now is what this file starts from
   int n = decl_.Layout().FieldCount();
-  curValues_.resize(n);
+  row_.resize(kFirstField + n + decl_.BlobCount());
   blankRecord_.assign(decl_.Layout().Size(), std::byte{0});
   for (int i = 1; i <= n; ++i) SqlToField(SqlValue{}, blankRecord_.data(), *decl_.Layout().Field(i));
   keyField_.assign(n + 1, false);
@@ -610,10 +614,10 @@ void SqliteFile::LoadRow(sqlite3_stmt* s, RecordImage& image) {
   int n = layout.FieldCount();
   if (image.nulls) image.nulls->assign(n, '0');
   for (int i = 0; i < n; ++i) {
-    ColumnInto(s, 2 + i, curValues_[i]);
+    ColumnInto(s, 2 + i, row_[kFirstField + i]);
     const FieldDesc& f = *layout.Field(i + 1);
-    SqlToField(curValues_[i], image.record, f);
-    if (image.nulls && std::holds_alternative<std::monostate>(curValues_[i])) (*image.nulls)[i] = '1';
+    SqlToField(row_[kFirstField + i], image.record, f);
+    if (image.nulls && std::holds_alternative<std::monostate>(row_[kFirstField + i])) (*image.nulls)[i] = '1';
   }
   if (image.blobs) {
     image.blobs->resize(decl_.BlobCount());
@@ -633,30 +637,30 @@ void SqliteFile::LoadRow(sqlite3_stmt* s, RecordImage& image) {
 
 void SqliteFile::LoadValues(std::vector<SqlValue>& row, RecordImage& image,
                             const std::shared_ptr<const std::vector<bool>>& unread) {
-  const auto& layout = decl_.Layout();
-  int n = layout.FieldCount();
+  const auto& fields = decl_.Layout().Fields();
+  int n = static_cast<int>(fields.size());
+  row_.swap(row);  // the row read ahead gets this one's buffers to reuse
   if (image.nulls) image.nulls->assign(n, '0');
   for (int i = 0; i < n; ++i) {
+    const FieldDesc& f = fields[i];
     if (unread && (*unread)[i]) {
-      const FieldDesc& f = *layout.Field(i + 1);
       std::copy_n(blankRecord_.data() + f.offset, f.size, image.record + f.offset);
       continue;
     }
-    curValues_[i].swap(row[2 + i]);  // both keep their text buffers for reuse
-    SqlToField(curValues_[i], image.record, *layout.Field(i + 1));
-    if (image.nulls && std::holds_alternative<std::monostate>(curValues_[i])) (*image.nulls)[i] = '1';
+    SqlToField(row_[kFirstField + i], image.record, f);
+    if (image.nulls && std::holds_alternative<std::monostate>(row_[kFirstField + i])) (*image.nulls)[i] = '1';
   }
   if (image.blobs) {
     image.blobs->resize(decl_.BlobCount());
     if (image.loadBlobs) {
       for (int b = 0; b < decl_.BlobCount(); ++b) {
-        const SqlValue& v = row[2 + n + b];
+        const SqlValue& v = row_[kFirstField + n + b];
         (*image.blobs)[b] = std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : "";
       }
     }
   }
-  cur_.id = std::get<int64_t>(row[0]);
-  cur_.version = std::get<int64_t>(row[1]);
+  cur_.id = std::get<int64_t>(row_[0]);
+  cur_.version = std::get<int64_t>(row_[1]);
   cur_.watching = cur_.watchArmed;
   cur_.watchArmed = false;
   cur_.partial = unread != nullptr;
@@ -686,11 +690,11 @@ int SqliteFile::CompleteRecord(RecordImage& image) {
   for (int i = 0; i < layout.FieldCount(); ++i) {
     if (!(*unread_)[i]) continue;
     const FieldDesc& f = *layout.Field(i + 1);
-    curValues_[i] = Column(s, 2 + i);
+    row_[kFirstField + i] = Column(s, 2 + i);
     if (!std::equal(image.record + f.offset, image.record + f.offset + f.size, blankRecord_.data() + f.offset)) continue;
-    SqlToField(curValues_[i], image.record, f);
+    SqlToField(row_[kFirstField + i], image.record, f);
     if (image.nulls && static_cast<int>(image.nulls->size()) > i) {
-      (*image.nulls)[i] = std::holds_alternative<std::monostate>(curValues_[i]) ? '1' : '0';
+      (*image.nulls)[i] = std::holds_alternative<std::monostate>(row_[kFirstField + i]) ? '1' : '0';
     }
   }
   sqlite3_reset(s);
@@ -773,7 +777,7 @@ std::string SqliteFile::Position(int key) const {
   if (cur_.id == 0) return "";
   auto order = KeyOrder(decl_, key);
   std::vector<SqlValue> vals;
-  for (const auto& p : order) vals.push_back(curValues_[p.field - 1]);
+  for (const auto& p : order) vals.push_back(row_[kFirstField + p.field - 1]);
   return EncodePosition(OrderTag(order), cur_.id, vals);
 }
 
@@ -875,12 +879,12 @@ int SqliteFile::Write(RecordImage& image, bool insert) {
     return FailWith(ErrNoMoreRecords, "", "This record of " + decl_.Name() +
                                                " no longer exists (another station deleted it)");
   }
-  if (inTransaction_ && !insert) beforeTransaction_.try_emplace(cur_.id, Before{cur_.version, curValues_});
+  if (inTransaction_ && !insert) beforeTransaction_.try_emplace(cur_.id, Before{cur_.version, row_});
   cur_.version = newVersion;
   for (int i = 1; i <= n; ++i) {
     bool null = image.nulls && static_cast<int>(image.nulls->size()) >= i && (*image.nulls)[i - 1] == '1' &&
                 !keyField_[i];
-    curValues_[i - 1] = null ? SqlValue{} : FieldToSql(image.record, *layout.Field(i));
+    row_[kFirstField + i - 1] = null ? SqlValue{} : FieldToSql(image.record, *layout.Field(i));
   }
   ClearError();
   return ErrNone;
@@ -1030,7 +1034,7 @@ int SqliteFile::Rollback() {
   inTransaction_ = false;
   if (auto b = beforeTransaction_.find(cur_.id); b != beforeTransaction_.end()) {
     cur_.version = b->second.version;
-    curValues_ = std::move(b->second.values);
+    row_ = std::move(b->second.row);
   }
   beforeTransaction_.clear();
   if (rc != SQLITE_OK) return Fail(rc, "rolling back the transaction on");
@@ -1046,7 +1050,7 @@ void SqliteFile::RestoreCurrent(const RecordPointer& pointer) {
   if (!s) return;
   sqlite3_bind_int64(s, 1, cur_.id);
   if (sqlite3_step(s) == SQLITE_ROW) {
-    for (int i = 0; i < decl_.Layout().FieldCount(); ++i) curValues_[i] = Column(s, 2 + i);
+    for (int i = 0; i < decl_.Layout().FieldCount(); ++i) row_[kFirstField + i] = Column(s, 2 + i);
   }
   sqlite3_reset(s);
 }

@@ -58,15 +58,16 @@ class SqliteFile final : public DriverFile {
   const std::string& label() const { return label_; }
   // Copies a row of SelectList() into the image; it becomes current.
   void LoadRow(sqlite3_stmt* s, RecordImage& image);
-  // The same from a row read ahead (columns as SelectList()); the row's
-  // field values are taken, not copied.  `unread` (when not null) marks the
+  // The same from a row read ahead (columns as SelectList()); the row is
+  // taken, not copied, and gets the file's previous row in exchange.  `unread` (when not null) marks the
   // fields the cursor did not read: they are left blank and the record is
   // partial until CompleteRecord.
   void LoadValues(std::vector<SqlValue>& row, RecordImage& image,
                   const std::shared_ptr<const std::vector<bool>>& unread);
   int CompleteRecord(RecordImage& image) override;
   bool KeyField(int field) const { return keyField_[field]; }
-  const std::vector<SqlValue>& CurrentValues() const { return curValues_; }
+  // Field i (from 0) of the current row as stored.
+  const SqlValue& StoredValue(int i) const { return row_[kFirstField + i]; }
   // A statement kept for the life of the file; reset before it is handed out.
   sqlite3_stmt* Cached(const std::string& sql, int* rc);
   int Fail(int rc, std::string_view doing) const;
@@ -103,14 +104,17 @@ class SqliteFile final : public DriverFile {
   // is stored again (a save retried after a failed commit is no conflict).
   struct Before {
     int64_t version;
-    std::vector<SqlValue> values;
+    std::vector<SqlValue> row;
   };
   std::unordered_map<int64_t, Before> beforeTransaction_;
   std::unordered_map<std::string, Stmt> cache_;
   std::vector<std::string> getSql_;  // GET's statement per key, made once
   std::vector<SqliteCursor*> cursors_;
   RecordPointer cur_;
-  std::vector<SqlValue> curValues_;  // the current row as stored, field by field
+  // The current row as stored, in the columns of SelectList(): id,
+  // version, the fields from kFirstField on, then the blobs.
+  static constexpr int kFirstField = 2;
+  std::vector<SqlValue> row_;
   std::vector<bool> keyField_;       // field i belongs to some key (never stored NULL)
   // The fields the last (partial) read left blank, field i at i - 1.
   std::shared_ptr<const std::vector<bool>> unread_;
