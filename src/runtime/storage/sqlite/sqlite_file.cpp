@@ -365,17 +365,13 @@ class SqliteCursor final : public DriverCursor {
         for (size_t i = 0; i < spec_.conditionArgs.size(); ++i) {
           Bind(s, static_cast<int>(100 + i), spec_.conditionArgs[i]);
         }
-        int columns = sqlite3_column_count(s);
+        if (readColumns_.empty()) ReadColumnsOf(sqlite3_column_count(s));
         int rc = SQLITE_DONE;
         while (static_cast<int>(got) < want && (rc = sqlite3_step(s)) == SQLITE_ROW) {
           if (batch_.size() <= got) batch_.emplace_back();
           auto& row = batch_[got++];
-          row.resize(columns);
-          for (int c = 0; c < columns; ++c) {
-            if (!unread_ || c < 2 || c >= 2 + static_cast<int>(unread_->size()) || !(*unread_)[c - 2]) {
-              ColumnInto(s, c, row[c]);
-            }
-          }
+          row.resize(columnCount_);
+          for (int c : readColumns_) ColumnInto(s, c, row[c]);
         }
         if (static_cast<int>(got) < want && rc != SQLITE_DONE) {
           sqlite3_reset(s);
@@ -407,6 +403,17 @@ class SqliteCursor final : public DriverCursor {
     batchDir_ = dir;
     batchSize_ = want;
     return ErrNone;
+  }
+
+  // The columns of a row worth reading: all but the NULLs that stand in
+  // for fields the cursor leaves out.
+  void ReadColumnsOf(int columns) {
+    columnCount_ = columns;
+    for (int c = 0; c < columns; ++c) {
+      int field = c - 1;  // columns are id, ver, then the fields from 1
+      bool unread = unread_ && field >= 1 && field <= static_cast<int>(unread_->size()) && (*unread_)[field - 1];
+      if (!unread) readColumns_.push_back(c);
+    }
   }
 
   // The next entry of the order's index beyond `from`, read from the index
@@ -479,6 +486,8 @@ class SqliteCursor final : public DriverCursor {
   int key_ = 0;
   bool uniqueOrder_ = false;  // the order's key allows no duplicates
   std::shared_ptr<const std::vector<bool>> unread_;  // null: every field is read
+  std::vector<int> readColumns_;  // of the statements' columns (the same for all)
+  int columnCount_ = 0;
   Bound next_, prev_;
   bool fromLast_ = false;  // next_ and prev_ are "beyond the last row read"
   int64_t lastId_ = 0;
