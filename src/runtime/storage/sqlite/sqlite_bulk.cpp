@@ -129,7 +129,7 @@ class SqliteBulkLoad final : public DriverBulkLoad {
       // pages the load appends are never copied.  The file is synced once,
       // before it takes the real name.
       rc = Exec(db_, "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; PRAGMA cache_size = -131072;"
-                     "PRAGMA temp_store = MEMORY; PRAGMA threads = 4");
+                     "PRAGMA threads = 4");
     }
     if (rc == SQLITE_OK) rc = Exec(db_, CreateTableSql(decl_));
     if (rc == SQLITE_OK) rc = Exec(db_, "BEGIN");
@@ -214,6 +214,14 @@ class SqliteBulkLoad final : public DriverBulkLoad {
   int Finish(const std::function<void(int built, int keys)>& keyBuilt) override {
     insert_ = Stmt();
     int rc = Exec(db_, "COMMIT");
+    // Each key is built by SQLite's sorter, which sorts runs of the size of
+    // the page cache and merges them.  One run of a hundred megabytes makes
+    // every step of its merge a cache miss, so a million rows sort slower
+    // per row than a hundred thousand; runs of a few megabytes stay in the
+    // processor's caches.  Runs go to temporary files (the sorter uses its
+    // worker threads only then), sorted on the worker threads while the
+    // scan of the records goes on.
+    if (rc == SQLITE_OK) rc = Exec(db_, "PRAGMA temp_store = FILE; PRAGMA cache_size = -4096");
     int keys = decl_.KeyCount();
     for (int k = 1; k <= keys && rc == SQLITE_OK; ++k) {
       rc = Exec(db_, CreateIndexSql(decl_, k));
