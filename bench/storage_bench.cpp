@@ -1,9 +1,14 @@
 // The keyed-file driver against the SQLite statements it stands for, at
 // 1k, 100k and 1M records of the inventory file:
 //   Page/Forward, Page/Backward  a page of 20 rows through a view in the
-//                                case-insensitive SKU order, after RESET
-//                                to a position; the view projects the ten
-//                                fields the inventory list shows
+//                                case-insensitive SKU order as a list reads
+//                                it: RESET to the row at the page's edge,
+//                                which comes again first, then the page;
+//                                the view projects the ten fields the
+//                                inventory list shows
+//   PageRatio/...                that page and the raw statement's in turn:
+//                                the ratio view over raw, steady on a busy
+//                                machine
 //   RangePage/First, /Last       the first and the last page of a list
 //                                range-limited on the case-insensitive
 //                                vendor key, as the view cursor writes the
@@ -17,6 +22,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -206,49 +212,96 @@ void ConsumeRow(sqlite3_stmt* s) {
   }
 }
 
+// One page through the view from the edge at position k: the edge row and
+// the page's rows.
+bool ViewPage(Env& e, size_t k, bool forward) {
+  e.view->Reset(e.positions[k % e.positions.size()]);
+  for (int i = 0; i <= kPage; ++i) {
+    if ((forward ? e.view->Next() : e.view->Previous()) != 0) return false;
+  }
+  return true;
+}
+
+// The raw keyset statement for the same page.
+sqlite3_stmt* RawPageStatement(Env& e, bool forward) {
+  std::string sql = "SELECT " + ListColumns() + " FROM records INDEXED BY key2 WHERE " +
+                    (forward ? "f7 COLLATE NOCASE >= ?1 AND (f7 COLLATE NOCASE > ?1 OR id >= ?2) "
+                               "ORDER BY f7 COLLATE NOCASE ASC, id ASC"
+                             : "f7 COLLATE NOCASE <= ?1 AND (f7 COLLATE NOCASE < ?1 OR id <= ?2) "
+                               "ORDER BY f7 COLLATE NOCASE DESC, id DESC") +
+                    " LIMIT 21";
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(e.raw, sql.c_str(), -1, &s, nullptr);
+  return s;
+}
+
+bool RawPageRun(Env& e, sqlite3_stmt* s, size_t k) {
+  const auto& key = e.rawKeys[k % e.rawKeys.size()];
+  sqlite3_reset(s);
+  sqlite3_bind_text(s, 1, key.first.data(), static_cast<int>(key.first.size()), SQLITE_STATIC);
+  sqlite3_bind_int64(s, 2, key.second);
+  int rows = 0;
+  while (sqlite3_step(s) == SQLITE_ROW) {
+    ConsumeRow(s);
+    ++rows;
+  }
+  return rows == kPage + 1;
+}
+
 void Page(benchmark::State& state, bool forward) {
   Env& e = Prepare(static_cast<int>(state.range(0)));
   size_t k = 0;
   for (auto _ : state) {
-    e.view->Reset(e.positions[k++ % e.positions.size()]);
-    for (int i = 0; i < kPage; ++i) {
-      if ((forward ? e.view->Next() : e.view->Previous()) != 0) state.SkipWithError("short page");
-    }
+    if (!ViewPage(e, k++, forward)) state.SkipWithError("short page");
   }
   state.SetItemsProcessed(state.iterations() * kPage);
 }
 
 void RawPage(benchmark::State& state, bool forward) {
   Env& e = Prepare(static_cast<int>(state.range(0)));
-  std::string sql = "SELECT " + ListColumns() + " FROM records INDEXED BY key2 WHERE " +
-                    (forward ? "f7 COLLATE NOCASE >= ?1 AND (f7 COLLATE NOCASE > ?1 OR id >= ?2) "
-                               "ORDER BY f7 COLLATE NOCASE ASC, id ASC"
-                             : "f7 COLLATE NOCASE <= ?1 AND (f7 COLLATE NOCASE < ?1 OR id <= ?2) "
-                               "ORDER BY f7 COLLATE NOCASE DESC, id DESC") +
-                    " LIMIT 20";
-  sqlite3_stmt* s = nullptr;
-  sqlite3_prepare_v2(e.raw, sql.c_str(), -1, &s, nullptr);
+  sqlite3_stmt* s = RawPageStatement(e, forward);
   size_t k = 0;
   for (auto _ : state) {
-    const auto& key = e.rawKeys[k++ % e.rawKeys.size()];
-    sqlite3_reset(s);
-    sqlite3_bind_text(s, 1, key.first.data(), static_cast<int>(key.first.size()), SQLITE_STATIC);
-    sqlite3_bind_int64(s, 2, key.second);
-    int rows = 0;
-    while (sqlite3_step(s) == SQLITE_ROW) {
-      ConsumeRow(s);
-      ++rows;
-    }
-    if (rows != kPage) state.SkipWithError("short page");
+    if (!RawPageRun(e, s, k++)) state.SkipWithError("short page");
   }
   sqlite3_finalize(s);
   state.SetItemsProcessed(state.iterations() * kPage);
+}
+
+using Clock = std::chrono::steady_clock;
+double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+// The same two in turn, page by page, each timed on its own: whatever else
+// the machine does slows both alike, so `ratio` (view over raw) holds
+// still where the two separate benchmarks move by a fifth from run to run.
+void PageRatio(benchmark::State& state, bool forward) {
+  Env& e = Prepare(static_cast<int>(state.range(0)));
+  sqlite3_stmt* s = RawPageStatement(e, forward);
+  double view = 0, raw = 0;
+  size_t k = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    bool ok = ViewPage(e, k, forward);
+    auto t1 = Clock::now();
+    ok = RawPageRun(e, s, k++) && ok;
+    auto t2 = Clock::now();
+    if (!ok) state.SkipWithError("short page");
+    view += Micros(t1 - t0);
+    raw += Micros(t2 - t1);
+  }
+  sqlite3_finalize(s);
+  double n = static_cast<double>(state.iterations());
+  state.counters["view_us"] = view / n;
+  state.counters["raw_us"] = raw / n;
+  state.counters["ratio"] = view / raw;
 }
 
 void BM_PageForward(benchmark::State& s) { Page(s, true); }
 void BM_RawPageForward(benchmark::State& s) { RawPage(s, true); }
 void BM_PageBackward(benchmark::State& s) { Page(s, false); }
 void BM_RawPageBackward(benchmark::State& s) { RawPage(s, false); }
+void BM_PageRatioForward(benchmark::State& s) { PageRatio(s, true); }
+void BM_PageRatioBackward(benchmark::State& s) { PageRatio(s, false); }
 
 void RangePage(benchmark::State& state, bool last) {
   Env& e = Prepare(static_cast<int>(state.range(0)));
@@ -367,6 +420,8 @@ BENCHMARK(BM_PageForward)->SIZES;
 BENCHMARK(BM_RawPageForward)->SIZES;
 BENCHMARK(BM_PageBackward)->SIZES;
 BENCHMARK(BM_RawPageBackward)->SIZES;
+BENCHMARK(BM_PageRatioForward)->SIZES;
+BENCHMARK(BM_PageRatioBackward)->SIZES;
 BENCHMARK(BM_RangePageFirst)->SIZES;
 BENCHMARK(BM_RawRangePageFirst)->SIZES;
 BENCHMARK(BM_RangePageLast)->SIZES;
