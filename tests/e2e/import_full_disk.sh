@@ -7,7 +7,7 @@
 set -u
 program=$1 work=$2
 disk=$work/disk
-cleanup() { umount "$disk" 2>/dev/null; }
+cleanup() { umount "$disk" "$work/tmp" 2>/dev/null; }
 trap cleanup EXIT
 umount "$disk" 2>/dev/null
 rm -rf "$work" && mkdir -p "$disk"
@@ -27,6 +27,16 @@ grep -q "none of the rows of .* are in PIDetail" "$work/log1" || fail "no count 
 grep -q "disk is full" "$work/log1" || fail "the reason is not told: $(tail -3 "$work/log1")"
 [ "$(records "$disk/empty")" -eq 0 ] || fail "rows in the file after a failed bulk load"
 ls "$disk/empty" | grep -q load- && fail "the bulk load left its file behind"
+
+# Room for the data but a full temporary folder: the keys are sorted in
+# memory instead, and every row is in.
+tmp=$work/tmp
+mkdir -p "$tmp"
+mount -t tmpfs -o size=64k tmpfs "$tmp" || fail "cannot mount the temporary folder"
+SQLITE_TMPDIR=$tmp TMPDIR=$tmp "$program" --data "$work/roomy" import "$work/big.csv" > "$work/log0" 2>&1 ||
+  fail "a full temporary folder failed the import: $(tail -3 "$work/log0")"
+umount "$tmp"
+[ "$(records "$work/roomy")" -eq 200000 ] || fail "the import with a full temporary folder lost rows"
 
 # A file with lines: written in transactions, so some are in.
 "$program" --data "$disk/some" import "$work/small.csv" >/dev/null || fail "small import"

@@ -220,11 +220,19 @@ class SqliteBulkLoad final : public DriverBulkLoad {
     // per row than a hundred thousand; runs of a few megabytes stay in the
     // processor's caches.  Runs go to temporary files (the sorter uses its
     // worker threads only then), sorted on the worker threads while the
-    // scan of the records goes on.
+    // scan of the records goes on.  Where the temporary folder is full or
+    // cannot be written, the key is sorted in memory after all.
     if (rc == SQLITE_OK) rc = Exec(db_, "PRAGMA temp_store = FILE; PRAGMA cache_size = -4096");
     int keys = decl_.KeyCount();
+    bool inMemory = false;
     for (int k = 1; k <= keys && rc == SQLITE_OK; ++k) {
       rc = Exec(db_, CreateIndexSql(decl_, k));
+      int failure = rc & 0xFF;
+      if (!inMemory && (failure == SQLITE_FULL || failure == SQLITE_IOERR || failure == SQLITE_CANTOPEN)) {
+        inMemory = true;
+        rc = Exec(db_, "PRAGMA temp_store = MEMORY; PRAGMA cache_size = -131072");
+        if (rc == SQLITE_OK) rc = Exec(db_, CreateIndexSql(decl_, k));
+      }
       if (rc == SQLITE_OK && keyBuilt) keyBuilt(k, keys);
     }
     if (rc == SQLITE_OK) rc = Exec(db_, "PRAGMA journal_mode = WAL");
