@@ -68,15 +68,54 @@ TEST_F(DamageTest, DamagedKeysAreRebuilt) {
   EXPECT_EQ(rows, kRows);
 }
 
+// Restarting next to rows whose key entries are on the damaged page: the
+// read fails as it seeks, before it has a row, and is still told apart.
+TEST_F(DamageTest, ASeekIntoDamagedKeysIsToldApart) {
+  std::vector<std::string> positions;
+  {
+    File& f = decl_->Instance();
+    ASSERT_EQ(f.Open(), 0);
+    View v(f);
+    ASSERT_EQ(v.SetOrder("UPPER(PID:VENDOR)"), 0);
+    ASSERT_EQ(v.Open(), 0);
+    v.Set();
+    for (int i = 0; v.Next() == 0; ++i) {
+      if (i % 25 == 0) positions.push_back(v.Position());
+    }
+    v.Close();
+    ASSERT_EQ(f.Close(), 0);
+  }
+  Spoil("key3");
+  File& f = decl_->Instance();
+  ASSERT_EQ(f.Open(), 0) << FileErrorTextNow();
+  View v(f);
+  ASSERT_EQ(v.SetOrder("UPPER(PID:VENDOR)"), 0);
+  ASSERT_EQ(v.Open(), 0);
+  int damaged = 0;
+  for (const auto& p : positions) {
+    if (v.Reset(p) != 0) continue;
+    int code = v.Next();
+    if (code == 0) continue;
+    ++damaged;
+    EXPECT_EQ(code, ErrInvalidKeyFile) << FileErrorTextNow();
+  }
+  EXPECT_GT(damaged, 0);
+}
+
 TEST_F(DamageTest, DamagedRecordsAskForABackupNotARebuild) {
   Spoil("records");
   File& f = decl_->Instance();
   ASSERT_EQ(f.Open(), 0) << FileErrorTextNow();
   int rows = 0;
-  EXPECT_EQ(ReadAll(kSortKey, &rows), ErrDriver);
-  EXPECT_NE(FileErrorTextNow().find("records are damaged"), std::string::npos) << FileErrorTextNow();
-  EXPECT_NE(FileErrorTextNow().find("backup"), std::string::npos) << FileErrorTextNow();
-  EXPECT_LT(rows, kRows);
+  // In a unique order and in one that allows duplicates (whose reads
+  // walk the current value's duplicates).
+  for (int key : {kSortKey, kSkuKey}) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(ReadAll(key, &rows), ErrDriver);
+    EXPECT_NE(FileErrorTextNow().find("records are damaged"), std::string::npos) << FileErrorTextNow();
+    EXPECT_NE(FileErrorTextNow().find("backup"), std::string::npos) << FileErrorTextNow();
+    EXPECT_LT(rows, kRows);
+  }
   f.Close();
 
   FileCheck check;

@@ -35,8 +35,12 @@ class WalkLimit {
   WalkLimit(sqlite3* db, const size_t* rows) : db_(db), rows_(rows) {
     if (db_) sqlite3_progress_handler(db_, kStepsPerCheck, &WalkLimit::Check, this);
   }
-  ~WalkLimit() {
+  ~WalkLimit() { Stop(); }
+  // Before anything else runs on the connection (the damage checks of a
+  // failed read run long statements of their own).
+  void Stop() {
     if (db_) sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+    db_ = nullptr;
   }
   WalkLimit(const WalkLimit&) = delete;
   WalkLimit& operator=(const WalkLimit&) = delete;
@@ -373,6 +377,7 @@ class SqliteCursor final : public DriverCursor {
           row.resize(columnCount_);
           for (int c : readColumns_) ColumnInto(s, c, row[c]);
         }
+        limit.Stop();
         if (static_cast<int>(got) < want && rc != SQLITE_DONE) {
           sqlite3_reset(s);
           if (limit.Hit()) {
