@@ -7,7 +7,11 @@
 #include <QMenuBar>
 #include <QPageSetupDialog>
 #include <QPrinter>
+#include <QScreen>
+#include <QWindow>
 #include <QStatusBar>
+
+#include <algorithm>
 
 #include "runtime/qt/help_browser.h"
 
@@ -204,6 +208,31 @@ void QtFrameWindow::ArrangeIcons() {
     x += size.width();
     rowHeight = std::max(rowHeight, size.height());
   }
+}
+
+QSize QtFrameWindow::MakeRoomFor(const QRect& window) {
+  // The area without the scroll bars it shows while the window sticks out.
+  const QSize area = area_->maximumViewportSize();
+  if (isMaximized() || isMinimized() || isFullScreen() || screen() == nullptr) return area;
+  // Not before the window manager has placed the frame: a resize sent
+  // while it maps the frame can carry a position it has not settled yet.
+  if (windowHandle() == nullptr || !windowHandle()->isExposed()) return area;
+  const QSize more(std::max(0, window.right() + 1 - area.width()), std::max(0, window.bottom() + 1 - area.height()));
+  if (more.width() == 0 && more.height() == 0) return area;
+  const QRect room = screen()->availableGeometry();
+  const QSize decoration = frameGeometry().size() - size();
+  const QSize wanted = (size() + more).boundedTo(room.size() - decoration);
+  if (wanted == size()) return area;
+  // Grown right and down, then moved back as far as the screen needs.
+  const QRect outer(frameGeometry().topLeft(), wanted + decoration);
+  QPoint to = outer.topLeft();
+  if (outer.right() > room.right()) to.rx() -= outer.right() - room.right();
+  if (outer.bottom() > room.bottom()) to.ry() -= outer.bottom() - room.bottom();
+  to = QPoint(std::max(to.x(), room.left()), std::max(to.y(), room.top()));
+  const QSize before = size();
+  resize(wanted);
+  if (to != frameGeometry().topLeft()) move(to);
+  return area + (wanted - before);
 }
 
 HelpBrowser* QtFrameWindow::Help() {

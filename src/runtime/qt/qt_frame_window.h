@@ -51,6 +51,12 @@ class QtFrameWindow : public QMainWindow {
   // Lines the minimised child windows up along the bottom of the area.
   void ArrangeIcons();
 
+  // Grows the frame, as far as its screen allows, until the area shows
+  // `window` (a child's place in the area) whole.  A maximised or
+  // minimised frame keeps its size.  The area's size to expect once the
+  // window manager has followed (it may follow after this returns).
+  QSize MakeRoomFor(const QRect& window);
+
   HelpBrowser* Help();
 
  signals:

@@ -170,17 +170,19 @@ void QtWindow::Show() {
       margins_ = measured;
       ApplyOuterGeometry();
     }
-    KeepInReach();
+    // A window larger than the frame's area (the frame at its first-run
+    // size) grows the frame to show it whole, where the screen allows.
+    KeepInReach(frameHost_->MakeRoomFor(sub_->geometry()));
   }
   ApplyWindowShape();
   ApplyFocus();
 }
 
-void QtWindow::KeepInReach() {
+void QtWindow::KeepInReach(const QSize& area) {
   if (sub_->isMaximized() || sub_->isMinimized() || state_->maximized || state_->iconized) return;
   // The runtime's default places cascade down and right; in a small frame
   // the third window runs off the bottom of the area.
-  const QRect visible = frameHost_->Area()->viewport()->rect();
+  const QRect visible(QPoint(0, 0), area);
   const QPoint to = ReachablePlace(sub_->geometry(), visible, !state_->placeChosen);
   if (to == sub_->pos()) return;
   sub_->move(to);

@@ -113,7 +113,7 @@ class QtWindow : public QObject {
   void ApplyFixedSize(const QSize& size);
   void ApplyWindowShape();
   // An MDI child opens where all of it can be seen in the frame's area.
-  void KeepInReach();
+  void KeepInReach(const QSize& area);  // the frame's area, as it will be
   void Send(RawInput input);
   void SendKey(int control, int qtKey, Qt::KeyboardModifiers modifiers, const QString& text);
   bool HandleKey(QWidget* target, QKeyEvent* event);

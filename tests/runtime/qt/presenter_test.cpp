@@ -1015,6 +1015,32 @@ TEST_F(GeometryTest, ChildrenOpenWithinTheFramesVisibleArea) {
   EXPECT_NE(rt::GetPropOf(far, 0, rt::PropXPos), "2000");
 }
 
+// A window wider or taller than the first-run frame's area (the count
+// report, a list) grows the frame to show it whole, within the screen,
+// and the program reads the frame's new size.
+TEST_F(GeometryTest, AWindowLargerThanTheFramesAreaGrowsTheFrame) {
+  auto closing = Closing();
+  const int frame = Run(FrameDef(), [] { return 0; });
+  ASSERT_NE(frame, 0);
+  rt::QtFrameWindow* host = presenter_->Frame();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(host));  // as the program's frame is before a menu is used
+  QMdiArea* area = host->Area();
+  rt::WindowDef report = ChildDef("Report");
+  report.at = {kDefault, kDefault, 420, 238};  // wider than the frame, within the smallest screen
+  QMdiSubWindow* sub = Window(Run(report, [] { return 0; }))->SubWindow();
+  auto whole = [&] { return area->viewport()->rect().contains(sub->geometry()); };
+  EXPECT_TRUE(QTest::qWaitFor(whole, 3000)) << "report " << sub->width() << "x" << sub->height() << " at "
+                                            << sub->x() << "," << sub->y() << " in " << area->viewport()->width()
+                                            << "x" << area->viewport()->height();
+  Settle();
+  const QRect room = host->screen()->availableGeometry(), outer = host->frameGeometry();
+  EXPECT_TRUE(room.contains(outer)) << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height()
+                                    << " on " << room.width() << "x" << room.height();
+  const QSize units = rt::PixelSizeToDialog(host->size(), Window(frame)->Units());
+  EXPECT_GT(units.width(), 381);
+  EXPECT_EQ(rt::GetPropOf(frame, 0, rt::PropWidth), std::to_string(units.width()));
+}
+
 TEST_F(GeometryTest, MetricsAreTheFontsAndMatchTheList) {
   const rt::ScreenMetrics m = presenter_->Metrics({"Arial", 9, 700});
   const QFont font = rt::WindowFont("Arial", 9, 700);
