@@ -523,6 +523,7 @@ SqliteFile::SqliteFile(const FileDecl& decl, sqlite3* db, std::string path, bool
     : decl_(decl), db_(db), path_(std::move(path)), readOnly_(readOnly), lockFd_(lockFd),
       busyMs_(kDefaultBusyMs) {
   label_ = decl_.Name() + " (" + path_ + ")";
+  byIdSql_ = "SELECT " + SelectList(decl_) + " FROM records WHERE id = ?1";
   sqlite3_busy_timeout(db_, busyMs_);
   ChangedElsewhere();  // what is there now is what this file starts from
   int n = decl_.Layout().FieldCount();
@@ -593,6 +594,12 @@ int SqliteFile::Fail(int rc, std::string_view doing) const {
                   "Error " + std::string(doing) + " " + label_ +
                       ": its keys are damaged, its records are whole; close it everywhere and rebuild the keys "
                       "(rud-erez rebuild) (" + detail + ")");
+}
+
+sqlite3_stmt* SqliteFile::ById(int64_t id, int* rc) {
+  sqlite3_stmt* s = Cached(byIdSql_, rc);
+  if (s) sqlite3_bind_int64(s, 1, id);
+  return s;
 }
 
 sqlite3_stmt* SqliteFile::Cached(const std::string& sql, int* rc) {
@@ -690,9 +697,8 @@ int SqliteFile::CompleteRecord(RecordImage& image) {
     return ErrNone;
   }
   int rc;
-  sqlite3_stmt* s = Cached("SELECT " + SelectList(decl_) + " FROM records WHERE id = ?1", &rc);
+  sqlite3_stmt* s = ById(cur_.id, &rc);
   if (!s) return Fail(rc, "reading");
-  sqlite3_bind_int64(s, 1, cur_.id);
   rc = sqlite3_step(s);
   if (rc != SQLITE_ROW) {
     sqlite3_reset(s);
@@ -718,9 +724,8 @@ int SqliteFile::CompleteRecord(RecordImage& image) {
 
 bool SqliteFile::ValuesOf(int64_t id, const std::vector<OrderPart>& order, std::vector<SqlValue>* out,
                           int* rc) {
-  sqlite3_stmt* s = Cached("SELECT " + SelectList(decl_) + " FROM records WHERE id = ?1", rc);
+  sqlite3_stmt* s = ById(id, rc);
   if (!s) return false;
-  sqlite3_bind_int64(s, 1, id);
   *rc = sqlite3_step(s);
   bool found = *rc == SQLITE_ROW;
   if (found) {
@@ -729,6 +734,19 @@ bool SqliteFile::ValuesOf(int64_t id, const std::vector<OrderPart>& order, std::
   }
   sqlite3_reset(s);
   return found;
+}
+
+template <class Missing>
+int SqliteFile::LoadFound(sqlite3_stmt* s, RecordImage& image, Missing missing) {
+  int rc = sqlite3_step(s);
+  if (rc == SQLITE_ROW) LoadRow(s, image);
+  sqlite3_reset(s);
+  if (rc == SQLITE_ROW) {
+    ClearError();
+    return ErrNone;
+  }
+  if (rc != SQLITE_DONE) return Fail(rc, "reading");
+  return FailWith(ErrNoRecord, "", missing());
 }
 
 int SqliteFile::Get(int key, RecordImage& image) {
@@ -754,16 +772,7 @@ int SqliteFile::Get(int key, RecordImage& image) {
   for (size_t i = 0; i < order.size(); ++i) {
     Bind(s, static_cast<int>(i + 1), FieldToSql(image.record, *decl_.Layout().Field(order[i].field)));
   }
-  rc = sqlite3_step(s);
-  if (rc == SQLITE_ROW) {
-    LoadRow(s, image);
-    sqlite3_reset(s);
-    ClearError();
-    return ErrNone;
-  }
-  sqlite3_reset(s);
-  if (rc != SQLITE_DONE) return Fail(rc, "reading");
-  return FailWith(ErrNoRecord, "", "No record of " + decl_.Name() + " has these values of key " + k->label);
+  return LoadFound(s, image, [&] { return "No record of " + decl_.Name() + " has these values of key " + k->label; });
 }
 
 int SqliteFile::GetAt(std::string_view position, RecordImage& image) {
@@ -771,20 +780,11 @@ int SqliteFile::GetAt(std::string_view position, RecordImage& image) {
   if (!d) return FailWith(ErrBadParameter, "", "The record position \"" + std::string(position.substr(0, 80)) +
                                                    "\" is not a position of " + label_);
   int rc;
-  sqlite3_stmt* s = Cached("SELECT " + SelectList(decl_) + " FROM records WHERE id = ?1", &rc);
+  sqlite3_stmt* s = ById(d->id, &rc);
   if (!s) return Fail(rc, "reading");
-  sqlite3_bind_int64(s, 1, d->id);
-  rc = sqlite3_step(s);
-  if (rc == SQLITE_ROW) {
-    LoadRow(s, image);
-    sqlite3_reset(s);
-    ClearError();
-    return ErrNone;
-  }
-  sqlite3_reset(s);
-  if (rc != SQLITE_DONE) return Fail(rc, "reading");
-  return FailWith(ErrNoRecord, "", "The record at this position is no longer in " + decl_.Name() +
-                                       " (another station deleted it)");
+  return LoadFound(s, image, [&] {
+    return "The record at this position is no longer in " + decl_.Name() + " (another station deleted it)";
+  });
 }
 
 std::string SqliteFile::Position(int key) const {
@@ -1060,9 +1060,8 @@ void SqliteFile::RestoreCurrent(const RecordPointer& pointer) {
   cur_ = pointer;
   if (cur_.id == 0) return;
   int rc = SQLITE_OK;
-  sqlite3_stmt* s = Cached("SELECT " + SelectList(decl_) + " FROM records WHERE id = ?1", &rc);
+  sqlite3_stmt* s = ById(cur_.id, &rc);
   if (!s) return;
-  sqlite3_bind_int64(s, 1, cur_.id);
   if (sqlite3_step(s) == SQLITE_ROW) {
     for (int i = 0; i < decl_.Layout().FieldCount(); ++i) row_[kFirstField + i] = Column(s, 2 + i);
   }
@@ -1080,9 +1079,8 @@ void SqliteFile::MarkImmutable() {
 
 bool SqliteFile::RowReadable(int64_t id) {
   int rc = SQLITE_OK;
-  sqlite3_stmt* s = Cached("SELECT " + SelectList(decl_) + " FROM records WHERE id = ?1", &rc);
+  sqlite3_stmt* s = ById(id, &rc);
   if (!s) return false;
-  sqlite3_bind_int64(s, 1, id);
   rc = sqlite3_step(s);
   if (rc == SQLITE_ROW) {
     for (int c = 0; c < sqlite3_column_count(s); ++c) sqlite3_column_bytes(s, c);

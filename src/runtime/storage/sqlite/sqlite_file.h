@@ -70,6 +70,8 @@ class SqliteFile final : public DriverFile {
   const SqlValue& StoredValue(int i) const { return row_[kFirstField + i]; }
   // A statement kept for the life of the file; reset before it is handed out.
   sqlite3_stmt* Cached(const std::string& sql, int* rc);
+  // The cached statement reading the whole row `id` (SelectList()), bound.
+  sqlite3_stmt* ById(int64_t id, int* rc);
   int Fail(int rc, std::string_view doing) const;
   void Register(SqliteCursor* c) { cursors_.push_back(c); }
   void Unregister(SqliteCursor* c);
@@ -88,6 +90,10 @@ class SqliteFile final : public DriverFile {
 
  private:
   int Write(RecordImage& image, bool insert);
+  // Steps the bound statement `s`: its row is loaded and current, or the
+  // read fails with ErrNoRecord and the text missing() makes.
+  template <class Missing>
+  int LoadFound(sqlite3_stmt* s, RecordImage& image, Missing missing);
   void BindRecord(sqlite3_stmt* s, const RecordImage& image, int first);
   std::string DuplicateKeyLabel(const RecordImage& image, int64_t except);
   int DuplicateExcept(int key, const RecordImage& image, int64_t except, bool* duplicate);
@@ -109,6 +115,7 @@ class SqliteFile final : public DriverFile {
   std::unordered_map<int64_t, Before> beforeTransaction_;
   std::unordered_map<std::string, Stmt> cache_;
   std::vector<std::string> getSql_;  // GET's statement per key, made once
+  std::string byIdSql_;              // ById's, made once
   std::vector<SqliteCursor*> cursors_;
   RecordPointer cur_;
   // The current row as stored, in the columns of SelectList(): id,
