@@ -8,6 +8,7 @@
 #include "runtime/storage/filter_sql.h"
 #include "runtime/storage/sqlite/sqlite_file.h"
 #include "runtime/storage/view.h"
+#include "plan_support.h"
 #include "storage_fixture.h"
 
 namespace rt::test {
@@ -95,20 +96,6 @@ TEST_F(NoCaseRangeTest, SqlGivesTheRowsOfPerRecordEvaluation) {
   }
 }
 
-std::string Plan(sqlite3* db, const std::string& sql) {
-  sqlite3_stmt* s = nullptr;
-  std::string out;
-  if (sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &s, nullptr) != SQLITE_OK) {
-    return std::string("prepare failed: ") + sqlite3_errmsg(db);
-  }
-  while (sqlite3_step(s) == SQLITE_ROW) {
-    out += reinterpret_cast<const char*>(sqlite3_column_text(s, 3));
-    out += "\n";
-  }
-  sqlite3_finalize(s);
-  return out;
-}
-
 // Every statement of the vendor order under a range limit on the vendor
 // seeks on the vendor key with the range (not the whole index from its
 // start), and needs no sort.
@@ -127,24 +114,21 @@ TEST_F(NoCaseRangeTest, RangeLimitSeeksOnTheKeysIndex) {
   ASSERT_EQ(sqlite3_open_v2(Path("PIDETAIL.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.filter);
-    auto parse = ParseExpression(c.filter);
-    ASSERT_TRUE(parse.ok());
-    FilterSql sql = TranslateFilter(parse.tree->root(), *decl_);
-    ASSERT_TRUE(sql.complete);
+    CursorSpec wanted = TranslatedSpec(*decl_, KeyOrderOf(*decl_, kVendKey), c.filter);
+    wanted.byView = true;
     int code = 0;
-    auto cursor = decl_->Instance().driverFile()->OpenCursor(
-        CursorSpec{KeyOrderOf(*decl_, kVendKey), sql.condition, sql.args, nullptr, true, {}}, &code);
+    auto cursor = decl_->Instance().driverFile()->OpenCursor(wanted, &code);
     ASSERT_TRUE(cursor);
     // From the start of the order (no keyset bound yet) is where a scan
     // would show; the plan must seek there too.
     auto statements = sql::CursorStatements(*cursor, true);
     ASSERT_FALSE(statements.empty());
     for (const auto& s : statements) {
-      std::string plan = Plan(db, s);
+      std::string plan = SqlitePlan(db, s);
       EXPECT_NE(plan.find("SEARCH records USING INDEX key3"), std::string::npos) << s << "\n" << plan;
       EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << s << "\n" << plan;
     }
-    std::string start = Plan(db, statements.front());
+    std::string start = SqlitePlan(db, statements.front());
     EXPECT_NE(start.find(c.constraint), std::string::npos) << statements.front() << "\n" << start;
   }
   sqlite3_close(db);

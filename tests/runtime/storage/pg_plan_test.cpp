@@ -3,9 +3,8 @@
 // as an index condition and never a sequential scan; an unbounded read (the
 // first page) walks the index in order, with no sort.  (The planner may sort
 // the few rows of a small group of equal values; that is its choice.)
-#include "runtime/data/expr/parser.h"
-#include "runtime/storage/filter_sql.h"
 #include "runtime/storage/postgres/pg_file.h"
+#include "plan_support.h"
 #include "storage_fixture.h"
 
 namespace rt::test {
@@ -73,15 +72,7 @@ class PgPlanTest : public StorageTest {
   void ExpectSeeks(const FileDecl& decl, const std::vector<OrderPart>& order, const std::string& filter = "") {
     File& f = decl.Instance();
     int code = 0;
-    CursorSpec wanted{order, "", {}, nullptr, false, {}};
-    if (!filter.empty()) {
-      auto parse = ParseExpression(filter);
-      ASSERT_TRUE(parse.ok());
-      FilterSql sql = TranslateFilter(parse.tree->root(), decl);
-      ASSERT_TRUE(sql.complete);
-      wanted.condition = sql.condition;
-      wanted.conditionArgs = sql.args;
-    }
+    CursorSpec wanted = TranslatedSpec(decl, order, filter);
     auto cursor = f.driverFile()->OpenCursor(wanted, &code);
     ASSERT_TRUE(cursor);
     auto statements = pg::CursorStatements(*cursor);

@@ -2,41 +2,18 @@
 // SEARCH, never a SCAN or a sort.
 #include <sqlite3.h>
 
-#include "runtime/data/expr/parser.h"
-#include "runtime/storage/filter_sql.h"
 #include "runtime/storage/sqlite/sqlite_file.h"
+#include "plan_support.h"
 #include "storage_fixture.h"
 
 namespace rt::test {
 namespace {
 
-std::string Plan(sqlite3* db, const std::string& sql) {
-  sqlite3_stmt* s = nullptr;
-  std::string out;
-  if (sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &s, nullptr) != SQLITE_OK) {
-    return std::string("prepare failed: ") + sqlite3_errmsg(db);
-  }
-  while (sqlite3_step(s) == SQLITE_ROW) {
-    out += reinterpret_cast<const char*>(sqlite3_column_text(s, 3));
-    out += "\n";
-  }
-  sqlite3_finalize(s);
-  return out;
-}
-
 void ExpectSeeks(const FileDecl& decl, const std::string& path, const std::vector<OrderPart>& order,
                  const std::string& filter = "") {
   File& f = decl.Instance();
   int code = 0;
-  CursorSpec wanted{order, "", {}, nullptr, false, {}};
-  if (!filter.empty()) {
-    auto parse = ParseExpression(filter);
-    ASSERT_TRUE(parse.ok());
-    FilterSql sql = TranslateFilter(parse.tree->root(), decl);
-    ASSERT_TRUE(sql.complete);
-    wanted.condition = sql.condition;
-    wanted.conditionArgs = sql.args;
-  }
+  CursorSpec wanted = TranslatedSpec(decl, order, filter);
   auto cursor = f.driverFile()->OpenCursor(wanted, &code);
   ASSERT_TRUE(cursor);
   auto statements = sql::CursorStatements(*cursor);
@@ -44,7 +21,7 @@ void ExpectSeeks(const FileDecl& decl, const std::string& path, const std::vecto
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
   for (const auto& sql : statements) {
-    std::string plan = Plan(db, sql);
+    std::string plan = SqlitePlan(db, sql);
     if (getenv("RUD_SHOW_PLANS")) printf("%s\n%s\n", sql.c_str(), plan.c_str());
     EXPECT_NE(plan.find("SEARCH"), std::string::npos) << sql << "\n" << plan;
     EXPECT_EQ(plan.find("SCAN"), std::string::npos) << sql << "\n" << plan;
