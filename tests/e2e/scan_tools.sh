@@ -28,7 +28,7 @@ grep -qx "scan: 6 scans, 3 lines counted, 3 not counted" "$work/log" || { cat "$
 
 # New On Hand holds at most 99999.99, as PIDetail declares it.
 printf 'A-200,99995.49\nA-200,0.01\n' > "$work/edge.txt"
-"$program" --data "$work/data" scan "$work/edge.txt" > "$work/log"
+"$program" --data "$work/data" scan "$work/edge.txt" 2> "$work/log" >/dev/null
 grep -q "^$work/edge.txt:2: A-200: not counted: New On Hand would be 100000" "$work/log" || { cat "$work/log"; fail "past the field's range"; }
 [ "$(newonhand A-200)" = 99999.99 ] || fail "A-200 should be 99999.99"
 
