@@ -91,7 +91,8 @@ int RunAdjustments(const std::string& path, std::ostream& out, std::ostream& err
   const bool ok = WriteFileWhole(path, &error, [&](std::ostream& csv) {
     WriteCsvRecord(csv, {"SKU", "Part Number", "Old On Hand", "New On Hand", "Difference", "Cost", "Value"});
     return WalkReview(count::ReviewLines::All, &error, [&](const count::ReviewRow& r) {
-      if (r.outside) ++leftOut;
+      // A line sent back for a recount was outside tolerance too.
+      if (r.outside || r.status == ReviewState::Recount) ++leftOut;
       if (!r.ToPost()) return true;
       WriteCsvRecord(csv, {r.sku, r.partNumber, r.oldOnHand.ToFixed(2), r.newOnHand.ToFixed(2),
                            r.difference.ToFixed(2), r.cost.ToFixed(3), r.value.ToFixed(2)});
