@@ -43,6 +43,12 @@ bool ReadCountSettings(CountSettings* out, std::string* error) {
   return ok;
 }
 
+bool BlindCounting() {
+  CountSettings settings;
+  std::string error;
+  return ReadCountSettings(&settings, &error) && settings.blind;
+}
+
 std::string ToleranceText(const std::optional<rt::Decimal>& tolerance) {
   return tolerance ? tolerance->ToFixed(2) : std::string();
 }

@@ -26,6 +26,9 @@ std::string ToleranceText(const std::optional<rt::Decimal>& tolerance);
 bool ParseTolerance(const std::string& text, int digits, int places, std::optional<rt::Decimal>* out,
                     std::string* error);
 
+// Whether the counting windows hide Old On Hand; off when unknown.
+bool BlindCounting();
+
 // "quantity tolerance: 5.00" and so on, a line each, in the file's order.
 std::vector<std::string> SettingsLines(const CountSettings& settings);
 
