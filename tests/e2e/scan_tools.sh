@@ -26,6 +26,12 @@ grep -qx "scan: 6 scans, 3 lines counted, 3 not counted" "$work/log" || { cat "$
 [ "$(newonhand A-200)" = 4.50 ] || fail "A-200 should be 4.50"
 [ "$(newonhand C-500)" = 3.00 ] || fail "C-500 should be 3.00"
 
+# New On Hand holds at most 99999.99, as PIDetail declares it.
+printf 'A-200,99995.49\nA-200,0.01\n' > "$work/edge.txt"
+"$program" --data "$work/data" scan "$work/edge.txt" > "$work/log"
+grep -q "^$work/edge.txt:2: A-200: not counted: New On Hand would be 100000" "$work/log" || { cat "$work/log"; fail "past the field's range"; }
+[ "$(newonhand A-200)" = 99999.99 ] || fail "A-200 should be 99999.99"
+
 printf 'A-100\nC-500,1\n' > "$work/good.txt"
 "$program" --data "$work/data" scan "$work/good.txt" >/dev/null || fail "scans that all counted must exit 0"
 "$program" --data "$work/data" scan "$work/missing.txt" >/dev/null 2>&1 && fail "a missing file must fail"

@@ -71,10 +71,7 @@ class ScanCounter {
   std::vector<Scan> history_;
 };
 
-// New On Hand's decimal places.
-constexpr int kOnHandPlaces = 2;
-
-// The New On Hand a field of DECIMAL(7,2) can hold.
+// Whether PIDetail's New On Hand, as declared, can hold the value.
 bool FitsOnHand(const rt::Decimal& value);
 
 }  // namespace app

@@ -12,8 +12,7 @@
 // the list's font, zero-width columns hidden, a right border where the
 // format asks for one, a header line when the format has headers.
 
-#ifndef RUD_RUNTIME_QT_PAGED_LIST_H_
-#define RUD_RUNTIME_QT_PAGED_LIST_H_
+#pragma once
 
 #include <QPointer>
 #include <QScrollBar>
@@ -129,5 +128,3 @@ class PagedList : public QWidget {
 };
 
 }  // namespace rt
-
-#endif  // RUD_RUNTIME_QT_PAGED_LIST_H_
