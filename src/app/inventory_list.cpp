@@ -144,7 +144,7 @@ class ListController : public ProcedureWindow {
     for (int column : kReadOnlyColumns) list.SetColumnEditor(nullptr, column, 0);
     // Up and Down save the row and go on with the next one in the same column.
     list.ARROWACTION = kit::ActionFlagNextRow | kit::ActionFlagSameColumn;
-    list.DELETEACTION = kit::kRowDeleteAtOnce;
+    list.DELETEACTION = kit::RowDeleteAction::AtOnce;
     if (REQUEST != kit::ReqView) list.CHANGECONTROL = kChangeButton;
 
     OpenAtSavedPlace(run_.window);

@@ -71,10 +71,10 @@ class CountLineForm : public ProcedureWindow {
     if (r != kit::SevBenign) return r;
     FIRSTFIELD = PID::SKU;  // where a found item's details start
     PRIMARY = PIDetailRelations();
-    INSERTACTION = kit::kInsertThenNext;
-    CHANGEACTION = kit::kChangeThenClose;
-    DELETEACTION = kit::kDeleteAskFirst;
-    CANCELACTION = kit::kCancelOffersSave | kit::kCancelAsksFirst;
+    INSERTACTION = kit::InsertAction::ThenNext;
+    CHANGEACTION = kit::ChangeAction::ThenClose;
+    DELETEACTION = kit::DeleteAction::AskFirst;
+    CANCELACTION = kit::CancelAction::AskToSave;
     OKCONTROL = kCountLineOk;
     AddResponseButton(kCountLineCancel, kit::RespCancelled);
     RegisterBlankFieldError(AppErrors());
