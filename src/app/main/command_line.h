@@ -7,7 +7,7 @@
 namespace app {
 
 struct CommandLine {
-  enum class Mode { Desktop, DesktopScript, Headless, Import, Export, Demo, Scan, Report, Check, Rebuild,
+  enum class Mode { Desktop, DesktopScript, Headless, Import, Export, Demo, Scan, Report, Check, Rebuild, Serve,
                     Help, Version, Error };
   Mode mode = Mode::Desktop;
   std::string dataFolder;   // --data DIR; empty: the current folder
@@ -16,6 +16,8 @@ struct CommandLine {
   std::string script;       // --script FILE (on the desktop, or with --headless)
   std::string file;         // import/export FILE.csv, demo DIR, scan FILE, report FILE
   std::string lines = "differences";  // report --lines
+  std::string listen;       // serve --listen HOST:PORT; empty: 127.0.0.1:8471
+  std::string certFile, keyFile;  // serve --cert FILE --key FILE: HTTPS
   std::string error;        // why the command line was refused
 };
 
