@@ -42,10 +42,13 @@ button:disabled { opacity: .5; cursor: default; }
 .field { margin-bottom: 10px; }
 .row { display: flex; gap: 10px; align-items: flex-end; flex-wrap: wrap; }
 .row > .field { flex: 1 1 8rem; }
+.row > .field.qty { flex: 1 1 5rem; }
+.row > .field.mode { flex: 2 1 9rem; }
 .actions { display: flex; gap: 10px; flex-wrap: wrap; }
 .actions button { flex: 1 1 9rem; }
 #code { font-size: 1.4rem; }
-#message { min-height: 1.35em; margin: 8px 0 0; color: var(--bad); }
+#message { margin: 8px 0 0; color: var(--bad); }
+#message:empty { margin: 0; }
 #pair-message { min-height: 1.35em; margin: 8px 0 0; color: var(--bad); }
 #totals { font-weight: 600; margin: 0 0 8px; }
 #status { font-size: .95rem; color: var(--muted); white-space: nowrap; }
@@ -103,11 +106,11 @@ button:disabled { opacity: .5; cursor: default; }
         </div>
       </div>
       <div class="row">
-        <div class="field">
+        <div class="field qty">
           <label for="quantity">Quantity</label>
           <input id="quantity" name="quantity" inputmode="decimal" value="1">
         </div>
-        <div class="field">
+        <div class="field mode">
           <label for="mode">Scan</label>
           <select id="mode" name="mode">
             <option value="add" selected>Add to count</option>
