@@ -71,7 +71,7 @@ class ScanCounter {
   std::vector<Scan> history_;
 };
 
-// The New On Hand a field of DECIMAL(7,2) can hold.
+// Whether PIDetail's New On Hand, as declared, can hold the value.
 bool FitsOnHand(const rt::Decimal& value);
 
 }  // namespace app

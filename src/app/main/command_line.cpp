@@ -8,9 +8,9 @@ const char* UsageText() {
          "       rud-erez [--data DIR] --headless --script FILE\n"
          "                                                 run a scripted-user script without a screen\n"
          "       rud-erez [--data DIR] import FILE.csv     load count lines from CSV\n"
-         "       rud-erez [--data DIR] export FILE.csv     write every count line as CSV\n"
+         "       rud-erez [--data DIR] export FILE.csv|-   write every count line as CSV (-: standard output)\n"
          "       rud-erez [--data DIR] scan FILE           apply stored scans (code or code,quantity)\n"
-         "       rud-erez [--data DIR] report FILE.pdf|FILE.csv [--lines differences|uncounted|all]\n"
+         "       rud-erez [--data DIR] report FILE.pdf|FILE.csv|- [--lines differences|uncounted|all]\n"
          "                                                 write the count's variance report\n"
          "       rud-erez [--data DIR] serve [--listen HOST:PORT] [--cert FILE --key FILE]\n"
          "                                                 scan stations in the browser (default\n"
@@ -23,6 +23,7 @@ const char* UsageText() {
          "DIR holds the data files, the settings file Zimbrot.INI and the error log\n"
          "(default: the current folder; --user-data: $XDG_DATA_HOME/rud-erez, by\n"
          "default ~/.local/share/rud-erez, as the desktop menu's entry starts it).\n"
+         "Results go to standard output, failures and warnings to standard error.\n"
          "--database URI (or the environment variable RUD_DATABASE) keeps the data files\n"
          "on a PostgreSQL server instead, for counting with several stations; URI is a\n"
          "libpq connection string such as postgresql://user@host/dbname.  The settings\n"
@@ -33,6 +34,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine cl;
   bool headless = false;
   bool linesGiven = false;
+  bool dataGiven = false;
   auto fail = [&cl](std::string why) {
     cl.mode = CommandLine::Mode::Error;
     cl.error = std::move(why);
@@ -55,10 +57,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       const std::string* v = value("DIR");
       if (!v) return fail("--data needs a folder");
       cl.dataFolder = *v;
-      cl.userData = false;
+      dataGiven = true;
     } else if (a == "--user-data") {
       cl.userData = true;
-      cl.dataFolder.clear();
     } else if (a == "--database") {
       const std::string* v = value("--database");
       if (!v || v->empty()) return fail("--database needs a connection string");
@@ -113,6 +114,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   const bool serveOptions = !cl.listen.empty() || !cl.certFile.empty() || !cl.keyFile.empty();
   if (serveOptions && cl.mode != CommandLine::Mode::Serve) return fail("--listen, --cert and --key go with serve");
   if (cl.certFile.empty() != cl.keyFile.empty()) return fail("HTTPS needs both --cert FILE and --key FILE");
+  if (dataGiven && cl.userData) return fail("--data and --user-data both name the data folder; give one of them");
   if (headless) {
     if (cl.mode != CommandLine::Mode::Desktop) return fail("--headless runs the program, not " + cl.file);
     if (cl.script.empty()) return fail("--headless needs --script FILE");

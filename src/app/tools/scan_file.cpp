@@ -16,7 +16,7 @@ std::string Trim(const std::string& s) {
 
 }  // namespace
 
-int ApplyScans(std::istream& in, const std::string& name, std::ostream& log) {
+int ApplyScans(std::istream& in, const std::string& name, std::ostream& out, std::ostream& err) {
   DictionaryScope dictionary;
   ScanCounter counter;
   int bad = 0;  // lines that are no scan at all
@@ -30,28 +30,28 @@ int ApplyScans(std::istream& in, const std::string& name, std::ostream& log) {
       code = Trim(line.substr(0, comma));
       std::optional<rt::Decimal> q = rt::Decimal::Parse(Trim(line.substr(comma + 1)));
       if (!q) {
-        log << name << ":" << number << ": " << code << ": not counted: the quantity is not a number\n";
+        err << name << ":" << number << ": " << code << ": not counted: the quantity is not a number\n";
         ++bad;
         continue;
       }
       quantity = *q;
     }
     Scan scan = counter.Apply(code, quantity, true);
-    if (!scan.Counted()) log << name << ":" << number << ": " << scan.code << ": not counted: " << scan.reason << "\n";
+    if (!scan.Counted()) err << name << ":" << number << ": " << scan.code << ": not counted: " << scan.reason << "\n";
   }
-  log << "scan: " << counter.ScanCount() + bad << (counter.ScanCount() + bad == 1 ? " scan, " : " scans, ")
+  out << "scan: " << counter.ScanCount() + bad << (counter.ScanCount() + bad == 1 ? " scan, " : " scans, ")
       << counter.LinesCounted() << (counter.LinesCounted() == 1 ? " line counted, " : " lines counted, ")
       << counter.NotCounted() + bad << " not counted\n";
   return counter.NotCounted() + bad == 0 ? 0 : 1;
 }
 
-int RunScan(const std::string& path, std::ostream& log) {
+int RunScan(const std::string& path, std::ostream& out, std::ostream& err) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    log << "scan: " << path << " cannot be read\n";
+    err << "scan: " << path << " cannot be read\n";
     return 1;
   }
-  return ApplyScans(in, path, log);
+  return ApplyScans(in, path, out, err);
 }
 
 }  // namespace app::tools

@@ -37,8 +37,7 @@
 // picture (Picture::valid() false) formats every value as the raw value and
 // deformats display text unchanged, so nothing is ever hidden or lost.
 
-#ifndef RUD_RUNTIME_UI_FORMAT_PICTURE_H_
-#define RUD_RUNTIME_UI_FORMAT_PICTURE_H_
+#pragma once
 
 #include <string>
 #include <string_view>
@@ -86,5 +85,3 @@ struct Picture {
 std::string FormatWithPicture(std::string_view picture, std::string_view value);
 
 }  // namespace rt
-
-#endif  // RUD_RUNTIME_UI_FORMAT_PICTURE_H_
