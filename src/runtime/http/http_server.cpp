@@ -6,6 +6,7 @@
 
 #include <QAbstractHttpServer>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QHttpServerRequest>
@@ -24,6 +25,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <vector>
 
 namespace rt::http {
 
@@ -91,9 +93,31 @@ class QtServer final : public QAbstractHttpServer {
       pending_.erase(found);
       if (pending.socket && pending.socket->state() == QAbstractSocket::ConnectedState) {
         Write(*pending.responder, response);
+        pending.socket->flush();
       }
     }
     Done();
+  }
+
+  // Lets every connection send what it holds, then closes it: an answer
+  // handed to a connection must reach the client before the server goes.
+  void CloseConnections(std::chrono::milliseconds timeout) {
+    std::vector<QPointer<QTcpSocket>> open;
+    for (QTcpSocket* socket : watched_) open.emplace_back(socket);
+    for (const QPointer<QTcpSocket>& socket : open) {
+      if (socket) socket->disconnectFromHost();
+    }
+    QElapsedTimer waited;
+    waited.start();
+    auto anyOpen = [&] {
+      for (const QPointer<QTcpSocket>& socket : open) {
+        if (socket && socket->state() != QAbstractSocket::UnconnectedState) return true;
+      }
+      return false;
+    };
+    while (anyOpen() && waited.elapsed() < timeout.count()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
   }
 
   // Requests whose connection closed: their responders go now, while the
@@ -201,7 +225,10 @@ class ServerHandle final : public Server {
       std::lock_guard<std::mutex> lock(shared_->mu);
       shared_->target = nullptr;
     }
-    OnLoopThread([server = server_] { delete server; });
+    OnLoopThread([server = server_] {
+      server->CloseConnections(std::chrono::seconds(5));
+      delete server;
+    });
   }
 
   int Port() const override { return port_; }
