@@ -15,6 +15,7 @@
 #include "errors/message_numbers.h"
 #include "runtime/core/error_state.h"
 #include "runtime/core/system.h"
+#include "runtime/storage/database.h"
 #include "data/use_type.h"
 #include "runtime/storage/file.h"
 
@@ -39,16 +40,19 @@ bool SameNoCase(std::string_view a, std::string_view b) {
 std::string FieldText(rt::File& f, int field) { return Trim(f.Field(field).Text()); }
 
 // The sort numbers of the lines whose `field` is `code`, read along `key`
-// (a case-insensitive key on that field).
-std::vector<int32_t> LinesWhere(rt::File& f, int key, int field, const std::string& code) {
-  std::vector<int32_t> lines;
+// (a case-insensitive key on that field).  False when the lines cannot be
+// read; the reason is in the runtime's error state.
+bool LinesWhere(rt::File& f, int key, int field, const std::string& code, std::vector<int32_t>* lines) {
   f.Clear();
   f.Field(field).SetText(code);
-  if (f.SetFromRecord(key) != 0) return lines;
-  while (f.Next() == 0 && SameNoCase(FieldText(f, field), code)) {
-    lines.push_back(static_cast<int32_t>(f.Field(PID::SORTNUMBER).Number().ToInt()));
+  if (f.SetFromRecord(key) != 0) return false;
+  for (;;) {
+    const int read = f.Next();
+    if (read == rt::ErrNoMoreRecords) return true;
+    if (read != 0) return false;
+    if (!SameNoCase(FieldText(f, field), code)) return true;
+    lines->push_back(static_cast<int32_t>(f.Field(PID::SORTNUMBER).Number().ToInt()));
   }
-  return lines;
 }
 
 // Silences the reporter while a write may be tried again: a refusal the
@@ -76,12 +80,21 @@ rt::Decimal TakenBack(const rt::Decimal& now, const Scan& scan) {
   return scan.add ? now - scan.quantity : scan.before;
 }
 
+// How a write ended: empty `failure` when it was made.
+struct Written {
+  std::string failure;
+  bool lost = false;     // the database server went away before the write: nothing was written
+  bool unknown = false;  // it went during COMMIT and could not be asked whether the write was made
+};
+
 // Why a write that the counter gives up on did not count, from the message
-// it met and the runtime code under it.
-std::string Refusal(int message, int code) {
-  if (code == rt::ErrRecordHeld) return "the count lines are locked by another station";
-  if (message == kit::kMsgRecordChangedByOther) return "other stations kept changing the line";
-  return "the line could not be written";
+// it met and the runtime's and the driver's codes under it.
+Written Refusal(int message, int code, const std::string& fileCode) {
+  if (rt::OutcomeUnknown(fileCode)) return {"outcome unknown: look at the line", false, true};
+  if (rt::ConnectionLost(fileCode)) return {"the connection to the database server was lost", true, false};
+  if (code == rt::ErrRecordHeld) return {"the count lines are locked by another station"};
+  if (message == kit::kMsgRecordChangedByOther) return {"other stations kept changing the line"};
+  return {"the line could not be written"};
 }
 
 // Reads line `scan.sortNumber` and writes `change` of it in one
@@ -92,16 +105,16 @@ std::string Refusal(int message, int code) {
 // the two; that is tried again on a fresh read, after a random pause, for
 // a bounded time.  A lock another station holds longer than the
 // transaction waits is reported at once.  `undo` puts Scan In and New Date
-// back as they were.  Answers an empty text on success, else why it failed.
-std::string Write(Scan& scan, Change change, bool undo) {
+// back as they were.
+Written Write(Scan& scan, Change change, bool undo) {
   PIDetailFileAccess* access = PIDetailAccess();
   PIDetailRelationLinks* relations = PIDetailRelations();
-  if (access == nullptr || relations == nullptr) return "the count lines are not open";
+  if (access == nullptr || relations == nullptr) return {"the count lines are not open"};
   if (access->OpenFile() != kit::SevBenign || access->ClaimFile(kit::UseBorrow) != kit::SevBenign) {
-    return "the count lines cannot be opened";
+    return {"the count lines cannot be opened"};
   }
   rt::File& f = *access->FILE;
-  std::string failure;
+  Written failure;
   rt::Decimal next;
   const auto make = [&]() -> kit::Severity {
     f.Clear();
@@ -109,14 +122,15 @@ std::string Write(Scan& scan, Change change, bool undo) {
     // Without the watch, a write over another station's change would pass.
     if (f.Watch() != 0 || access->TryGetByKey(PID::PISORTKEY) != kit::SevBenign) {
       const int code = rt::ErrorCodeNow();
-      failure = code == rt::ErrNoRecord || code == rt::ErrNoMoreRecords ? "the line is no longer on the count list"
-                                                                        : Refusal(0, code);
+      failure = code == rt::ErrNoRecord || code == rt::ErrNoMoreRecords
+                    ? Written{"the line is no longer on the count list"}
+                    : Refusal(0, code, rt::FileErrorCodeNow());
       return kit::SevNotify;
     }
     const rt::Decimal now = f.Field(PID::NEWONHAND).Number();
     next = change(now, scan);
     if (!FitsOnHand(next)) {
-      failure = "New On Hand would be " + next.ToString() + ", more than the line can hold";
+      failure.failure = "New On Hand would be " + next.ToString() + ", more than the line can hold";
       return kit::SevNotify;
     }
     if (!undo) {
@@ -134,7 +148,7 @@ std::string Write(Scan& scan, Change change, bool undo) {
   const auto deadline = std::chrono::steady_clock::now() + ScanCounter::kRetryFor;
   std::minstd_rand jitter(std::random_device{}());
   for (int attempt = 1;; ++attempt) {
-    failure.clear();
+    failure = {};
     kit::Severity written;
     {
       QuietErrors quiet(AppErrors());
@@ -144,9 +158,10 @@ std::string Write(Scan& scan, Change change, bool undo) {
       scan.after = next;
       break;
     }
-    if (!failure.empty()) break;  // the line as read does not take the scan
+    if (!failure.failure.empty()) break;  // the line as read does not take the scan
     const int error = access->LASTERROR;
     const int code = AppErrors().CapturedErrorCode();
+    const std::string fileCode = AppErrors().CapturedFileErrorCode();
     if (error == kit::kMsgRecordChangedByOther && std::chrono::steady_clock::now() < deadline) {
       // Stations that met each other would meet again in step.
       const int most = std::min(50, 2 * attempt);
@@ -156,7 +171,7 @@ std::string Write(Scan& scan, Change change, bool undo) {
     // Now the counter gives up, so the user hears of it as of any other
     // refused write.
     access->ReportLastError();
-    failure = Refusal(error, code);
+    failure = Refusal(error, code, fileCode);
     break;
   }
   access->CloseFile();
@@ -189,17 +204,25 @@ Scan ScanCounter::Apply(std::string_view code, const rt::Decimal& quantity, bool
   scan.time = rt::Clock();
 
   std::vector<int32_t> lines;
+  bool read = false;
+  std::string readFailure;
   if (PIDetailFileAccess* access = PIDetailAccess();
       access != nullptr && access->OpenFile() == kit::SevBenign) {
     // The file opens lazily, on the first operation that needs it.
     access->ClaimFile(kit::UseBorrow);
     rt::File& f = *access->FILE;
-    lines = LinesWhere(f, PID::PISKUKEY, PID::SKU, scan.code);
-    if (lines.empty()) lines = LinesWhere(f, PID::PIPARTKEY, PID::PARTNUMBER, scan.code);
+    read = LinesWhere(f, PID::PISKUKEY, PID::SKU, scan.code, &lines) &&
+           (!lines.empty() || LinesWhere(f, PID::PIPARTKEY, PID::PARTNUMBER, scan.code, &lines));
+    if (!read) readFailure = rt::FileErrorCodeNow();
     access->CloseFile();
   }
   scan.matches = static_cast<int>(lines.size());
-  if (quantity.Normalized().Places() > PIDetail().Layout().Field(PID::NEWONHAND)->places) {
+  if (!read) {
+    // Not knowing what is on the list is no reason to say it is not there.
+    scan.result = Scan::Result::Refused;
+    scan.lost = rt::ConnectionLost(readFailure);
+    scan.reason = scan.lost ? "the connection to the database server was lost" : "the count lines cannot be read";
+  } else if (quantity.Normalized().Places() > PIDetail().Layout().Field(PID::NEWONHAND)->places) {
     // Rounded, it would count another quantity than the one given.
     scan.result = Scan::Result::Refused;
     scan.reason = "the quantity has more decimals than New On Hand holds";
@@ -211,8 +234,12 @@ Scan ScanCounter::Apply(std::string_view code, const rt::Decimal& quantity, bool
     scan.reason = "matches " + std::to_string(lines.size()) + " lines";
   } else {
     scan.sortNumber = lines.front();
-    scan.reason = Write(scan, Counted, false);
-    scan.result = scan.reason.empty() ? Scan::Result::Counted : Scan::Result::Refused;
+    const Written written = Write(scan, Counted, false);
+    scan.reason = written.failure;
+    scan.lost = written.lost;
+    scan.result = written.unknown          ? Scan::Result::Unknown
+                  : written.failure.empty() ? Scan::Result::Counted
+                                            : Scan::Result::Refused;
   }
   history_.push_back(scan);
   return scan;
@@ -227,7 +254,7 @@ bool ScanCounter::UndoLast(Scan* undone) {
   for (auto it = history_.rbegin(); it != history_.rend(); ++it) {
     if (!it->Counted() || it->undone) continue;
     Scan attempt = *it;
-    const std::string failure = Write(attempt, TakenBack, true);
+    const std::string failure = Write(attempt, TakenBack, true).failure;
     if (failure.empty()) {
       it->undone = true;
       it->after = attempt.after;
@@ -254,11 +281,21 @@ int ScanCounter::NotCounted() const {
                                         [](const Scan& s) { return !s.Counted(); }));
 }
 
+int ScanCounter::OutcomeUnknown() const {
+  return static_cast<int>(std::count_if(history_.begin(), history_.end(),
+                                        [](const Scan& s) { return s.result == Scan::Result::Unknown; }));
+}
+
 std::string ScanCounter::Totals() const {
-  const int n = ScanCount();
-  return std::to_string(n) + (n == 1 ? " scan, " : " scans, ") + std::to_string(LinesCounted()) +
-         (LinesCounted() == 1 ? " line counted, " : " lines counted, ") +
-         std::to_string(NotCounted()) + " not counted";
+  return TotalsText(ScanCount(), LinesCounted(), NotCounted() - OutcomeUnknown(), OutcomeUnknown());
+}
+
+std::string TotalsText(int scans, int lines, int notCounted, int unknown) {
+  std::string s = std::to_string(scans) + (scans == 1 ? " scan, " : " scans, ") + std::to_string(lines) +
+                  (lines == 1 ? " line counted, " : " lines counted, ") + std::to_string(notCounted) +
+                  " not counted";
+  if (unknown > 0) s += ", " + std::to_string(unknown) + " outcome unknown";
+  return s;
 }
 
 }  // namespace app

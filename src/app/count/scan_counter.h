@@ -33,7 +33,10 @@
 namespace app {
 
 struct Scan {
-  enum class Result { Counted, NotOnList, Ambiguous, Refused };
+  // Unknown: the connection to the database server went during the
+  // write's COMMIT and the server could not be asked how it ended; the
+  // line tells.
+  enum class Result { Counted, NotOnList, Ambiguous, Refused, Unknown };
   Result result = Result::NotOnList;
   std::string code;              // as scanned, blanks trimmed
   rt::Decimal quantity;          // added, or set
@@ -48,6 +51,9 @@ struct Scan {
   std::string scannedBefore;     // Scan In before the scan
   int32_t dateBefore = 0;        // New Date before the scan
   bool undone = false;
+  // Refused because the database server could not be reached: nothing was
+  // written, and the same scan may be tried again once it answers.
+  bool lost = false;
 
   bool Counted() const { return result == Result::Counted; }
 };
@@ -67,13 +73,17 @@ class ScanCounter {
   const std::vector<Scan>& History() const { return history_; }  // oldest first
   int ScanCount() const { return static_cast<int>(history_.size()); }
   int LinesCounted() const;  // distinct lines with a counted scan standing
-  int NotCounted() const;    // scans that did not count
-  // "N scans, M lines counted, K not counted"
+  int NotCounted() const;    // scans that did not count (or may not have)
+  int OutcomeUnknown() const;  // of them, those whose outcome is not known
+  // "N scans, M lines counted, K not counted[, U outcome unknown]"
   std::string Totals() const;
 
  private:
   std::vector<Scan> history_;
 };
+
+// The totals as Totals() words them; `notCounted` leaves out the unknown.
+std::string TotalsText(int scans, int lines, int notCounted, int unknown);
 
 // Whether PIDetail's New On Hand, as declared, can hold the value.
 bool FitsOnHand(const rt::Decimal& value);

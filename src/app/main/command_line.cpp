@@ -9,7 +9,9 @@ const char* UsageText() {
          "                                                 run a scripted-user script without a screen\n"
          "       rud-erez [--data DIR] import FILE.csv     load count lines from CSV\n"
          "       rud-erez [--data DIR] export FILE.csv|-   write every count line as CSV (-: standard output)\n"
-         "       rud-erez [--data DIR] scan FILE           apply stored scans (code or code,quantity)\n"
+         "       rud-erez [--data DIR] scan FILE [--wait SECONDS]\n"
+         "                                                 apply stored scans (code or code,quantity);\n"
+         "                                                 a lost database server is waited for (30 s)\n"
          "       rud-erez [--data DIR] report FILE.pdf|FILE.csv|- [--lines differences|uncounted|all]\n"
          "                                                 write the count's variance report\n"
          "       rud-erez [--data DIR] serve [--listen HOST:PORT] [--cert FILE --key FILE]\n"
@@ -41,6 +43,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine cl;
   bool headless = false;
   bool settingGiven = false;
+  bool waitGiven = false;
   bool dataGiven = false;
   auto fail = [&cl](std::string why) {
     cl.mode = CommandLine::Mode::Error;
@@ -125,6 +128,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       const std::string* v = value("FILE");
       if (!v || v->empty()) return fail(a + " needs a PEM file");
       (a == "--cert" ? cl.certFile : cl.keyFile) = *v;
+    } else if (a == "--wait") {
+      const std::string* v = value("SECONDS");
+      if (!v || v->empty() || v->size() > 5 || v->find_first_not_of("0123456789") != std::string::npos) {
+        return fail("--wait needs a number of seconds");
+      }
+      cl.waitSeconds = std::stoi(*v);
+      waitGiven = true;
     } else if (a == "--lines") {
       const std::string* v = value("WHICH");
       if (!v) return fail("--lines needs which lines");
@@ -147,6 +157,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   } else if (!cl.lines.empty()) {
     return fail("--lines goes with report or review");
   }
+  if (waitGiven && cl.mode != CommandLine::Mode::Scan) return fail("--wait goes with scan");
   if (settingGiven && cl.mode != CommandLine::Mode::Settings) {
     return fail("--quantity-tolerance, --percent-tolerance, --value-tolerance and --blind go with settings");
   }

@@ -22,6 +22,7 @@ struct CommandLine {
   std::optional<bool> blind;  // settings --blind on|off
   std::string listen;       // serve --listen HOST:PORT; empty: 127.0.0.1:8471
   std::string certFile, keyFile;  // serve --cert FILE --key FILE: HTTPS
+  int waitSeconds = 30;     // scan --wait N: how long a lost database server is waited for
   std::string error;        // why the command line was refused
 };
 

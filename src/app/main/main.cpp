@@ -263,7 +263,7 @@ int RunTool(const app::CommandLine& cl) {
     if (mode == Mode::Demo) status = app::tools::RunDemo(file, std::cout, std::cerr);
     if (mode == Mode::Check) status = app::tools::RunCheck(std::cout, std::cerr);
     if (mode == Mode::Rebuild) status = app::tools::RunRebuild(std::cout, std::cerr);
-    if (mode == Mode::Scan) status = app::tools::RunScan(file, std::cout, std::cerr);
+    if (mode == Mode::Scan) status = app::tools::RunScan(file, std::cout, std::cerr, std::chrono::seconds(cl.waitSeconds));
     if (mode == Mode::Review) {
       app::count::ReviewLines lines = app::count::ReviewLines::Outside;
       app::count::ParseReviewLines(cl.lines, &lines);
@@ -401,10 +401,11 @@ int main(int argc, char** argv) {
     rt::SetDataFolder(cl.dataFolder);
   }
   // Keyed files on a database server: refuse at once, in one line, when it
-  // cannot be reached, rather than with a dialog per file.
+  // cannot be reached, rather than with a dialog per file.  A scan run
+  // waits for it instead, and says which lines it could not scan.
   if (!database.empty()) {
     rt::UseDatabase(database);
-    if (rt::CheckDatabase() != rt::ErrNone) {
+    if (cl.mode != Mode::Scan && rt::CheckDatabase() != rt::ErrNone) {
       std::fprintf(stderr, "rud-erez: %s\n", std::string(rt::FileErrorTextNow()).c_str());
       return 1;
     }

@@ -1,9 +1,17 @@
 #include "app/tools/scan_file.h"
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <optional>
+#include <set>
+#include <thread>
+#include <vector>
 
 #include "app/count/scan_counter.h"
 #include "app/tools/dictionary_scope.h"
+#include "runtime/core/error_state.h"
+#include "runtime/storage/database.h"
 #include "runtime/ui/format/picture.h"
 
 namespace app::tools {
@@ -19,15 +27,49 @@ std::string Trim(const std::string& s) {
 // is told as such, not as no number.
 const rt::Picture kQuantity = rt::Picture::Parse("@n-_40.2");
 
+// Opens the count lines once for the whole run, so that no scan opens
+// them again: a failed open would end the run through the fatal message
+// of a window, without its summary.
+bool OpenForRun(kit::FileAccess& access) {
+  const uint8_t lazy = access.LAZYOPEN;
+  access.LAZYOPEN = 0;  // TryOpenFile then opens now, reporting nothing
+  const bool opened = access.TryOpenFile() == kit::SevBenign;
+  access.LAZYOPEN = lazy;
+  return opened;
+}
+
+// Waits up to `wait` for the database server to answer again.
+bool ServerBack(std::chrono::seconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    if (rt::CheckDatabase() == rt::ErrNone) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+}
+
 }  // namespace
 
-int ApplyScans(std::istream& in, const std::string& name, std::ostream& out, std::ostream& err) {
+int ApplyScans(std::istream& in, const std::string& name, std::ostream& out, std::ostream& err,
+               std::chrono::seconds wait) {
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(Trim(line));
+  const long last = static_cast<long>(lines.size());
+
   DictionaryScope dictionary;
   ScanCounter counter;
-  int bad = 0;  // lines that are no scan at all
-  std::string line;
-  for (long number = 1; std::getline(in, line); ++number) {
-    line = Trim(line);
+  int scans = 0, notCounted = 0, unknown = 0;
+  std::set<int32_t> counted;  // the lines counted
+  long stoppedAt = 0;
+  std::string stopReason;
+  bool open = OpenForRun(dictionary.Access());
+  if (!open && rt::OnDatabaseServer() && ServerBack(wait)) open = OpenForRun(dictionary.Access());
+  if (!open) {
+    stoppedAt = 1;
+    stopReason = "the count lines cannot be opened";
+  }
+  for (long number = 1; open && number <= last; ++number) {
+    const std::string& line = lines[number - 1];
     if (line.empty() || line[0] == '#') continue;
     std::string code = line;
     rt::Decimal quantity = rt::Decimal::FromInt(1);
@@ -40,27 +82,47 @@ int ApplyScans(std::istream& in, const std::string& name, std::ostream& out, std
       std::optional<rt::Decimal> q = readable ? rt::Decimal::Parse(text) : std::nullopt;
       if (!q) {
         err << name << ":" << number << ": " << code << ": not counted: the quantity is not a number\n";
-        ++bad;
+        ++scans;
+        ++notCounted;
         continue;
       }
       quantity = *q;
     }
     Scan scan = counter.Apply(code, quantity, true);
-    if (!scan.Counted()) err << name << ":" << number << ": " << scan.code << ": not counted: " << scan.reason << "\n";
+    // Nothing was written while the server was away: the same scan goes
+    // again once it answers, or the run stops here.
+    while (scan.lost && ServerBack(wait)) scan = counter.Apply(code, quantity, true);
+    if (scan.lost) {
+      stoppedAt = number;
+      stopReason = scan.reason;
+      break;
+    }
+    ++scans;
+    if (scan.Counted()) {
+      counted.insert(scan.sortNumber);
+    } else if (scan.result == Scan::Result::Unknown) {
+      ++unknown;
+      err << name << ":" << number << ": " << scan.code << ": " << scan.reason << " (SKU " << scan.sku << ")\n";
+    } else {
+      ++notCounted;
+      err << name << ":" << number << ": " << scan.code << ": not counted: " << scan.reason << "\n";
+    }
   }
-  out << "scan: " << counter.ScanCount() + bad << (counter.ScanCount() + bad == 1 ? " scan, " : " scans, ")
-      << counter.LinesCounted() << (counter.LinesCounted() == 1 ? " line counted, " : " lines counted, ")
-      << counter.NotCounted() + bad << " not counted\n";
-  return counter.NotCounted() + bad == 0 ? 0 : 1;
+  if (stoppedAt != 0) {
+    err << "scan: stopped at line " << stoppedAt << ": lines " << stoppedAt << " to " << std::max(stoppedAt, last)
+        << " were not scanned (" << stopReason << ")\n";
+  }
+  out << "scan: " << TotalsText(scans, static_cast<int>(counted.size()), notCounted, unknown) << "\n";
+  return notCounted + unknown == 0 && stoppedAt == 0 ? 0 : 1;
 }
 
-int RunScan(const std::string& path, std::ostream& out, std::ostream& err) {
+int RunScan(const std::string& path, std::ostream& out, std::ostream& err, std::chrono::seconds wait) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     err << "scan: " << path << " cannot be read\n";
     return 1;
   }
-  return ApplyScans(in, path, out, err);
+  return ApplyScans(in, path, out, err, wait);
 }
 
 }  // namespace app::tools

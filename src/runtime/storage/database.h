@@ -20,4 +20,12 @@ std::string DatabaseLabel();
 // a one-line reason in the thread's error state (FileErrorTextNow()).
 int CheckDatabase();
 
+// What a driver's own code of a failure (FILEERRORCODE) says of the
+// connection to the database server.  ConnectionLost: it went, or could not
+// be made; the operation did nothing and the next one connects again.
+// OutcomeUnknown: it went while a COMMIT was under way and the server could
+// not be asked afterwards whether the transaction was saved.
+bool ConnectionLost(std::string_view fileErrorCode);
+bool OutcomeUnknown(std::string_view fileErrorCode);
+
 }  // namespace rt

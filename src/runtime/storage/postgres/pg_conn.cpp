@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "runtime/core/error_state.h"
 #include "runtime/core/per_thread.h"
@@ -61,6 +63,14 @@ std::string DatabaseLabel() {
   s += host.empty() ? " on the local server" : " on " + host;
   if (!port.empty()) s += " port " + port;
   return s;
+}
+
+// SQLSTATE class 08 is the connection's; 57P01 to 57P03 a server shutting
+// down or starting.  08007 is "transaction resolution unknown".
+bool OutcomeUnknown(std::string_view code) { return code == "08007"; }
+
+bool ConnectionLost(std::string_view code) {
+  return (code.substr(0, 2) == "08" && code != "08007") || code == "57P01" || code == "57P02" || code == "57P03";
 }
 
 int CheckDatabase() {
@@ -318,9 +328,59 @@ int Conn::LockTimeout(int ms, std::string_view label) {
   return code;
 }
 
-uint64_t Conn::Begin() {
+uint64_t Conn::Begin(std::string xid) {
+  xid_ = std::move(xid);
+  txnPid_ = pg_ ? PQbackendPID(pg_) : 0;
   txn_ = ++nextTxn_;
   return txn_;
+}
+
+// A COMMIT whose answer never came may have been carried out or not; a
+// report either way could be false, and whoever acts on a false "not
+// saved" counts twice.  The server remembers how each transaction ended
+// (pg_xact_status), so ask it on a new connection.  One still running is
+// the old session, which the server has not yet seen go: end it, then
+// ask again.
+int Conn::CommitOutcome(std::string_view label) {
+  const uint64_t txn = endedTxn_;
+  const int code = AskCommitOutcome(label);
+  // The transaction's other files hear the same at their COMMIT.
+  if (endedTxn_ == txn) endedCode_ = code;
+  return code;
+}
+
+int Conn::AskCommitOutcome(std::string_view label) {
+  const std::string xid = xid_;
+  const int pid = txnPid_;
+  const std::string what = "The connection to the database server was lost during COMMIT on " + std::string(label);
+  auto unknown = [&] {
+    return FailWith(ErrDriver, "08007", what + ", and the server could not be asked how the transaction ended: "
+                                             "whether the change was saved is not known (look at the record)");
+  };
+  if (xid.empty()) return unknown();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    if (Ready(label, "connecting again to") == ErrNone) {
+      SqlValue x = xid;
+      Result r;
+      if (Run("SELECT pg_xact_status($1::xid8)", {{&x}}, &r, label, "asking the outcome of the commit on") == ErrNone &&
+          r.Rows() == 1) {
+        const std::string status = r.Text(0, 0);
+        if (status == "committed") {
+          ClearError();
+          return ErrNone;
+        }
+        if (status == "aborted") {
+          return FailWith(ErrDriver, "08006", what + "; the server rolled the transaction back and nothing of it was saved");
+        }
+        if (status != "in progress") return unknown();
+        SqlValue p = static_cast<int64_t>(pid);
+        Run("SELECT pg_terminate_backend($1::int)", {{&p}}, nullptr, label, "ending the lost session of");
+      }
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return unknown();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
 }
 
 void Conn::Ended(int code) {

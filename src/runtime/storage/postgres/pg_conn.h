@@ -83,7 +83,13 @@ class Conn {
   // or rollback after the first reports how it ended.
   bool InTransaction() const { return txn_ != 0; }
   uint64_t TransactionId() const { return txn_; }
-  uint64_t Begin();                   // after BEGIN succeeded
+  uint64_t Begin(std::string xid = {});  // after BEGIN succeeded; `xid` the server's id of it
+  // After the connection was lost during COMMIT: connects again (waiting
+  // a few seconds for a server that restarts) and asks the server how the
+  // transaction ended.  ErrNone when it committed; otherwise the code with
+  // the reason in the error state: rolled back, or (file code 08007) not
+  // known because the server could not be asked.
+  int CommitOutcome(std::string_view label);
   void Ended(int code);               // after COMMIT or ROLLBACK
   int Outcome(uint64_t txn) const;    // code of a transaction that ended
 
@@ -102,6 +108,7 @@ class Conn {
   Conn() = default;
   // Moves what the server sent meanwhile into changed_ (bounded by the tables).
   void TakeNotifications();
+  int AskCommitOutcome(std::string_view label);
   void Drop();
 
   PGconn* pg_ = nullptr;
@@ -115,6 +122,8 @@ class Conn {
   std::string schema_;
   std::set<std::string> changed_;  // one entry per table, however often
   uint64_t txn_ = 0, nextTxn_ = 0;
+  std::string xid_;  // the server's id of the open transaction ("" when not known)
+  int txnPid_ = 0;   // the server process that runs it
   uint64_t endedTxn_ = 0;
   int endedCode_ = 0;
   // Scratch for parameters.

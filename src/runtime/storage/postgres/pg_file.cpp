@@ -775,8 +775,12 @@ int PgFile::Begin(int timeoutMs) {
     sql += "SET LOCAL lock_timeout = " + std::to_string(std::max(1, timeoutMs)) + "; LOCK TABLE " + table_ +
            " IN SHARE ROW EXCLUSIVE MODE";
   }
-  if (!sql.empty()) code = c.Simple(sql, label_, "starting a transaction on");
-  if (code == ErrNone && starting) c.Begin();
+  // The transaction's id tells later how it ended, should the answer to
+  // its COMMIT be lost.
+  if (starting) sql += "; SELECT pg_current_xact_id()::text";
+  Result began;
+  if (!sql.empty()) code = c.Simple(sql, label_, "starting a transaction on", &began);
+  if (code == ErrNone && starting) c.Begin(began.Rows() == 1 ? began.Text(0, 0) : std::string());
   if (code != ErrNone) {
     if (c.raw() && PQtransactionStatus(c.raw()) != PQTRANS_IDLE) {
       std::string fileCode(FileErrorCodeNow()), text(FileErrorTextNow());
@@ -809,7 +813,8 @@ int PgFile::Commit() {
   }
   Result r;
   int code = c.Simple("COMMIT", label_, "committing the transaction on", &r);
-  if (code == ErrNone && std::strcmp(PQcmdStatus(r.get()), "COMMIT") != 0) {
+  if (code != ErrNone && !c.raw()) code = c.CommitOutcome(label_);  // the connection went: committed or not?
+  if (code == ErrNone && r.get() && std::strcmp(PQcmdStatus(r.get()), "COMMIT") != 0) {
     code = FailWith(ErrDriver, "rolled back", "Error committing the transaction on " + label_ +
                                                   ": the server rolled the transaction back; nothing of it was saved");
   }
