@@ -35,6 +35,11 @@ grep -q "^$work/edge.txt:2: A-200: not counted: New On Hand would be 100000" "$w
 printf 'A-100\nC-500,1\n' > "$work/good.txt"
 "$program" --data "$work/data" scan "$work/good.txt" >/dev/null || fail "scans that all counted must exit 0"
 "$program" --data "$work/data" scan "$work/missing.txt" >/dev/null 2>&1 && fail "a missing file must fail"
+"$program" --data "$work/data" scan "$work/good.txt" --wait 5 >/dev/null || fail "--wait SECONDS goes with scan"
+"$program" --data "$work/data" scan "$work/good.txt" --wait soon 2>"$work/err" && fail "--wait soon must be refused"
+grep -q -- "--wait needs a number of seconds" "$work/err" || fail "--wait soon: $(cat "$work/err")"
+"$program" --data "$work/data" export - --wait 5 >/dev/null 2>"$work/err" && fail "--wait without scan must be refused"
+grep -q -- "--wait goes with scan" "$work/err" || fail "--wait without scan: $(cat "$work/err")"
 
 # Two stations, one item.
 for i in $(seq 500); do echo B-300; done > "$work/burst.txt"
