@@ -128,8 +128,7 @@ int TakeLock(const FileDecl& decl, const std::string& path, int mode, bool wait,
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return FailWith(ErrAccessDenied, std::strerror(errno),
                               "The data file " + Label(decl, path) + " could not be opened: " + std::strerror(errno));
-  int share = mode & 0xF0;
-  bool exclusive = share == 0x10 || share == 0x20;
+  const bool exclusive = OpenExcludesOthers(mode);
   if (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | (wait ? 0 : LOCK_NB)) != 0) {
     ::close(fd);
     return FailWith(ErrAccessDenied, "locked",
@@ -304,7 +303,7 @@ class KeyedFileDriver final : public Driver {
 
   int Open(const FileDecl& decl, int mode, std::unique_ptr<DriverFile>* out) override {
     std::string path = PathOf(decl);
-    bool write = (mode & 3) != 0;
+    bool write = OpenWrites(mode);
     if (!Exists(path)) {
       return FailWith(ErrNotFound, "ENOENT", "The data file " + Label(decl, path) + " does not exist");
     }
@@ -369,7 +368,7 @@ class KeyedFileDriver final : public Driver {
     std::string path = PathOf(decl);
     int fd = -1;
     if (Exists(path)) {
-      int code = TakeLock(decl, path, 0x12, false, &fd);
+      int code = TakeLock(decl, path, OpenExclusive, false, &fd);
       if (code != ErrNone) return code;
     }
     std::string tmp;
@@ -437,7 +436,7 @@ class KeyedFileDriver final : public Driver {
     int code = CheckHeader(decl, path);
     if (code != ErrNone) return code;
     int fd = -1;
-    code = TakeLock(decl, path, 0x12, false, &fd);
+    code = TakeLock(decl, path, OpenExclusive, false, &fd);
     if (code != ErrNone) return code;
     std::string tmp;
     sqlite3* db = nullptr;
