@@ -185,8 +185,11 @@ TEST_F(CountHistoryTest, AFailureAtAnyStepLeavesNeitherLineNorEntry) {
       {"history COMMIT", true, rt::OpCommit},  {"line LOGOUT", false, rt::OpLogout},
       {"line PUT", false, rt::OpPut},          {"line COMMIT", false, rt::OpCommit},
   };
+  // The first save of a process runs the repair, which would take the
+  // first injected failure for itself.
   int value = 10;
-  size_t entries = 0;
+  ASSERT_EQ(SetOnHand(1, std::to_string(value).c_str()), SevBenign);
+  size_t entries = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string before = StoredOnHand(1);
