@@ -6,12 +6,14 @@
 #include <QIcon>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <filesystem>
@@ -293,11 +295,29 @@ int RunReportTool(int argc, char** argv, const app::CommandLine& cl) {
   return runtime != 0 ? runtime : status;
 }
 
+// Every user of the machine can read a process's arguments (ps,
+// /proc/PID/cmdline), so a password given with --database is taken out of
+// them at once; the program keeps its own copy to connect with.
+void HidePasswordInArguments(char** argv, const app::CommandLine& cl) {
+  if (cl.databaseArgument == 0) return;
+  bool had = false;
+  std::string shown = rt::WithoutPassword(cl.database, &had);
+  if (!had) return;
+  char* arg = argv[cl.databaseArgument];
+  size_t length = std::strlen(arg);
+  std::memcpy(arg, shown.data(), std::min(length, shown.size()));
+  std::memset(arg + std::min(length, shown.size()), 0, length - std::min(length, shown.size()));
+  std::fprintf(stderr,
+               "rud-erez: warning: the connection string given with --database holds a password, which other "
+               "users could read while the program runs; put it in ~/.pgpass, PGPASSFILE or PGPASSWORD instead\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   app::CommandLine cl = app::ParseCommandLine(args);
+  HidePasswordInArguments(argv, cl);
   using Mode = app::CommandLine::Mode;
   switch (cl.mode) {
     case Mode::Help:
