@@ -2,6 +2,7 @@
 // by default, the headless one for scripts without a screen), the data
 // folder, and runs the start-up; its exit status is the program's.
 #include <QApplication>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMetaObject>
@@ -95,6 +96,13 @@ QIcon ProgramIcon() {
   return icon;
 }
 
+// Ends the event loop of this process's Qt application from any thread.
+// Only QCoreApplication is named: the report's PDF runs on a
+// QGuiApplication, which the QApplication that qApp stands for is not.
+void QuitEventLoop() {
+  QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+}
+
 class DesktopApplication {
  public:
   DesktopApplication(int& argc, char** argv) {
@@ -125,7 +133,7 @@ int RunDesktop(int argc, char** argv) {
   auto presenter = rt::QtPresenter::Install();
   app::ProgramParts parts = Parts();
   parts.host.run = [&] { application.Exec(); };
-  parts.host.quit = [] { QMetaObject::invokeMethod(qApp, [] { qApp->quit(); }, Qt::QueuedConnection); };
+  parts.host.quit = [] { QuitEventLoop(); };
   int status = app::RunProgram(std::move(parts));
   presenter->Shutdown();
   return status;
@@ -215,7 +223,7 @@ int RunDesktopScript(int argc, char** argv, const std::string& scriptFile) {
       }
       RunScript(screen, scriptFile, text, end, options);
       done = true;
-      QMetaObject::invokeMethod(qApp, [] { qApp->quit(); }, Qt::QueuedConnection);
+      QuitEventLoop();
     });
     while (!done) application.Exec();
     runner.join();
@@ -289,7 +297,7 @@ int RunReportTool(int argc, char** argv, const app::CommandLine& cl) {
   parts.mainProcedure = [&] { status = app::tools::RunReport(cl.file, lines, std::cout); };
   if (pdf) {
     parts.host.run = [&] { application->exec(); };
-    parts.host.quit = [] { QMetaObject::invokeMethod(qApp, [] { qApp->quit(); }, Qt::QueuedConnection); };
+    parts.host.quit = [] { QuitEventLoop(); };
   }
   int runtime = app::RunProgram(std::move(parts));
   return runtime != 0 ? runtime : status;
