@@ -51,12 +51,17 @@ for given in "$a password=Sekret-77" "$a password='Sekret-77 \\'x'" \
   exec 3<>"$work/scans"
   "$program" --database "$given" --data "$work/four" scan "$work/scans" >"$work/out" 2>"$work/err" 3>&- &
   pid=$!
+  # Until the exec, the shell's own copy of the pipe shows in the child.
+  reading() {
+    [ "$(readlink /proc/$pid/exe)" = "$(readlink -f "$program")" ] &&
+      ls -l /proc/$pid/fd 2>/dev/null | grep -q "$work/scans"
+  }
   for _ in $(seq 600); do
-    ls -l /proc/$pid/fd 2>/dev/null | grep -q "$work/scans" && break
+    reading && break
     kill -0 $pid 2>/dev/null || break
     sleep 0.1
   done
-  ls -l /proc/$pid/fd 2>/dev/null | grep -q "$work/scans" || fail "the scan did not start ($given): $(cat "$work/err")"
+  reading || fail "the scan did not start ($given): $(cat "$work/err")"
   tr '\0' ' ' < /proc/$pid/cmdline > "$work/cmdline"
   exec 3>&-
   wait $pid || fail "the scan failed ($given): $(cat "$work/err")"
