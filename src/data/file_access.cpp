@@ -79,7 +79,7 @@ void FileAccess::Setup(rt::File* file, ErrorReporter* reporter) {
   FIELDS = std::make_unique<std::vector<FieldDescription>>();
   current_ = nullptr;
   SKIPHELDRECORDS = 0;
-  OPENMODE = 0x42;
+  OPENMODE = rt::OpenReadWrite | rt::DenyNone;
   CREATE = 1;
   LOCKRECOVER = 10;
   PRIMARYKEY = 0;
@@ -199,8 +199,8 @@ Severity FileAccess::PhysicalOpen(bool report) {
         AUTOINCDONE = 0;
         return SevBenign;
       case rt::ErrAccessDenied:
-        if ((OPENMODE & 0x03) == 0) return FailOpen(kMsgFileOpenError, report);
-        OPENMODE &= 0xF0;  // read-only from now on
+        if (!rt::OpenWrites(OPENMODE)) return FailOpen(kMsgFileOpenError, report);
+        OPENMODE &= rt::OpenSharingMask;  // read-only from now on
         ReportError(kMsgAccessDeniedReadOnly);
         continue;
       case rt::ErrNotFound:

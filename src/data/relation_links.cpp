@@ -124,18 +124,20 @@ void RelationLinks::SetFastScan(bool on, int scope) {
   if (ME && ME->IsOpen() && ME->FILE) ME->FILE->Send(on ? "QUICKSCAN=on" : "QUICKSCAN=off");
   if (scope == 0) return;
   int32_t& pass = RelationPass();
-  if (!(scope & 0x80)) {
+  if (!(scope & kFastScanNested)) {
     ++pass;
-    scope |= 0x80;
+    scope |= kFastScanNested;
   } else if (LASTTOUCHED == pass) {
     return;
   }
   LASTTOUCHED = pass;
   EnsureRelations();
   if (!RELATIONS) return;
-  int choose = scope & 0x7F;
+  const int choose = scope & kFastScanChoice;
   for (auto& rel : *RELATIONS) {
-    bool chosen = choose == 1 ? rel.HISKEY == 0 : choose == 2 ? rel.HISKEY != 0 : true;
+    const bool chosen = choose == kFastScanWithoutHisKey ? rel.HISKEY == 0
+                        : choose == kFastScanWithHisKey  ? rel.HISKEY != 0
+                                                         : true;
     if (chosen) rel.FILE->SetFastScan(on, scope);
   }
 }

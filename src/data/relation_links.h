@@ -35,6 +35,14 @@ class RelationLinks;
 
 enum Rule : uint8_t { RuleNone = 0, RuleClear = 1, RuleRestrict = 2, RuleCascade = 3 };
 
+// SetFastScan's scope: 0 this file only; otherwise the low seven bits
+// choose the related files it reaches and the high bit marks the calls it
+// makes on them, so a file met twice in one walk is switched once.
+inline constexpr int kFastScanWithoutHisKey = 1;  // relations with no HISKEY
+inline constexpr int kFastScanWithHisKey = 2;     // relations with a HISKEY; any other: all
+inline constexpr int kFastScanChoice = 0x7F;
+inline constexpr int kFastScanNested = 0x80;
+
 struct Relation {
   RelationLinks* FILE = nullptr;  // the related file's relations
   std::unique_ptr<BufferedFieldPairList> FIELDS;  // linking pairs: left this file, right the related one

@@ -10,12 +10,16 @@
 namespace kit {
 namespace {
 
+// ClearKeyFields' last component for "all after the linking ones": beyond
+// any key's, since it stops at the key's last.
+constexpr int kLastKeyComponent = 22;
+
 bool Active(uint8_t rule) { return rule == RuleClear || rule == RuleRestrict || rule == RuleCascade; }
 
 // Positions `me` on the first record whose linking fields (the right side
 // of `pairs`) hold the values now in its buffer.
 void SeekLinked(FileAccess& me, int key, const BufferedFieldPairList& pairs) {
-  me.ClearKeyFields(key, static_cast<int>(pairs.Count()) + 1, 22, false);
+  me.ClearKeyFields(key, static_cast<int>(pairs.Count()) + 1, kLastKeyComponent, false);
   me.FILE->SetFromRecord(key);
 }
 

@@ -146,6 +146,10 @@ class ErrorReporter {
   int16_t GetMsgStyle();
   void SetMsgStyle(int16_t value);
 
+  // Writes one stamped line to the error log whether or not messages are
+  // logged: for what the program tells once, without a message box.
+  void LogLine(std::string_view text);
+
   // A snapshot of the history, oldest first (the history list shows it).
   std::vector<HistoryEntry> HistoryRows();
   CriticalSectionLock& Lock() { return *CRITSECT; }

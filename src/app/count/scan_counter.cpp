@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <set>
+#include <vector>
 
 #include "app/startup.h"
 #include "dictionary/pidetail.h"
@@ -136,7 +137,18 @@ std::string Write(Scan& scan, Change change, bool undo) {
 }  // namespace
 
 bool FitsOnHand(const rt::Decimal& value) {
-  static const rt::Decimal kMost = *rt::Decimal::Parse("99999.99");
+  // The most the field holds as PIDetail declares it, either way.
+  static const rt::Decimal kMost = [] {
+    const rt::FieldDesc& declared = *PIDetail().Layout().Field(PID::NEWONHAND);
+    rt::FieldDesc d;
+    d.type = declared.type;
+    d.size = declared.size;
+    d.places = declared.places;
+    std::vector<std::byte> scratch(d.size);
+    rt::AnyRef most(scratch.data(), d);
+    most.Clear(rt::ClearTo::Highest);
+    return most.Number();
+  }();
   return value <= kMost && value >= -kMost;
 }
 
@@ -158,7 +170,11 @@ Scan ScanCounter::Apply(std::string_view code, const rt::Decimal& quantity, bool
     access->CloseFile();
   }
   scan.matches = static_cast<int>(lines.size());
-  if (scan.code.empty() || lines.empty()) {
+  if (quantity.Normalized().Places() > PIDetail().Layout().Field(PID::NEWONHAND)->places) {
+    // Rounded, it would count another quantity than the one given.
+    scan.result = Scan::Result::Refused;
+    scan.reason = "the quantity has more decimals than New On Hand holds";
+  } else if (scan.code.empty() || lines.empty()) {
     scan.result = Scan::Result::NotOnList;
     scan.reason = "not on the count list";
   } else if (lines.size() > 1) {

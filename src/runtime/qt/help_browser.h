@@ -6,8 +6,7 @@
 // Search for Help On... offers a search field whose results list every
 // page that holds all the words typed.
 
-#ifndef RUD_RUNTIME_QT_HELP_BROWSER_H_
-#define RUD_RUNTIME_QT_HELP_BROWSER_H_
+#pragma once
 
 #include <QDir>
 #include <QLineEdit>
@@ -46,5 +45,3 @@ class HelpBrowser : public QWidget {
 };
 
 }  // namespace rt
-
-#endif  // RUD_RUNTIME_QT_HELP_BROWSER_H_

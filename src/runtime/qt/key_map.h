@@ -5,8 +5,7 @@
 // 0x400 for Alt.  Keys the runtime has no number for map to 0 and are not
 // reported.
 
-#ifndef RUD_RUNTIME_QT_KEY_MAP_H_
-#define RUD_RUNTIME_QT_KEY_MAP_H_
+#pragma once
 
 #include <Qt>
 
@@ -29,5 +28,3 @@ int QtKeyOf(int runtimeKey);
 Qt::KeyboardModifiers QtModifiersOf(int keyCode);
 
 }  // namespace rt
-
-#endif  // RUD_RUNTIME_QT_KEY_MAP_H_

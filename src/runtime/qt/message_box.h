@@ -3,8 +3,7 @@
 // presenter opens it window-modal and answers when it finishes), so tests
 // can build one, press a button and read the answer without a nested loop.
 
-#ifndef RUD_RUNTIME_QT_MESSAGE_BOX_H_
-#define RUD_RUNTIME_QT_MESSAGE_BOX_H_
+#pragma once
 
 #include <QMessageBox>
 
@@ -32,5 +31,3 @@ int MessageAnswer(const QMessageBox& box, const MessageBoxRequest& request);
 int ShownButtons(int buttons);
 
 }  // namespace rt
-
-#endif  // RUD_RUNTIME_QT_MESSAGE_BOX_H_

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "runtime/qt/paged_list_accessible.h"
 #include "runtime/qt/runtime_look.h"
 #include "runtime/qt/window_font.h"
 
@@ -50,6 +51,8 @@ int ListRowHeight(const QFont& font) { return QFontMetrics(font).height() + kRow
 int ListHeaderHeight(const QFont& font) { return QFontMetrics(font).height() + kHeaderPadding; }
 
 PagedList::PagedList(QWidget* parent) : QWidget(parent), state_(EmptyList()) {
+  static const bool accessible = (InstallPagedListAccessibility(), true);
+  (void)accessible;
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
   scrollBar_ = new QScrollBar(Qt::Vertical, this);
@@ -71,6 +74,7 @@ void PagedList::SetState(std::shared_ptr<const ListState> state) {
   const bool columnsChanged = !state || state->columns != state_->columns ||
                               state->hasHeaders != state_->hasHeaders ||
                               state->vscroll != state_->vscroll;
+  std::shared_ptr<const ListState> before = std::move(state_);
   state_ = state ? std::move(state) : EmptyList();
   scrollBar_->setVisible(state_->vscroll);
   if (!scrollBar_->isSliderDown()) {
@@ -83,6 +87,7 @@ void PagedList::SetState(std::shared_ptr<const ListState> state) {
     PlaceOverlays();
     update();
   }
+  AnnounceListChange(this, *before);
 }
 
 void PagedList::PlaceOverCell(QWidget* widget, long row, int column) {
@@ -152,6 +157,11 @@ void PagedList::PlaceOverlays() {
       continue;
     }
     o.widget->setGeometry(cell);
+    // A screen reader names a cell's editor by what it edits: the column
+    // and the row's first cell (its key), "New On Hand, S-001".
+    const QString name = QString::fromStdString(state_->columns[o.column - 1].header + ", " +
+                                                CellText(static_cast<int>(screenRow), 1));
+    if (o.widget->accessibleName() != name) o.widget->setAccessibleName(name);
     o.widget->raise();
     o.widget->show();
   }
@@ -165,6 +175,25 @@ Qt::Alignment PagedList::ColumnAlignment(int column) const {
 int PagedList::ColumnIndent(int column) const {
   if (column < 1 || column > static_cast<int>(state_->columns.size())) return 0;
   return DialogUnitsToPixelsX(state_->columns[column - 1].indent, DialogMetrics(font()));
+}
+
+int PagedList::ShownRows() const {
+  return std::min(static_cast<int>(state_->rows.size()), VisibleRows());
+}
+
+std::string PagedList::CellText(int screenRow, int column) const {
+  if (screenRow < 1 || screenRow > static_cast<int>(state_->rows.size()) || column < 1) return {};
+  const std::vector<std::string>& cells = state_->rows[screenRow - 1].cells;
+  if (column > static_cast<int>(cells.size())) return {};
+  const std::string& value = cells[column - 1];
+  const size_t begin = value.find_first_not_of(' ');
+  if (begin == std::string::npos) return {};
+  return value.substr(begin, value.find_last_not_of(' ') - begin + 1);
+}
+
+bool PagedList::ColumnShown(int column) const {
+  return column >= 1 && column <= static_cast<int>(state_->columns.size()) &&
+         state_->columns[column - 1].width > 0;
 }
 
 int PagedList::HighlightedScreenRow() const {
@@ -311,6 +340,7 @@ void PagedList::changeEvent(QEvent* event) {
 void PagedList::focusInEvent(QFocusEvent* event) {
   update();
   QWidget::focusInEvent(event);
+  AnnounceListFocus(this);
 }
 
 void PagedList::focusOutEvent(QFocusEvent* event) {

@@ -12,8 +12,7 @@
 // the list's font, zero-width columns hidden, a right border where the
 // format asks for one, a header line when the format has headers.
 
-#ifndef RUD_RUNTIME_QT_PAGED_LIST_H_
-#define RUD_RUNTIME_QT_PAGED_LIST_H_
+#pragma once
 
 #include <QPointer>
 #include <QScrollBar>
@@ -21,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "runtime/ui/format/geometry.h"
@@ -68,6 +68,15 @@ class PagedList : public QWidget {
 
   // 1-based screen row of the highlighted row; 0 when it is not shown.
   int HighlightedScreenRow() const;
+  // The rows shown: those of the page the list has room for.
+  int ShownRows() const;
+  // The text of a cell as the list holds it (trimmed as shown), for a
+  // 1-based screen row and column, whatever the column's width; empty for
+  // a cell the list does not have.  What the desktop script runner and
+  // screen readers read.
+  std::string CellText(int screenRow, int column) const;
+  // Whether a column has room on the screen (width 0 hides it).
+  bool ColumnShown(int column) const;
   // How a column's text sits in its cells: the horizontal alignment and the
   // indent from the side it is aligned to, in pixels.  Left and 0 for a
   // column the list does not have.
@@ -129,5 +138,3 @@ class PagedList : public QWidget {
 };
 
 }  // namespace rt
-
-#endif  // RUD_RUNTIME_QT_PAGED_LIST_H_

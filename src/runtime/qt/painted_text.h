@@ -3,8 +3,7 @@
 // recording device that keeps every piece of text with the point it was
 // drawn at (the start of its baseline, in the widget's pixels).
 
-#ifndef RUD_RUNTIME_QT_PAINTED_TEXT_H_
-#define RUD_RUNTIME_QT_PAINTED_TEXT_H_
+#pragma once
 
 #include <QPointF>
 #include <QString>
@@ -30,5 +29,3 @@ QString JoinedText(std::vector<const PaintedText*> pieces);
 std::vector<PaintedText> PaintedTextOf(QWidget* widget);
 
 }  // namespace rt
-
-#endif  // RUD_RUNTIME_QT_PAINTED_TEXT_H_

@@ -3,8 +3,7 @@
 // are greyed, check items show their mark; every item that POPUP can
 // report carries its number in its action's data.
 
-#ifndef RUD_RUNTIME_QT_POPUP_MENU_H_
-#define RUD_RUNTIME_QT_POPUP_MENU_H_
+#pragma once
 
 #include <QAction>
 #include <QMenu>
@@ -23,5 +22,3 @@ int PopupNumberOf(const QAction* action);
 QAction* FindPopupAction(QMenu* menu, int number);
 
 }  // namespace rt
-
-#endif  // RUD_RUNTIME_QT_POPUP_MENU_H_

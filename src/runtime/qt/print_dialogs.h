@@ -2,8 +2,7 @@
 // dialog, PDF written at once, and the file dialog for a name to save as.
 // On the GUI thread; each shows its dialog and returns, and answers the
 // reply when the user is done.
-#ifndef RUD_RUNTIME_QT_PRINT_DIALOGS_H_
-#define RUD_RUNTIME_QT_PRINT_DIALOGS_H_
+#pragma once
 
 #include <memory>
 
@@ -17,5 +16,3 @@ void ShowPrintDialog(const PrintRequest& request, std::shared_ptr<ModalReply> re
 void ShowSaveFileDialog(const FileDialogRequest& request, std::shared_ptr<ModalReply> reply, QWidget* over);
 
 }  // namespace rt
-
-#endif  // RUD_RUNTIME_QT_PRINT_DIALOGS_H_

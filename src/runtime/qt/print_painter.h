@@ -1,8 +1,7 @@
 // Paints the runtime's page data (print/page_data.h) with a QPainter: the
 // one painter behind print preview, the printer and PDF, so all three
 // show the same pages.
-#ifndef RUD_RUNTIME_QT_PRINT_PAINTER_H_
-#define RUD_RUNTIME_QT_PRINT_PAINTER_H_
+#pragma once
 
 #include <memory>
 #include <string>
@@ -42,5 +41,3 @@ std::unique_ptr<print::PageSink> NewPdfSink(const std::string& path);
 void InstallPdfSink();
 
 }  // namespace rt
-
-#endif  // RUD_RUNTIME_QT_PRINT_PAINTER_H_

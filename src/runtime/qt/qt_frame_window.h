@@ -5,8 +5,7 @@
 // Menu items that carry a standard action are performed here and never
 // reach the program; every other item is reported through itemChosen.
 
-#ifndef RUD_RUNTIME_QT_QT_FRAME_WINDOW_H_
-#define RUD_RUNTIME_QT_QT_FRAME_WINDOW_H_
+#pragma once
 
 #include <QMainWindow>
 #include <QMdiArea>
@@ -89,5 +88,3 @@ class QtFrameWindow : public QMainWindow {
 };
 
 }  // namespace rt
-
-#endif  // RUD_RUNTIME_QT_QT_FRAME_WINDOW_H_

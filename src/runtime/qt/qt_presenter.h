@@ -19,8 +19,7 @@
 // message box or popup of a thread is up, or a modal window of it is open,
 // the thread's other windows take no input.
 
-#ifndef RUD_RUNTIME_QT_QT_PRESENTER_H_
-#define RUD_RUNTIME_QT_QT_PRESENTER_H_
+#pragma once
 
 #include <QString>
 
@@ -111,5 +110,3 @@ class QtPresenter : public Presenter {
 };
 
 }  // namespace rt
-
-#endif  // RUD_RUNTIME_QT_QT_PRESENTER_H_

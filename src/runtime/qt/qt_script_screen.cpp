@@ -30,7 +30,6 @@
 
 #include "runtime/core/idle.h"
 #include "runtime/qt/key_map.h"
-#include "runtime/qt/painted_text.h"
 #include "runtime/qt/paged_list.h"
 #include "runtime/qt/popup_menu.h"
 #include "runtime/qt/qt_frame_window.h"
@@ -348,23 +347,12 @@ std::vector<std::vector<std::string>> QtScriptScreen::ListCells(int window, int 
     QtWindow* w = Find(window);
     auto* pl = w ? qobject_cast<PagedList*>(w->Control(list)) : nullptr;
     if (pl == nullptr || !pl->isVisible()) return rows;
-    // The rows the list paints: as many as it holds and has room for.
-    const int shown = std::min<int>(static_cast<int>(pl->State().rows.size()), pl->VisibleRows());
+    // The list's own rows, as many as it has room for, every column
+    // whatever its width: what its accessible table gives screen readers.
     const int columns = static_cast<int>(pl->State().columns.size());
-    const std::vector<PaintedText> painted = PaintedTextOf(pl);
-    for (int r = 1; r <= shown; ++r) {
+    for (int r = 1; r <= pl->ShownRows(); ++r) {
       std::vector<std::string> cells;
-      for (int c = 1; c <= columns; ++c) {
-        const QRect cell = pl->CellRect(r, c);
-        std::vector<const PaintedText*> in;
-        for (const PaintedText& t : painted) {
-          if (!cell.isNull() && t.at.x() >= cell.left() && t.at.x() < cell.right() + 1 &&
-              t.at.y() > cell.top() && t.at.y() <= cell.bottom() + 1) {
-            in.push_back(&t);
-          }
-        }
-        cells.push_back(Text(JoinedText(in)));
-      }
+      for (int c = 1; c <= columns; ++c) cells.push_back(pl->CellText(r, c));
       rows.push_back(std::move(cells));
     }
     return rows;

@@ -19,8 +19,7 @@
 //   rt::QtScriptScreen screen(*presenter);
 //   ... on a thread of its own: rt::ScriptRunner(screen).RunText(text);
 
-#ifndef RUD_RUNTIME_QT_QT_SCRIPT_SCREEN_H_
-#define RUD_RUNTIME_QT_QT_SCRIPT_SCREEN_H_
+#pragma once
 
 #include <QPoint>
 
@@ -125,5 +124,3 @@ class QtScriptScreen : public ScriptScreen {
 };
 
 }  // namespace rt
-
-#endif  // RUD_RUNTIME_QT_QT_SCRIPT_SCREEN_H_

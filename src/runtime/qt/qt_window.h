@@ -11,8 +11,7 @@
 // window of its own.  The controls sit on a surface widget in every case,
 // placed in dialog units of the window's font.
 
-#ifndef RUD_RUNTIME_QT_QT_WINDOW_H_
-#define RUD_RUNTIME_QT_QT_WINDOW_H_
+#pragma once
 
 #include <QMdiSubWindow>
 #include <QObject>
@@ -149,5 +148,3 @@ class QtWindow : public QObject {
 };
 
 }  // namespace rt
-
-#endif  // RUD_RUNTIME_QT_QT_WINDOW_H_

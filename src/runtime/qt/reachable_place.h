@@ -1,8 +1,7 @@
 // Where a window opening inside the frame's area goes so that the user can
 // reach all of it: its OK and Cancel must not open below the visible part
 // of the area, to be found only by scrolling.
-#ifndef RUD_RUNTIME_QT_REACHABLE_PLACE_H_
-#define RUD_RUNTIME_QT_REACHABLE_PLACE_H_
+#pragma once
 
 #include <QPoint>
 #include <QRect>
@@ -18,5 +17,3 @@ namespace rt {
 QPoint ReachablePlace(const QRect& window, const QRect& visible, bool placedByProgram);
 
 }  // namespace rt
-
-#endif  // RUD_RUNTIME_QT_REACHABLE_PLACE_H_

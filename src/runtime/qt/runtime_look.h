@@ -2,8 +2,7 @@
 // (4 bytes FF 01 nn 7F), colour values (an RGB value 0x00BBGGRR, or a system
 // colour 0x800000nn) and the standard button codes of a message box.
 
-#ifndef RUD_RUNTIME_QT_RUNTIME_LOOK_H_
-#define RUD_RUNTIME_QT_RUNTIME_LOOK_H_
+#pragma once
 
 #include <QColor>
 #include <QIcon>
@@ -48,5 +47,3 @@ QMessageBox::StandardButton StandardButtonOf(int code);
 int ButtonCodeOf(QMessageBox::StandardButton button);
 
 }  // namespace rt
-
-#endif  // RUD_RUNTIME_QT_RUNTIME_LOOK_H_

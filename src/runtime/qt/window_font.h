@@ -6,8 +6,7 @@
 // closest one it has, and the units follow the font actually used, so the
 // window keeps its shape relative to its text.
 
-#ifndef RUD_RUNTIME_QT_WINDOW_FONT_H_
-#define RUD_RUNTIME_QT_WINDOW_FONT_H_
+#pragma once
 
 #include <QFont>
 #include <QPoint>
@@ -36,5 +35,3 @@ QSize PixelSizeToDialog(const QSize& pixels, const FontMetrics& font);
 QPoint PixelPointToDialog(const QPoint& pixels, const FontMetrics& font);
 
 }  // namespace rt
-
-#endif  // RUD_RUNTIME_QT_WINDOW_FONT_H_

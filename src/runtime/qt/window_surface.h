@@ -3,8 +3,7 @@
 // then see the window as large as its definition makes it, not as the empty
 // widget Qt would assume.
 
-#ifndef RUD_RUNTIME_QT_WINDOW_SURFACE_H_
-#define RUD_RUNTIME_QT_WINDOW_SURFACE_H_
+#pragma once
 
 #include <QSize>
 #include <QWidget>
@@ -29,5 +28,3 @@ class WindowSurface : public QWidget {
 };
 
 }  // namespace rt
-
-#endif  // RUD_RUNTIME_QT_WINDOW_SURFACE_H_

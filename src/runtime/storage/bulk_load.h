@@ -4,7 +4,7 @@
 // place of the empty one only when Finish succeeds: until then the file
 // stays empty, and a failure, an abandoned load or a crash leaves it so
 // (never half loaded).  While the load runs the file is claimed
-// exclusively, so other stations cannot open it (error 5, in use); a file
+// exclusively, so other stations cannot open it (ErrAccessDenied); a file
 // that another station has open is refused at the start and should be
 // written record by record instead.  Unique keys are checked row by row;
 // the other keys are built once, at the end, which is what makes the load
@@ -13,7 +13,7 @@
 //
 //   std::unique_ptr<BulkLoad> load;
 //   if (BulkLoad::Start(file, &load) == ErrNone) {
-//     ... fill file's buffer; load->Add() ... (40: duplicate, skip the row)
+//     ... fill file's buffer; load->Add() ... (ErrDuplicateKey: skip the row)
 //     load->Finish();
 //   }
 #pragma once
@@ -29,13 +29,14 @@ class File;
 
 class BulkLoad {
  public:
-  // `file` is this thread's instance, closed.  Answers 80 when its driver
-  // has no bulk path or the file holds records, 5 when another station has
-  // it open, 52 when the instance is open.
+  // `file` is this thread's instance, closed.  Answers ErrNotSupported when
+  // its driver has no bulk path or the file holds records, ErrAccessDenied
+  // when another station has it open, ErrAlreadyOpen when the instance is.
   static int Start(File& file, std::unique_ptr<BulkLoad>* out);
 
-  // Writes the instance's record buffer, blobs and null flags.  40: a
-  // unique key would be duplicated and nothing of the row was written.
+  // Writes the instance's record buffer, blobs and null flags.
+  // ErrDuplicateKey: a unique key would be duplicated and nothing of the
+  // row was written.
   // Any other failure ends the load (Finish then fails too).
   int Add();
   // The keys, then the records in place.  `keyBuilt` hears after each key.

@@ -18,6 +18,25 @@
 
 namespace rt {
 
+// Open modes (OPEN's second argument): the access in the low two bits, the
+// sharing in the high four; a mode is one of each, or'ed.
+inline constexpr int OpenReadOnly = 0x00;
+inline constexpr int OpenReadWrite = 0x02;
+inline constexpr int DenyAll = 0x10;
+inline constexpr int DenyWrite = 0x20;
+inline constexpr int DenyNone = 0x40;
+inline constexpr int OpenAccessMask = 0x03;
+inline constexpr int OpenSharingMask = 0xF0;
+// A file a bulk load or a key rebuild has to itself.
+inline constexpr int OpenExclusive = OpenReadWrite | DenyAll;
+
+inline bool OpenWrites(int mode) { return (mode & OpenAccessMask) != OpenReadOnly; }
+// Deny-all and deny-write opens exclude other opens; the others share.
+inline bool OpenExcludesOthers(int mode) {
+  const int share = mode & OpenSharingMask;
+  return share == DenyAll || share == DenyWrite;
+}
+
 // The instance's record buffer, blob contents and null flags, as a driver
 // reads and writes them.
 struct RecordImage {
@@ -60,8 +79,8 @@ class DriverCursor {
   virtual int SetFrom(const RecordImage& image, int components) = 0;
   // NEXT and PREVIOUS both read the row at `position` first.
   virtual int Reset(std::string_view position) = 0;
-  virtual int Next(RecordImage& image) = 0;      // 33 past the end
-  virtual int Previous(RecordImage& image) = 0;  // 33 before the start
+  virtual int Next(RecordImage& image) = 0;      // ErrNoMoreRecords past the end
+  virtual int Previous(RecordImage& image) = 0;  // ErrNoMoreRecords before the start
   // The last row read, in this cursor's order; "" when none.
   virtual std::string Position() const = 0;
   // Ends any read-ahead; the next read seeks afresh.
@@ -135,10 +154,10 @@ struct FileCheck {
 };
 
 // Many records loaded into an empty file in one go (an import); see
-// bulk_load.h for the promises.  Add answers 40, writing nothing of the
-// row, when it would duplicate a unique key; any other failure ends the
-// load.  Destroyed without a successful Finish, the load is abandoned and
-// the file stays as it was.
+// bulk_load.h for the promises.  Add answers ErrDuplicateKey, writing
+// nothing of the row, when it would duplicate a unique key; any other
+// failure ends the load.  Destroyed without a successful Finish, the load
+// is abandoned and the file stays as it was.
 class DriverBulkLoad {
  public:
   virtual ~DriverBulkLoad() = default;
@@ -151,8 +170,7 @@ class DriverBulkLoad {
 class Driver {
  public:
   virtual ~Driver() = default;
-  // `mode`: low two bits access (0 read-only, 2 read/write), high four bits
-  // sharing (0x10 deny all, 0x20 deny write, 0x40 deny none).
+  // `mode`: an access and a sharing (OpenReadWrite | DenyNone, above).
   virtual int Open(const FileDecl& decl, int mode, std::unique_ptr<DriverFile>* out) = 0;
   // An empty file; an existing one is emptied.
   virtual int Create(const FileDecl& decl) = 0;
@@ -164,8 +182,8 @@ class Driver {
   // Reads the whole file and checks it; the file may be open elsewhere.
   virtual int Check(const FileDecl& decl, FileCheck* out);
   // Starts a bulk load into the file, which must be empty (or missing) and
-  // open nowhere: 80 when the driver has none or the file holds records,
-  // 5 when another station has it open.
+  // open nowhere: ErrNotSupported when the driver has none or the file
+  // holds records, ErrAccessDenied when another station has it open.
   virtual int BulkLoad(const FileDecl& decl, std::unique_ptr<DriverBulkLoad>* out);
 };
 

@@ -29,12 +29,6 @@
 
 namespace rt {
 
-inline constexpr int OpenReadOnly = 0x00;
-inline constexpr int OpenReadWrite = 0x02;
-inline constexpr int DenyAll = 0x10;
-inline constexpr int DenyWrite = 0x20;
-inline constexpr int DenyNone = 0x40;
-
 class File {
  public:
   explicit File(const FileDecl& decl);  // FileDecl::Instance makes them
@@ -48,8 +42,8 @@ class File {
   size_t RecordSize() const { return record_.size(); }
   AnyRef Field(int number);  // a null reference when out of range
 
-  // Opening.  Mode: access in the low two bits (0 read-only, 2 read/write),
-  // sharing in the high four (0x10 deny all, 0x20 deny write, 0x40 none).
+  // Opening.  Mode: an access and a sharing (the Open... and Deny...
+  // constants of driver.h).
   int Open(int mode = OpenReadWrite | DenyNone);
   int Close();
   int Create();  // a new, empty file (an existing one is emptied)
@@ -88,7 +82,9 @@ class File {
   // answers for a key that allows duplicates.  Key 0: any unique key.
   bool Duplicate(int key = 0);
 
-  int Watch();  // the next read arms it; a later PUT fails with 89 if moved
+  // The next read arms it; a later PUT fails with ErrChangedByOther when
+  // another station changed the record meanwhile.
+  int Watch();
   int Buffer(int pageSize, int behind = 0, int ahead = 0, int timeout = 0);
   int Flush();
   // Driver commands: "Recover=n" (seconds to wait for a lock), and
@@ -155,7 +151,7 @@ int File::Run(int op, Body&& body, bool byView, DriverParams* params) {
 }
 
 // Checks the file of `decl` (which need not be open): which records and
-// keys are whole.  80 for a driver that cannot check.
+// keys are whole.  ErrNotSupported for a driver that cannot check.
 int CheckFile(const FileDecl& decl, FileCheck* out);
 
 // Is there a file of that name (resolved against the data folder)?

@@ -110,7 +110,7 @@ class FileCallback {
   virtual ~FileCallback() = default;
   // Before the operation.  `errorCode` and `errorText` start as "0" and "";
   // answering false skips the operation, which then fails with the code in
-  // `errorCode` (80 when it is not a non-zero number) and `errorText`.
+  // `errorCode` (ErrNotSupported when it is not a non-zero number) and `errorText`.
   virtual bool BeforeDriverCall(int op, const DriverParams& params, std::string& errorCode,
                                 std::string& errorText) = 0;
   // After the operation, with its result code (decimal text) and ERROR()

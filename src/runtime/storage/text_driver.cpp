@@ -198,7 +198,7 @@ class TextFileDriver final : public Driver {
   }
   int Open(const FileDecl& decl, int mode, std::unique_ptr<DriverFile>* out) override {
     std::string path = PathOf(decl);
-    bool write = (mode & 3) != 0;
+    bool write = OpenWrites(mode);
     // A log written through a symbolic link would append to whatever the
     // link's maker chose; such a file is only ever read.
     int fd = ::open(path.c_str(), (write ? O_RDWR | O_APPEND | O_NOFOLLOW : O_RDONLY) | O_CLOEXEC);

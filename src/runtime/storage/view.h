@@ -60,7 +60,7 @@ class View {
   int SetProperty(int prop, std::string_view value);
   File* ViewFile(int n) { return n == 1 ? &primary_ : nullptr; }
 
-  int Open(int mode = 0x22);  // the primary must be open; 52 when open
+  int Open(int mode = OpenReadWrite | DenyWrite);  // the primary must be open; ErrAlreadyOpen when open
   int Close();
   bool IsOpen() const { return open_; }
 

@@ -242,8 +242,7 @@ TEST(ScriptParser, BadLinesStopTheParseNamingTheLine) {
 
 // The example in the format's documentation must stay a valid script.
 TEST(ScriptParser, TheDocumentedExampleParses) {
-  std::string here = __FILE__;
-  std::string doc = here.substr(0, here.rfind("tests/runtime/ui/")) + "docs/scripted-user.md";
+  std::string doc = std::string(RUD_DOCS_DIR) + "/scripted-user.md";
   std::ifstream in(doc);
   ASSERT_TRUE(in) << doc;
   std::stringstream text;

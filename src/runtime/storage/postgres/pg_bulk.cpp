@@ -25,7 +25,7 @@ class PgBulkLoad final : public DriverBulkLoad {
 
   int Start() {
     Conn& c = Conn::ForThread();
-    int code = LockSharing(TableName(decl_), label_, 0x12, true);
+    int code = LockSharing(TableName(decl_), label_, OpenExclusive, true);
     if (code != ErrNone) return code;
     locked_ = true;
     table_ = c.Quote(TableName(decl_));
@@ -122,7 +122,7 @@ class PgBulkLoad final : public DriverBulkLoad {
       if (c.InTransaction()) c.Ended(ErrNone);
     }
     begun_ = false;
-    if (locked_ && c.raw() && PQstatus(c.raw()) == CONNECTION_OK) LockSharing(TableName(decl_), label_, 0x12, false);
+    if (locked_ && c.raw() && PQstatus(c.raw()) == CONNECTION_OK) LockSharing(TableName(decl_), label_, OpenExclusive, false);
     locked_ = false;
   }
 

@@ -126,7 +126,7 @@ class PostgresDriverImpl final : public Driver {
     code = pg::LockSharing(pg::TableName(decl), label, mode, true);
     if (code != ErrNone) return code;
     code = CheckSchema(decl);
-    bool write = (mode & 3) != 0;
+    bool write = OpenWrites(mode);
     if (code == ErrNone && write) {
       SqlValue table = pg::TableName(decl);
       Result r;
@@ -152,14 +152,14 @@ class PostgresDriverImpl final : public Driver {
     std::string label = Label(decl);
     int code = c.Ready(label, "creating");
     if (code != ErrNone) return code;
-    code = pg::LockSharing(pg::TableName(decl), label, 0x12, true);
+    code = pg::LockSharing(pg::TableName(decl), label, OpenExclusive, true);
     if (code != ErrNone) return code;
     std::string table = c.Quote(pg::TableName(decl));
     code = SchemaChange(decl, c,
                         "DROP TABLE IF EXISTS " + table + "; " + pg::CreateTableSql(decl, table) + "; " +
                             IndexesSql(decl, c, table, false) + pg::NotifySql(table, c.Quote(pg::TableName(decl) + "_changed")),
                         "creating");
-    pg::LockSharing(pg::TableName(decl), label, 0x12, false);
+    pg::LockSharing(pg::TableName(decl), label, OpenExclusive, false);
     if (code == ErrNone) ClearError();
     return code;
   }
@@ -214,11 +214,11 @@ class PostgresDriverImpl final : public Driver {
     code = Columns(decl, &cols);
     if (code != ErrNone) return code;
     if (cols.empty()) return FailWith(ErrNotFound, "ENOENT", "The data file " + label + " does not exist");
-    code = pg::LockSharing(pg::TableName(decl), label, 0x12, true);
+    code = pg::LockSharing(pg::TableName(decl), label, OpenExclusive, true);
     if (code != ErrNone) return code;
     std::string table = c.Quote(pg::TableName(decl));
     code = SchemaChange(decl, c, IndexesSql(decl, c, table, true), "building the keys of");
-    pg::LockSharing(pg::TableName(decl), label, 0x12, false);
+    pg::LockSharing(pg::TableName(decl), label, OpenExclusive, false);
     if (code == ErrNone) ClearError();
     return code;
   }

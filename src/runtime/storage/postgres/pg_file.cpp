@@ -388,8 +388,7 @@ std::vector<CursorStatement> CursorStatements(const DriverCursor& c) {
 // middle of anything leaves none behind.
 
 int LockSharing(const std::string& table, const std::string& label, int mode, bool take) {
-  int share = mode & 0xF0;
-  bool exclusive = share == 0x10 || share == 0x20;
+  const bool exclusive = OpenExcludesOthers(mode);
   std::string fn = take ? "pg_try_advisory_lock" : "pg_advisory_unlock";
   if (!exclusive) fn += "_shared";
   SqlValue name = table;

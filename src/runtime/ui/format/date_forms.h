@@ -26,8 +26,7 @@
 // the defaults are the US English ones.  A presenter that knows the real
 // desktop's settings may replace them once at start-up.
 
-#ifndef RUD_RUNTIME_UI_FORMAT_DATE_FORMS_H_
-#define RUD_RUNTIME_UI_FORMAT_DATE_FORMS_H_
+#pragma once
 
 #include <string>
 #include <string_view>
@@ -79,5 +78,3 @@ bool ParseDate(std::string_view text, int form, long* serial);
 bool ParseTime(std::string_view text, int form, long* clock);
 
 }  // namespace rt
-
-#endif  // RUD_RUNTIME_UI_FORMAT_DATE_FORMS_H_

@@ -3,8 +3,7 @@
 // its height down.  Both presenters convert through these functions so that
 // a window looks the same shape everywhere.
 
-#ifndef RUD_RUNTIME_UI_FORMAT_GEOMETRY_H_
-#define RUD_RUNTIME_UI_FORMAT_GEOMETRY_H_
+#pragma once
 
 namespace rt {
 
@@ -24,5 +23,3 @@ int PixelsToDialogUnitsX(int pixels, const FontMetrics& font);
 int PixelsToDialogUnitsY(int pixels, const FontMetrics& font);
 
 }  // namespace rt
-
-#endif  // RUD_RUNTIME_UI_FORMAT_GEOMETRY_H_

@@ -34,8 +34,7 @@
 // A format that does not follow the grammar parses to valid = false, with
 // the columns read before the fault and an error text naming its offset.
 
-#ifndef RUD_RUNTIME_UI_FORMAT_LIST_FORMAT_H_
-#define RUD_RUNTIME_UI_FORMAT_LIST_FORMAT_H_
+#pragma once
 
 #include <string>
 #include <string_view>
@@ -102,5 +101,3 @@ struct ListFormat {
 ListFormat ParseListFormat(std::string_view format);
 
 }  // namespace rt
-
-#endif  // RUD_RUNTIME_UI_FORMAT_LIST_FORMAT_H_

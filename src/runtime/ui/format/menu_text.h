@@ -25,8 +25,7 @@
 // gets an empty header, submenus nest at most kMaxMenuDepth deep (a deeper
 // '{' is ignored).  Each fault makes valid false and is named in error.
 
-#ifndef RUD_RUNTIME_UI_FORMAT_MENU_TEXT_H_
-#define RUD_RUNTIME_UI_FORMAT_MENU_TEXT_H_
+#pragma once
 
 #include <string>
 #include <string_view>
@@ -76,5 +75,3 @@ char MnemonicOf(std::string_view text);
 std::string DisplayText(std::string_view text);
 
 }  // namespace rt
-
-#endif  // RUD_RUNTIME_UI_FORMAT_MENU_TEXT_H_
