@@ -31,6 +31,7 @@
 #include "app/tools/file_repair.h"
 #include "app/tools/scan_file.h"
 #include "app/tools/report_command.h"
+#include "app/serve/serve_command.h"
 #include "app/tools/review_commands.h"
 #include "data/file_access_module.h"
 #include "errors/dialog/message_dialog.h"
@@ -39,6 +40,7 @@
 #include "runtime/core/data_folder.h"
 #include "runtime/core/runtime_thread.h"
 #include "runtime/core/error_state.h"
+#include "runtime/core/stop_signal.h"
 #include "runtime/storage/database.h"
 #include "runtime/storage/driver.h"
 #include "runtime/qt/print_painter.h"
@@ -101,7 +103,8 @@ QIcon ProgramIcon() {
 
 // Ends the event loop of this process's Qt application from any thread.
 // Only QCoreApplication is named: the report's PDF runs on a
-// QGuiApplication, which the QApplication that qApp stands for is not.
+// QGuiApplication and the web scan station on a QCoreApplication, neither
+// of which is the QApplication that qApp stands for.
 void QuitEventLoop() {
   QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
 }
@@ -335,6 +338,29 @@ void HidePasswordInArguments(char** argv, const app::CommandLine& cl) {
                "users could read while the program runs; put it in ~/.pgpass, PGPASSFILE or PGPASSWORD instead\n");
 }
 
+// The web scan station: the server needs an event loop, which runs on
+// this thread while the station's procedure waits for Ctrl+C or SIGTERM.
+int RunServeTool(int argc, char** argv, const app::CommandLine& cl) {
+  QCoreApplication application(argc, argv);
+  app::serve::ServeOptions options;
+  if (!cl.listen.empty()) options.listen = cl.listen;
+  options.certFile = cl.certFile;
+  options.keyFile = cl.keyFile;
+  int status = 1;
+  app::ProgramParts parts = Parts();
+  parts.errorHooks.message = [](std::string_view text, std::string_view caption, std::string_view, int,
+                                int defaultButton, int) {
+    std::cerr << "rud-erez: " << caption << ": " << text << "\n";
+    return defaultButton;
+  };
+  parts.errorHooks.historyDialog = nullptr;
+  parts.mainProcedure = [&] { status = app::serve::RunServe(options, std::cout, std::cerr); };
+  parts.host.run = [&] { application.exec(); };
+  parts.host.quit = [] { QuitEventLoop(); };
+  int runtime = app::RunProgram(std::move(parts));
+  return runtime != 0 ? runtime : status;
+}
+
 // The commands that read the count and never add to it.
 bool ReadsOnly(app::CommandLine::Mode mode) {
   using Mode = app::CommandLine::Mode;
@@ -362,6 +388,9 @@ int main(int argc, char** argv) {
     default:
       break;
   }
+  // Before any thread starts, so that every one inherits the mask and the
+  // station's own procedure alone takes the signal.
+  if (cl.mode == Mode::Serve) rt::BlockStopSignals();
   if (cl.userData) {
     cl.dataFolder = app::UserDataFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
     if (cl.dataFolder.empty()) {
@@ -425,6 +454,8 @@ int main(int argc, char** argv) {
       return RunTool(cl);
     case Mode::Report:
       return RunReportTool(argc, argv, cl);
+    case Mode::Serve:
+      return RunServeTool(argc, argv, cl);
     default:
       return RunDesktop(argc, argv);
   }
