@@ -68,6 +68,15 @@ enum LoadMode : uint8_t {
 // FillRows directions.
 enum FillDirection : uint8_t { FillUp = 1, FillDown = 2 };
 
+// A delete in place: the list's DELETEACTION, which its in-place editor
+// copies.  Not an update window's DeleteAction (window_controller.h),
+// whose 2 asks where this one's deletes nothing.
+enum class RowDeleteAction : uint8_t {
+  AtOnce = 1,   // delete without asking (as any value but 2 and 4)
+  Nothing = 2,  // the delete request deletes nothing
+  Asks = 4,     // ask "Confirm Delete" first
+};
+
 class BrowseList : public ViewCursor {
  public:
   BrowseList();
@@ -170,8 +179,7 @@ class BrowseList : public ViewCursor {
   // 1: the last page may stay short; the scroll bar shows with fewer rows than fit
   uint8_t ALLOWUNFILLED = 0;
   uint8_t ARROWACTION = 0;  // in-place editing: action flags for Up and Down (ActionFlag...)
-  // in-place delete: 4 asks first, 2 deletes nothing, anything else deletes at once
-  uint8_t DELETEACTION = 0;
+  RowDeleteAction DELETEACTION{};  // in-place delete (0: as AtOnce)
   int32_t ASKPROCEDURE = 0;  // the update procedure record actions call; 0: rows are edited in place
   std::unique_ptr<ListQueueAdapter> BEHAVIOR;  // the adapter the Setup over a runtime queue made; owned
   uint16_t BUFFER = 0;  // the primary record buffer Setup saved when SELECTING, restored at close

@@ -18,14 +18,10 @@
 namespace kit {
 
 Severity BrowseInPlaceEditor::Setup() {
-  // The controller's own set-up resets DELETEACTION to its default; the
-  // editor must keep the list's copy.
-  const uint8_t deleteAction = DELETEACTION;
   if (!CL) {
     Severity r = WindowController::Setup();
     if (r != SevBenign) return r;
   }
-  DELETEACTION = deleteAction;
   if (BC == nullptr || BC->LISTQUEUE == nullptr || BC->ILC == nullptr || BC->FIELDS == nullptr ||
       EQ == nullptr || FIELDS == nullptr || LISTCONTROL == 0) {
     return SevProgram;
@@ -92,8 +88,8 @@ bool BrowseInPlaceEditor::OpenNewRow() {
 
 void BrowseInPlaceEditor::DeleteRecord() {
   Severity r = SevCancel;
-  if (DELETEACTION != kRowDeleteNothing && BC->PRIMARY != nullptr && BC->LISTQUEUE->Count() > 0) {
-    r = BC->PRIMARY->DeleteWithChildren(DELETEACTION == kRowDeleteAsks);
+  if (DELETEACTION != RowDeleteAction::Nothing && BC->PRIMARY != nullptr && BC->LISTQUEUE->Count() > 0) {
+    r = BC->PRIMARY->DeleteWithChildren(DELETEACTION == RowDeleteAction::Asks);
   }
   RESPONSE = r == SevBenign ? RespCompleted : RespCancelled;
   // The list removes the row in its buffer once the record is gone.

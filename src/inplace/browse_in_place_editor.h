@@ -4,8 +4,8 @@
 // For a change it edits the highlighted row; for an insert it opens a new
 // row in the page (after the highlighted row, before it with INSERT 9, at
 // the end of the view with INSERT 10); a delete it carries out at once,
-// confirmed as DELETEACTION says (4 asks, 2 deletes nothing, anything else
-// deletes without asking).  A finished row goes back into the record
+// confirmed as DELETEACTION says (RowDeleteAction: ask, delete nothing,
+// or delete without asking).  A finished row goes back into the record
 // buffers and is written through the list's primary access and relation
 // objects; a write that fails leaves the record buffers as they were and
 // the row in edit.  Whatever happened, the list then brings its page up to
@@ -23,6 +23,7 @@
 
 #include <cstdint>
 
+#include "browse/browse_list.h"
 #include "inplace/in_place_editor.h"
 
 namespace kit {
@@ -32,11 +33,6 @@ class BrowseList;
 // INSERT: where a new row goes (any other value: after the highlighted row).
 inline constexpr uint8_t kInsertBefore = 9;   // before the highlighted row
 inline constexpr uint8_t kInsertAtEnd = 10;   // at the end of the view
-// The list's DELETEACTION, as the in-place editor reads it (not as an
-// update window does: kDeleteAskFirst and kDeleteUnasked).
-inline constexpr uint8_t kRowDeleteAtOnce = 1;   // delete without asking (as any value but 2 and 4 does)
-inline constexpr uint8_t kRowDeleteNothing = 2;  // the delete request deletes nothing
-inline constexpr uint8_t kRowDeleteAsks = 4;     // ask "Confirm Delete" first
 
 class BrowseInPlaceEditor : public InPlaceEditor {
  public:
@@ -53,6 +49,10 @@ class BrowseInPlaceEditor : public InPlaceEditor {
 
   // Fields, in declaration order.
   BrowseList* BC = nullptr;  // the list served
+  // The list's, copied at every binding.  It hides the controller's
+  // DELETEACTION, which speaks of update windows; the controller's own
+  // set-up leaves this one alone.
+  RowDeleteAction DELETEACTION{};
 
  private:
   // The parts of Setup per request; false: no row edit.

@@ -47,10 +47,10 @@ Severity WindowController::Setup() {
   rt::PUSHBIND();
   bindingPushed_ = true;
   if (rt::KeyCode() == kStaleMouseKey || rt::KeyCode() == rt::KeyMouseRight) rt::SetKeyCode(0);
-  INSERTACTION = kInsertThenClose;
-  DELETEACTION = kDeleteAskFirst;
-  CHANGEACTION = kChangeThenClose;
-  CANCELACTION = kCancelOffersSave | kCancelAsksFirst;
+  INSERTACTION = InsertAction::ThenClose;
+  DELETEACTION = DeleteAction::AskFirst;
+  CHANGEACTION = ChangeAction::ThenClose;
+  CANCELACTION = CancelAction::AskToSave;
   AUTOTOOLBAR = 1;
   AUTOREFRESH = 1;
   return SevBenign;

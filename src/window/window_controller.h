@@ -84,16 +84,35 @@ struct HistoryFieldEntry {
 };
 
 // What an update window does around its write (INSERTACTION, CHANGEACTION,
-// DELETEACTION, CANCELACTION); Setup gives 2, 2, 2 and 3.
-inline constexpr uint8_t kInsertThenClose = 2;  // close with RespCompleted (0: no record is primed)
-inline constexpr uint8_t kInsertThenNext = 3;   // stay open with a fresh record
-inline constexpr uint8_t kInsertThenAsk = 4;    // ask "add another?": yes stays open, no closes
-inline constexpr uint8_t kChangeThenClose = 2;  // any other value: the window stays open
-inline constexpr uint8_t kDeleteAskFirst = 2;   // deletes ask first; a delete window deletes as it opens
-inline constexpr uint8_t kDeleteUnasked = 4;    // a delete window deletes as it opens, without asking
-inline constexpr uint8_t kCancelOffersSave = 1;  // bit: closing with unsaved changes saves them
-inline constexpr uint8_t kCancelAsksFirst = 2;   // bit: with the one above, ask "Save Record" first;
-                                                 // alone, warn that the changes will be lost
+// DELETEACTION, CANCELACTION); Setup gives ThenClose, ThenClose, AskFirst
+// and AskToSave.  Each field has a type of its own, and none is the
+// in-place editor's (RowDeleteAction, browse_list.h), so no value can be
+// read with another owner's meaning.
+enum class InsertAction : uint8_t {
+  NoPrime = 0,    // no new record is primed as the window opens
+  ThenClose = 2,  // after the insert, close with RespCompleted
+  ThenNext = 3,   // stay open with a fresh record
+  ThenAsk = 4,    // ask "Record Added": yes stays open with a fresh record, no closes
+};
+enum class ChangeAction : uint8_t {
+  StayOpen = 0,   // as any value but ThenClose
+  ThenClose = 2,  // after the change the window closes
+};
+enum class DeleteAction : uint8_t {
+  OnCompletion = 1,  // the form deletes when completed, without asking (as any value but 2 and 4)
+  AskFirst = 2,      // a delete window deletes as it opens, asking first
+  AtOpen = 4,        // a delete window deletes as it opens, without asking
+};
+// Two bits: bit 0 offers to save unsaved changes on closing, bit 1 with it
+// asks first; bit 1 alone warns that the changes will be lost.
+enum class CancelAction : uint8_t {
+  CloseUnasked = 0,     // closing says nothing of unsaved changes
+  SaveUnasked = 1,      // closing with unsaved changes saves them
+  WarnChangesLost = 2,  // closing with unsaved changes warns that they will be lost
+  AskToSave = 3,        // closing with unsaved changes asks "Save Record" first
+};
+inline bool OffersSave(CancelAction a) { return (static_cast<uint8_t>(a) & 1) != 0; }
+inline bool AsksFirst(CancelAction a) { return (static_cast<uint8_t>(a) & 2) != 0; }
 
 class WindowController {
  public:
@@ -157,10 +176,10 @@ class WindowController {
   uint8_t AUTOTOOLBAR = 0;  // a tab change makes the toolbar router choose its target again (1 after Setup)
   std::unique_ptr<std::vector<ResponseButton>> BUTTONS;  // buttons that close the window with a response
   std::unique_ptr<std::vector<ComponentEntry>> CL;  // components sharing the window, in the order added
-  uint8_t CANCELACTION = 0;  // what cancelling an update window does: kCancel... bits (3 after Setup)
-  uint8_t CHANGEACTION = 0;  // what an update window does after a change (kChangeThenClose after Setup)
+  CancelAction CANCELACTION{};  // what cancelling an update window does (AskToSave after Setup)
+  ChangeAction CHANGEACTION{};  // what an update window does after a change (ThenClose after Setup)
   uint8_t DEAD = 0;  // 1 once Shutdown has run: the controller neither runs nor shuts down again
-  uint8_t DELETEACTION = 0;  // how an update window deletes (kDeleteAskFirst after Setup; kDeleteUnasked)
+  DeleteAction DELETEACTION{};  // how an update window deletes (AskFirst after Setup)
   uint8_t BATCHPROCESSING = 0;  // 1: an update window stays open for the next record
   ErrorReporter* ERRORS = nullptr;  // the reporter for messages (procedures set AppErrors)
   std::unique_ptr<std::vector<SavedFileEntry>> FILES;  // saved buffers of further files of an update window
@@ -170,7 +189,7 @@ class WindowController {
   std::unique_ptr<std::vector<HistoryFieldEntry>> HISTORY;  // fields HISTORYKEY restores
   int32_t HISTORYKEY = 0;  // the key that restores a history field; 0 none
   uint8_t INITED = 0;  // bit 0: FinishOpen ran; bit 1: the first EventSized came
-  uint8_t INSERTACTION = 0;  // what an update window does after an insert (kInsertThenClose after Setup)
+  InsertAction INSERTACTION{};  // what an update window does after an insert (ThenClose after Setup)
   std::string LASTINSERTEDPOSITION;  // position of the last record inserted; cleared when the loop starts
   int32_t OKCONTROL = 0;  // the control whose acceptance completes the window; 0 none
   int32_t SAVECONTROL = 0;  // the control whose acceptance saves and keeps the window open; 0 none

@@ -105,7 +105,7 @@ Severity WindowController::PrepareUpdate() {
       if (e.FILE) e.ID = e.FILE->SaveRecordBuffer();
     }
   }
-  if (REQUEST == ReqInsert && INSERTACTION != 0) {
+  if (REQUEST == ReqInsert && INSERTACTION != InsertAction::NoPrime) {
     // The hook says "do not run" by setting RespCancelled itself.
     RESPONSE = RespCompleted;
     PrimeNewRecord();
@@ -114,8 +114,8 @@ Severity WindowController::PrepareUpdate() {
     } else {
       RESPONSE = RespCancelled;
     }
-  } else if (REQUEST == ReqDelete && (DELETEACTION == kDeleteAskFirst || DELETEACTION == kDeleteUnasked)) {
-    Severity r = PRIMARY->DeleteWithChildren(DELETEACTION == kDeleteAskFirst);
+  } else if (REQUEST == ReqDelete && (DELETEACTION == DeleteAction::AskFirst || DELETEACTION == DeleteAction::AtOpen)) {
+    Severity r = PRIMARY->DeleteWithChildren(DELETEACTION == DeleteAction::AskFirst);
     RESPONSE = r == SevBenign ? RespCompleted : RespCancelled;
     result = SevFatal;
   }
@@ -130,15 +130,15 @@ Severity WindowController::DoInsert() {
     SelectFirstField();
     return SevNotify;
   }
-  if (INSERTACTION == kInsertThenClose) {
+  if (INSERTACTION == InsertAction::ThenClose) {
     CloseWithResponse(RespCompleted);
     return SevBenign;
   }
-  if (INSERTACTION == kInsertThenAsk && RaiseError(kMsgRecordAdded) != SevBenign) {
+  if (INSERTACTION == InsertAction::ThenAsk && RaiseError(kMsgRecordAdded) != SevBenign) {
     CloseWithResponse(RespCompleted);
     return SevBenign;
   }
-  if (INSERTACTION != kInsertThenNext && INSERTACTION != kInsertThenAsk) return SevBenign;
+  if (INSERTACTION != InsertAction::ThenNext && INSERTACTION != InsertAction::ThenAsk) return SevBenign;
   LASTINSERTEDPOSITION = file->CurrentPosition();
   RenewSavedFiles();
   file->RestoreRecordBuffer(SAVED, true);
@@ -162,7 +162,7 @@ Severity WindowController::DoChange() {
       // Saving an unchanged record counts as done only when a toolbar
       // moved on to it and no navigation is pending.
       if (!unchanged || (TOOLBAR && VCRREQUEST && *VCRREQUEST == 0)) RESPONSE = RespCompleted;
-      if (ORIGINALREQUEST == ReqChange && CHANGEACTION == kChangeThenClose) PostCloseWindow();
+      if (ORIGINALREQUEST == ReqChange && CHANGEACTION == ChangeAction::ThenClose) PostCloseWindow();
       break;
     }
     if (r == kRetryable) {
@@ -181,13 +181,13 @@ Severity WindowController::DoChange() {
   // An auto-numbered record, primed when the form opened, was completed.
   EnableCancelButtons();
   REQUEST = ReqInsert;
-  if (INSERTACTION == kInsertThenNext) {
+  if (INSERTACTION == InsertAction::ThenNext) {
     LASTINSERTEDPOSITION = file->CurrentPosition();
     RenewSavedFiles();
     PrimeNextRecord(*file);
     return SevNotify;
   }
-  if (CHANGEACTION == kChangeThenClose) PostCloseWindow();
+  if (CHANGEACTION == ChangeAction::ThenClose) PostCloseWindow();
   return SevBenign;
 }
 
@@ -198,7 +198,7 @@ Severity WindowController::DoDelete() {
     Severity r;
     {
       BusyCursor busy;
-      r = PRIMARY->DeleteWithChildren(DELETEACTION == kDeleteAskFirst);
+      r = PRIMARY->DeleteWithChildren(DELETEACTION == DeleteAction::AskFirst);
     }
     // A declined confirmation ends the window as done: nothing is left to
     // do in it.
@@ -268,9 +268,9 @@ Severity WindowController::SaveChangeStayOpen() {
 Severity WindowController::CloseUpdateWindow() {
   FileAccess* file = PrimaryFile();
   if (!file) return SevBenign;
-  if (CANCELACTION != 0 && (REQUEST == ReqInsert || REQUEST == ReqChange) && !SameAsSaved()) {
-    const bool offerSave = (CANCELACTION & kCancelOffersSave) != 0;
-    const bool askFirst = (CANCELACTION & kCancelAsksFirst) != 0;
+  if (CANCELACTION != CancelAction::CloseUnasked && (REQUEST == ReqInsert || REQUEST == ReqChange) && !SameAsSaved()) {
+    const bool offerSave = OffersSave(CANCELACTION);
+    const bool askFirst = AsksFirst(CANCELACTION);
     if (offerSave && askFirst) {
       int c = ConfirmError(kMsgSaveRecord);
       if (c == ButtonYes) {

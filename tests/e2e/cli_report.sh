@@ -54,8 +54,8 @@ done
 grep -q -- '--lines takes differences, uncounted or all' "$work/err" || fail "--lines message"
 "$program" --data "$work/demo" export "$work/x.csv" --lines all 2>"$work/err"; [ $? -eq 2 ] || fail "--lines without report must exit 2"
 grep -q -- '--lines goes with report' "$work/err" || fail "--lines without report message"
-"$program" --data "$work/demo" report "$work/x.txt" >"$work/log"; [ $? -eq 1 ] || fail "report x.txt must fail"
+"$program" --data "$work/demo" report "$work/x.txt" 2>"$work/log"; [ $? -eq 1 ] || fail "report x.txt must fail"
 grep -q 'must end in .pdf or .csv' "$work/log" || fail ".txt message"
 [ ! -e "$work/x.txt" ] || fail "x.txt was written"
-"$program" --data "$work/demo" report "$work/no/such/dir/r.csv" >"$work/log"; [ $? -eq 1 ] || fail "unwritable path must fail"
+"$program" --data "$work/demo" report "$work/no/such/dir/r.csv" 2>"$work/log"; [ $? -eq 1 ] || fail "unwritable path must fail"
 exit 0

@@ -19,7 +19,7 @@ rm -f "$work/mnt/small.csv"
 for f in big.pdf big.csv; do
   # The CSV needs a disk that is fuller still.
   [ "$f" = big.csv ] && head -c 24k /dev/zero > "$work/mnt/filler"
-  "$program" --data "$work/demo" report "$work/mnt/$f" --lines all >"$work/log" 2>/dev/null
+  "$program" --data "$work/demo" report "$work/mnt/$f" --lines all >/dev/null 2>"$work/log"
   [ $? -eq 1 ] || fail "$f on a full disk must exit 1"
   grep -q "report: $work/mnt/$f: The .* file could not be written" "$work/log" || fail "$f: $(cat "$work/log")"
   rm -f "$work/mnt/filler"
@@ -28,7 +28,7 @@ done
 
 mount -o remount,ro "$work/mnt" || fail "remount read-only"
 for f in r.pdf r.csv; do
-  "$program" --data "$work/demo" report "$work/mnt/$f" >"$work/log" 2>/dev/null
+  "$program" --data "$work/demo" report "$work/mnt/$f" >/dev/null 2>"$work/log"
   [ $? -eq 1 ] || fail "$f on a read-only file system must exit 1"
   grep -q "report: $work/mnt/$f: The .* file cannot be created" "$work/log" || fail "$f: $(cat "$work/log")"
 done

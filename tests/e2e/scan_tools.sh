@@ -16,11 +16,11 @@ newonhand() {  # the New On Hand of the line with SKU $1, from an export
 "$program" --data "$work/data" import "$source/tests/e2e/scan_lines.csv" >/dev/null || fail "import"
 
 printf '# from the stockroom scanner\na-100\nA-200,2.5\n\nZZZ-1\nP-9\nP-5,3\nA-100,lots\n' > "$work/scans.txt"
-"$program" --data "$work/data" scan "$work/scans.txt" > "$work/log"; status=$?
+"$program" --data "$work/data" scan "$work/scans.txt" > "$work/log" 2> "$work/err"; status=$?
 [ "$status" -eq 1 ] || fail "scans that did not count must exit 1, got $status"
-grep -qx "$work/scans.txt:5: ZZZ-1: not counted: not on the count list" "$work/log" || fail "unknown code line"
-grep -qx "$work/scans.txt:6: P-9: not counted: matches 2 lines" "$work/log" || fail "ambiguous code line"
-grep -qx "$work/scans.txt:8: A-100: not counted: the quantity is not a number" "$work/log" || fail "bad quantity line"
+grep -qx "$work/scans.txt:5: ZZZ-1: not counted: not on the count list" "$work/err" || fail "unknown code line"
+grep -qx "$work/scans.txt:6: P-9: not counted: matches 2 lines" "$work/err" || fail "ambiguous code line"
+grep -qx "$work/scans.txt:8: A-100: not counted: the quantity is not a number" "$work/err" || fail "bad quantity line"
 grep -qx "scan: 6 scans, 3 lines counted, 3 not counted" "$work/log" || { cat "$work/log"; fail "summary"; }
 [ "$(newonhand A-100)" = 1.00 ] || fail "A-100 should be 1.00"
 [ "$(newonhand A-200)" = 4.50 ] || fail "A-200 should be 4.50"
@@ -28,7 +28,7 @@ grep -qx "scan: 6 scans, 3 lines counted, 3 not counted" "$work/log" || { cat "$
 
 # New On Hand holds at most 99999.99, as PIDetail declares it.
 printf 'A-200,99995.49\nA-200,0.01\n' > "$work/edge.txt"
-"$program" --data "$work/data" scan "$work/edge.txt" > "$work/log"
+"$program" --data "$work/data" scan "$work/edge.txt" 2> "$work/log" >/dev/null
 grep -q "^$work/edge.txt:2: A-200: not counted: New On Hand would be 100000" "$work/log" || { cat "$work/log"; fail "past the field's range"; }
 [ "$(newonhand A-200)" = 99999.99 ] || fail "A-200 should be 99999.99"
 

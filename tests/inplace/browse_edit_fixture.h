@@ -107,7 +107,7 @@ class ProbedEditor : public kit::BrowseInPlaceEditor {
 // What a test switches on before the list is set up.
 struct LineListOptions {
   bool giveEditor = true;   // the procedure hands the list its editor
-  uint8_t deleteAction = 1;
+  kit::RowDeleteAction deleteAction = kit::RowDeleteAction::AtOnce;
   uint8_t arrowAction = 0;
   uint8_t enterAction = 0;
   uint8_t focusLossAction = 0;

@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Places, InsertWhere,
 // How a delete is confirmed.
 struct DeleteCase {
   const char* name;
-  uint8_t deleteAction;
+  kit::RowDeleteAction deleteAction;
   int answer;  // to the delete question
   bool asked;
   bool deleted;
@@ -191,10 +191,10 @@ TEST_P(DeleteInPlace, DeletesAsTheListSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Actions, DeleteInPlace,
-                         ::testing::Values(DeleteCase{"WithoutAsking", 1, kit::ButtonYes, false, true},
-                                           DeleteCase{"AskedYes", kit::kRowDeleteAsks, kit::ButtonYes, true, true},
-                                           DeleteCase{"AskedNo", kit::kRowDeleteAsks, kit::ButtonNo, true, false},
-                                           DeleteCase{"Never", kit::kRowDeleteNothing, kit::ButtonYes, false, false}),
+                         ::testing::Values(DeleteCase{"WithoutAsking", kit::RowDeleteAction::AtOnce, kit::ButtonYes, false, true},
+                                           DeleteCase{"AskedYes", kit::RowDeleteAction::Asks, kit::ButtonYes, true, true},
+                                           DeleteCase{"AskedNo", kit::RowDeleteAction::Asks, kit::ButtonNo, true, false},
+                                           DeleteCase{"Never", kit::RowDeleteAction::Nothing, kit::ButtonYes, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LineListTest, AListGivenNoEditorMakesOneAndFreesItWithItself) {

@@ -25,7 +25,8 @@ cp "$source/tests/e2e/frame_opens_and_exits.script" "$work/demo/"
   fail "installed headless script"
 
 # The desktop entry's way of starting: the per-user folder, made on first use.
-XDG_DATA_HOME=$work/xdg "$program" --user-data export "$work/empty.csv" >/dev/null || fail "--user-data"
+printf 'SortNumber,SKU\n1,A-1\n' > "$work/one.csv"
+XDG_DATA_HOME=$work/xdg "$program" --user-data import "$work/one.csv" >/dev/null || fail "--user-data"
 [ -d "$work/xdg/rud-erez" ] || fail "--user-data did not make \$XDG_DATA_HOME/rud-erez"
 
 desktop-file-validate "$prefix/share/applications/rud-erez.desktop" || fail "desktop entry"

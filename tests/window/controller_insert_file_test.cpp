@@ -81,7 +81,7 @@ TEST_F(InsertFileTest, EachInsertLeavesAFreshNumberedRecordAndTheCallerSeesTheLa
       t.PRIMARY = &links;
       t.ERRORS = &reporter_;
       t.OKCONTROL = kOk;
-      t.INSERTACTION = 3;
+      t.INSERTACTION = kit::InsertAction::ThenNext;
       t.SetButtonDisabled(0, 1);  // control 0: nothing to disable
     };
     response_ = ctl.Execute();

@@ -49,10 +49,10 @@ TEST_F(ControllerTest, SetupGivesTheDocumentedDefaults) {
   auto closing = Closing();
   Start(ctl);
   EXPECT_EQ(ctl.ORIGINALREQUEST, kit::ReqChange);
-  EXPECT_EQ(ctl.INSERTACTION, 2);
-  EXPECT_EQ(ctl.DELETEACTION, 2);
-  EXPECT_EQ(ctl.CHANGEACTION, 2);
-  EXPECT_EQ(ctl.CANCELACTION, 3);
+  EXPECT_EQ(static_cast<int>(ctl.INSERTACTION), 2);
+  EXPECT_EQ(static_cast<int>(ctl.DELETEACTION), 2);
+  EXPECT_EQ(static_cast<int>(ctl.CHANGEACTION), 2);
+  EXPECT_EQ(static_cast<int>(ctl.CANCELACTION), 3);
   EXPECT_EQ(ctl.AUTOTOOLBAR, 1);
   EXPECT_EQ(ctl.AUTOREFRESH, 1);
 }

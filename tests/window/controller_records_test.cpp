@@ -308,7 +308,7 @@ TEST_P(DeleteTest, CompletingADeleteWindow) {
   const DeleteCase& dc = GetParam();
   links_.remove.Push(dc.first);
   Answer({dc.button});
-  configure_ = [](TestController& t) { t.DELETEACTION = 1; };  // delete on completion, unasked
+  configure_ = [](TestController& t) { t.DELETEACTION = kit::DeleteAction::OnCompletion; };
   TestController ctl = Make();
   Form(ctl, kit::ReqDelete);
   auto closing = Closing();
@@ -378,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, CancelActionTest,
 
 TEST_F(RecordsTest, WithoutTheAskBitClosingAChangedFormWarnsThatChangesWillBeLost) {
   file_.changed = true;
-  configure_ = [](TestController& t) { t.CANCELACTION = 2; };
+  configure_ = [](TestController& t) { t.CANCELACTION = kit::CancelAction::WarnChangesLost; };
   Answer({kit::ButtonNo});  // "Are you sure you want to cancel?" no
   TestController ctl = Make();
   Form(ctl, kit::ReqChange);
@@ -398,7 +398,7 @@ TEST_F(RecordsTest, WithoutTheAskBitClosingAChangedFormWarnsThatChangesWillBeLos
 // CANCELACTION 1 saves a changed form on close without a question.
 TEST_F(RecordsTest, WithOnlyTheSaveBitClosingAChangedFormSavesItUnasked) {
   file_.changed = true;
-  configure_ = [](TestController& t) { t.CANCELACTION = 1; };
+  configure_ = [](TestController& t) { t.CANCELACTION = kit::CancelAction::SaveUnasked; };
   TestController ctl = Make();
   Form(ctl, kit::ReqChange);
   auto closing = Closing();
@@ -433,7 +433,7 @@ TEST_F(RecordsTest, AnInsertClosesWhenDoneAndStaysOnTheFirstFieldWhenRefused) {
 TEST_F(RecordsTest, InsertAgainLeavesAFreshNumberedRecordEachTime) {
   FakeFile further(log_, "X ");
   configure_ = [&](TestController& t) {
-    t.INSERTACTION = 3;
+    t.INSERTACTION = kit::InsertAction::ThenNext;
     t.FILES = std::make_unique<std::vector<kit::SavedFileEntry>>();
     t.FILES->push_back(kit::SavedFileEntry{&further, 0});
   };
@@ -463,7 +463,7 @@ TEST_F(RecordsTest, InsertAgainLeavesAFreshNumberedRecordEachTime) {
 }
 
 TEST_F(RecordsTest, AFailedNumberingOfTheNextRecordClosesTheForm) {
-  configure_ = [](TestController& t) { t.INSERTACTION = 3; };
+  configure_ = [](TestController& t) { t.INSERTACTION = kit::InsertAction::ThenNext; };
   file_.autoNumber.Push(kit::SevNotify);
   TestController ctl = Make();
   Form(ctl, kit::ReqInsert);
@@ -475,7 +475,7 @@ TEST_F(RecordsTest, AFailedNumberingOfTheNextRecordClosesTheForm) {
 }
 
 TEST_F(RecordsTest, AskingAfterAnInsertStaysForYesAndClosesForNo) {
-  configure_ = [](TestController& t) { t.INSERTACTION = 4; };
+  configure_ = [](TestController& t) { t.INSERTACTION = kit::InsertAction::ThenAsk; };
   Answer({kit::ButtonYes, kit::ButtonNo});
   TestController ctl = Make();
   Form(ctl, kit::ReqInsert);
@@ -560,7 +560,7 @@ TEST_F(RecordsTest, TheHistoryKeyRestoresTheFieldsLastCompletedValue) {
   Form(ctl, kit::ReqChange);
   ctl.configure = [&, inner = ctl.configure](TestController& t) {
     inner(t);
-    t.CHANGEACTION = 0;  // stay open after the change
+    t.CHANGEACTION = kit::ChangeAction::StayOpen;
   };
   auto closing = Closing();
   int w = Start(ctl);

@@ -8,10 +8,20 @@ const char* UsageText() {
          "       rud-erez [--data DIR] --headless --script FILE\n"
          "                                                 run a scripted-user script without a screen\n"
          "       rud-erez [--data DIR] import FILE.csv     load count lines from CSV\n"
-         "       rud-erez [--data DIR] export FILE.csv     write every count line as CSV\n"
+         "       rud-erez [--data DIR] export FILE.csv|-   write every count line as CSV (-: standard output)\n"
          "       rud-erez [--data DIR] scan FILE           apply stored scans (code or code,quantity)\n"
-         "       rud-erez [--data DIR] report FILE.pdf|FILE.csv [--lines differences|uncounted|all]\n"
+         "       rud-erez [--data DIR] report FILE.pdf|FILE.csv|- [--lines differences|uncounted|all]\n"
          "                                                 write the count's variance report\n"
+         "       rud-erez [--data DIR] serve [--listen HOST:PORT] [--cert FILE --key FILE]\n"
+         "                                                 scan stations in the browser (default\n"
+         "                                                 127.0.0.1:8471; HTTPS with a certificate)\n"
+         "       rud-erez [--data DIR] review FILE.csv [--lines outside|recount|accepted|uncounted|all]\n"
+         "                                                 write the count review's lines\n"
+         "       rud-erez [--data DIR] adjustments FILE.csv\n"
+         "                                                 write the differences to post to the stock system\n"
+         "       rud-erez [--data DIR] settings [--quantity-tolerance N] [--percent-tolerance N]\n"
+         "                                  [--value-tolerance N] [--blind on|off]\n"
+         "                                                 show or change the count settings\n"
          "       rud-erez demo DIR                         make a data folder with sample lines\n"
          "       rud-erez [--data DIR] check               check the count lines file for damage\n"
          "       rud-erez [--data DIR] rebuild             rebuild its keys (closed on every station)\n"
@@ -20,6 +30,7 @@ const char* UsageText() {
          "DIR holds the data files, the settings file Zimbrot.INI and the error log\n"
          "(default: the current folder; --user-data: $XDG_DATA_HOME/rud-erez, by\n"
          "default ~/.local/share/rud-erez, as the desktop menu's entry starts it).\n"
+         "Results go to standard output, failures and warnings to standard error.\n"
          "--database URI (or the environment variable RUD_DATABASE) keeps the data files\n"
          "on a PostgreSQL server instead, for counting with several stations; URI is a\n"
          "libpq connection string such as postgresql://user@host/dbname.  The settings\n"
@@ -29,7 +40,8 @@ const char* UsageText() {
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine cl;
   bool headless = false;
-  bool linesGiven = false;
+  bool settingGiven = false;
+  bool dataGiven = false;
   auto fail = [&cl](std::string why) {
     cl.mode = CommandLine::Mode::Error;
     cl.error = std::move(why);
@@ -52,10 +64,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       const std::string* v = value("DIR");
       if (!v) return fail("--data needs a folder");
       cl.dataFolder = *v;
-      cl.userData = false;
+      dataGiven = true;
     } else if (a == "--user-data") {
       cl.userData = true;
-      cl.dataFolder.clear();
     } else if (a == "--database") {
       const std::string* v = value("--database");
       if (!v || v->empty()) return fail("--database needs a connection string");
@@ -80,23 +91,69 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
                                 : CommandLine::Mode::Demo;
     } else if (a == "check" || a == "rebuild") {
       cl.mode = a == "check" ? CommandLine::Mode::Check : CommandLine::Mode::Rebuild;
+    } else if (a == "review" || a == "adjustments") {
+      const std::string* v = value("FILE");
+      if (!v) return fail(a + " needs a CSV file");
+      cl.file = *v;
+      cl.mode = a == "review" ? CommandLine::Mode::Review : CommandLine::Mode::Adjustments;
+    } else if (a == "settings") {
+      cl.mode = CommandLine::Mode::Settings;
+    } else if (a == "--quantity-tolerance" || a == "--percent-tolerance" || a == "--value-tolerance") {
+      const std::string* v = value("N");
+      if (!v) return fail(a + " needs a number, or \"\" to clear it");
+      (a == "--quantity-tolerance" ? cl.quantityTolerance
+       : a == "--percent-tolerance" ? cl.percentTolerance
+                                    : cl.valueTolerance) = *v;
+      settingGiven = true;
+    } else if (a == "--blind") {
+      const std::string* v = value("on|off");
+      if (!v || (*v != "on" && *v != "off")) return fail("--blind takes on or off");
+      cl.blind = *v == "on";
+      settingGiven = true;
     } else if (a == "report") {
       const std::string* v = value("FILE");
       if (!v) return fail("report needs a .pdf or .csv file");
       cl.file = *v;
       cl.mode = CommandLine::Mode::Report;
+    } else if (a == "serve") {
+      cl.mode = CommandLine::Mode::Serve;
+    } else if (a == "--listen") {
+      const std::string* v = value("HOST:PORT");
+      if (!v || v->empty()) return fail("--listen needs HOST:PORT");
+      cl.listen = *v;
+    } else if (a == "--cert" || a == "--key") {
+      const std::string* v = value("FILE");
+      if (!v || v->empty()) return fail(a + " needs a PEM file");
+      (a == "--cert" ? cl.certFile : cl.keyFile) = *v;
     } else if (a == "--lines") {
       const std::string* v = value("WHICH");
-      if (!v || (*v != "differences" && *v != "uncounted" && *v != "all")) {
-        return fail("--lines takes differences, uncounted or all");
-      }
+      if (!v) return fail("--lines needs which lines");
       cl.lines = *v;
-      linesGiven = true;
     } else {
       return fail("unknown argument '" + a + "'");
     }
   }
-  if (linesGiven && cl.mode != CommandLine::Mode::Report) return fail("--lines goes with report");
+  if (cl.mode == CommandLine::Mode::Report) {
+    if (cl.lines.empty()) cl.lines = "differences";
+    if (cl.lines != "differences" && cl.lines != "uncounted" && cl.lines != "all") {
+      return fail("--lines takes differences, uncounted or all");
+    }
+  } else if (cl.mode == CommandLine::Mode::Review) {
+    if (cl.lines.empty()) cl.lines = "outside";
+    if (cl.lines != "outside" && cl.lines != "recount" && cl.lines != "accepted" && cl.lines != "uncounted" &&
+        cl.lines != "all") {
+      return fail("--lines takes outside, recount, accepted, uncounted or all");
+    }
+  } else if (!cl.lines.empty()) {
+    return fail("--lines goes with report or review");
+  }
+  if (settingGiven && cl.mode != CommandLine::Mode::Settings) {
+    return fail("--quantity-tolerance, --percent-tolerance, --value-tolerance and --blind go with settings");
+  }
+  const bool serveOptions = !cl.listen.empty() || !cl.certFile.empty() || !cl.keyFile.empty();
+  if (serveOptions && cl.mode != CommandLine::Mode::Serve) return fail("--listen, --cert and --key go with serve");
+  if (cl.certFile.empty() != cl.keyFile.empty()) return fail("HTTPS needs both --cert FILE and --key FILE");
+  if (dataGiven && cl.userData) return fail("--data and --user-data both name the data folder; give one of them");
   if (headless) {
     if (cl.mode != CommandLine::Mode::Desktop) return fail("--headless runs the program, not " + cl.file);
     if (cl.script.empty()) return fail("--headless needs --script FILE");

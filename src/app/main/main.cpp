@@ -2,6 +2,7 @@
 // by default, the headless one for scripts without a screen), the data
 // folder, and runs the start-up; its exit status is the program's.
 #include <QApplication>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMetaObject>
@@ -28,13 +29,18 @@
 #include "app/tools/file_repair.h"
 #include "app/tools/scan_file.h"
 #include "app/tools/report_command.h"
+#include "app/serve/serve_command.h"
+#include "app/tools/review_commands.h"
 #include "data/file_access_module.h"
 #include "errors/dialog/message_dialog.h"
+#include "dictionary/pidetail.h"
 #include "dictionary/pidetail_access.h"
 #include "runtime/core/data_folder.h"
 #include "runtime/core/runtime_thread.h"
 #include "runtime/core/error_state.h"
+#include "runtime/core/stop_signal.h"
 #include "runtime/storage/database.h"
+#include "runtime/storage/driver.h"
 #include "runtime/qt/print_painter.h"
 #include "runtime/qt/qt_presenter.h"
 #include "runtime/qt/qt_script_screen.h"
@@ -239,7 +245,9 @@ int RunHeadless(const std::string& scriptFile) {
 // The count data tools run as the program's main procedure, so they have
 // the same services and per-thread objects as a window would; what the
 // error reporter would show goes to standard error instead.
-int RunTool(app::CommandLine::Mode mode, const std::string& file) {
+int RunTool(const app::CommandLine& cl) {
+  const app::CommandLine::Mode mode = cl.mode;
+  const std::string& file = cl.file;
   int status = 1;
   app::ProgramParts parts = Parts();
   parts.errorHooks.message = [](std::string_view text, std::string_view caption,
@@ -250,12 +258,22 @@ int RunTool(app::CommandLine::Mode mode, const std::string& file) {
   parts.errorHooks.historyDialog = nullptr;
   parts.mainProcedure = [&] {
     using Mode = app::CommandLine::Mode;
-    if (mode == Mode::Import) status = app::tools::RunImport(file, std::cout);
-    if (mode == Mode::Export) status = app::tools::RunExport(file, std::cout);
-    if (mode == Mode::Demo) status = app::tools::RunDemo(file, std::cout);
-    if (mode == Mode::Check) status = app::tools::RunCheck(std::cout);
-    if (mode == Mode::Rebuild) status = app::tools::RunRebuild(std::cout);
-    if (mode == Mode::Scan) status = app::tools::RunScan(file, std::cout);
+    if (mode == Mode::Import) status = app::tools::RunImport(file, std::cout, std::cerr);
+    if (mode == Mode::Export) status = app::tools::RunExport(file, std::cout, std::cerr);
+    if (mode == Mode::Demo) status = app::tools::RunDemo(file, std::cout, std::cerr);
+    if (mode == Mode::Check) status = app::tools::RunCheck(std::cout, std::cerr);
+    if (mode == Mode::Rebuild) status = app::tools::RunRebuild(std::cout, std::cerr);
+    if (mode == Mode::Scan) status = app::tools::RunScan(file, std::cout, std::cerr);
+    if (mode == Mode::Review) {
+      app::count::ReviewLines lines = app::count::ReviewLines::Outside;
+      app::count::ParseReviewLines(cl.lines, &lines);
+      status = app::tools::RunReview(file, lines, std::cout, std::cerr);
+    }
+    if (mode == Mode::Adjustments) status = app::tools::RunAdjustments(file, std::cout, std::cerr);
+    if (mode == Mode::Settings) {
+      app::tools::SettingsChange change{cl.quantityTolerance, cl.percentTolerance, cl.valueTolerance, cl.blind};
+      status = app::tools::RunSettings(change, std::cout, std::cerr);
+    }
   };
   int runtime = app::RunProgram(std::move(parts));
   return runtime != 0 ? runtime : status;
@@ -284,13 +302,43 @@ int RunReportTool(int argc, char** argv, const app::CommandLine& cl) {
     return defaultButton;
   };
   parts.errorHooks.historyDialog = nullptr;
-  parts.mainProcedure = [&] { status = app::tools::RunReport(cl.file, lines, std::cout); };
+  parts.mainProcedure = [&] { status = app::tools::RunReport(cl.file, lines, std::cout, std::cerr); };
   if (pdf) {
     parts.host.run = [&] { application->exec(); };
     parts.host.quit = [] { QMetaObject::invokeMethod(qApp, [] { qApp->quit(); }, Qt::QueuedConnection); };
   }
   int runtime = app::RunProgram(std::move(parts));
   return runtime != 0 ? runtime : status;
+}
+
+// The web scan station: the server needs an event loop, which runs on
+// this thread while the station's procedure waits for Ctrl+C or SIGTERM.
+int RunServeTool(int argc, char** argv, const app::CommandLine& cl) {
+  QCoreApplication application(argc, argv);
+  app::serve::ServeOptions options;
+  if (!cl.listen.empty()) options.listen = cl.listen;
+  options.certFile = cl.certFile;
+  options.keyFile = cl.keyFile;
+  int status = 1;
+  app::ProgramParts parts = Parts();
+  parts.errorHooks.message = [](std::string_view text, std::string_view caption, std::string_view, int,
+                                int defaultButton, int) {
+    std::cerr << "rud-erez: " << caption << ": " << text << "\n";
+    return defaultButton;
+  };
+  parts.errorHooks.historyDialog = nullptr;
+  parts.mainProcedure = [&] { status = app::serve::RunServe(options, std::cout, std::cerr); };
+  parts.host.run = [&] { application.exec(); };
+  parts.host.quit = [] { QMetaObject::invokeMethod(qApp, [] { qApp->quit(); }, Qt::QueuedConnection); };
+  int runtime = app::RunProgram(std::move(parts));
+  return runtime != 0 ? runtime : status;
+}
+
+// The commands that read the count and never add to it.
+bool ReadsOnly(app::CommandLine::Mode mode) {
+  using Mode = app::CommandLine::Mode;
+  return mode == Mode::Export || mode == Mode::Report || mode == Mode::Check || mode == Mode::Rebuild ||
+         mode == Mode::Review || mode == Mode::Adjustments;
 }
 
 }  // namespace
@@ -312,10 +360,32 @@ int main(int argc, char** argv) {
     default:
       break;
   }
+  // Before any thread starts, so that every one inherits the mask and the
+  // station's own procedure alone takes the signal.
+  if (cl.mode == Mode::Serve) rt::BlockStopSignals();
   if (cl.userData) {
     cl.dataFolder = app::UserDataFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
     if (cl.dataFolder.empty()) {
       std::fprintf(stderr, "rud-erez: --user-data needs HOME or XDG_DATA_HOME\n");
+      return 1;
+    }
+  }
+  std::string database = cl.database;
+  if (database.empty() && std::getenv("RUD_DATABASE")) database = std::getenv("RUD_DATABASE");
+  if (ReadsOnly(cl.mode) && database.empty()) {
+    // A command that only reads the count has nothing to read in a folder
+    // that holds none; making one there would answer with an empty count
+    // instead of saying the folder is wrong.  (On a server the lines are
+    // not in the folder.)
+    std::string folder = cl.dataFolder.empty() ? "." : cl.dataFolder;
+    std::error_code ec;
+    bool lines = std::filesystem::is_directory(folder, ec);
+    if (lines) {
+      rt::SetDataFolder(cl.dataFolder);
+      lines = std::filesystem::exists(rt::DriverFor(app::PIDetail()).PathOf(app::PIDetail()), ec);
+    }
+    if (!lines) {
+      std::fprintf(stderr, "rud-erez: no count lines in %s\n", folder.c_str());
       return 1;
     }
   }
@@ -332,8 +402,6 @@ int main(int argc, char** argv) {
   }
   // Keyed files on a database server: refuse at once, in one line, when it
   // cannot be reached, rather than with a dialog per file.
-  std::string database = cl.database;
-  if (database.empty() && std::getenv("RUD_DATABASE")) database = std::getenv("RUD_DATABASE");
   if (!database.empty()) {
     rt::UseDatabase(database);
     if (rt::CheckDatabase() != rt::ErrNone) {
@@ -352,9 +420,14 @@ int main(int argc, char** argv) {
     case Mode::Check:
     case Mode::Rebuild:
     case Mode::Scan:
-      return RunTool(cl.mode, cl.file);
+    case Mode::Review:
+    case Mode::Adjustments:
+    case Mode::Settings:
+      return RunTool(cl);
     case Mode::Report:
       return RunReportTool(argc, argv, cl);
+    case Mode::Serve:
+      return RunServeTool(argc, argv, cl);
     default:
       return RunDesktop(argc, argv);
   }

@@ -1,14 +1,13 @@
 #include "app/tools/count_data.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
-#include <fstream>
 
 #include "app/tools/csv.h"
 #include "app/tools/dictionary_scope.h"
 #include "app/tools/field_text.h"
+#include "app/tools/output_file.h"
 #include "app/tools/tool_support.h"
 #include "data/file_access.h"
 #include "dictionary/pidetail.h"
@@ -68,38 +67,36 @@ int64_t ExportCsv(kit::FileAccess& access, std::ostream& out, std::string* error
   return n;
 }
 
-int RunExport(const std::string& csvPath, std::ostream& log) {
-  // Written beside the target and renamed into place: a failed export
-  // never leaves half a file under the real name.
-  std::string tmp = csvPath + ".part";
+int RunExport(const std::string& csvPath, std::ostream& out, std::ostream& err) {
+  OutputFile file;
   std::string error;
-  int64_t n, unreadable = 0;
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      log << "export: " << csvPath << " cannot be written: " << std::strerror(errno) << "\n";
-      return 1;
-    }
-    DictionaryScope dictionary;
-    n = ExportCsv(dictionary.Access(), out, &error, &unreadable);
-    out.close();
-    if (n >= 0 && !out) {
-      n = -1;
-      error = "The CSV file " + csvPath + " could not be written: " + std::strerror(errno);
-    }
-  }
-  if (n >= 0 && std::rename(tmp.c_str(), csvPath.c_str()) != 0) {
-    n = -1;
-    error = "The CSV file " + csvPath + " could not be put in place: " + std::strerror(errno);
-  }
-  if (n < 0) {
-    std::remove(tmp.c_str());
-    log << "export: " << error << "; nothing was exported\n";
+  if (!file.Prepare(csvPath, &error)) {
+    err << "export: " << error << "; nothing was exported\n";
     return 1;
   }
-  log << "export: " << n << " records written to " << csvPath << "\n";
+  if (!file.OpenStream(&error)) {
+    err << "export: " << csvPath << " cannot be written: " << error << "\n";
+    return 1;
+  }
+  int64_t n, unreadable = 0;
+  {
+    DictionaryScope dictionary;
+    n = ExportCsv(dictionary.Access(), file.Stream(), &error, &unreadable);
+  }
+  std::string why;
+  if (n >= 0 && !file.Commit(&why)) {
+    n = -1;
+    error = "The CSV file " + csvPath + " " + why;
+  }
+  if (n < 0) {
+    file.Abandon();
+    err << "export: " << error << "; nothing was exported\n";
+    return 1;
+  }
+  // With the records on standard output, what was done goes beside them.
+  (file.ToStandardOutput() ? err : out) << "export: " << n << " records written to " << csvPath << "\n";
   if (unreadable > 0) {
-    log << "export: " << unreadable << " records could not be read (the file is damaged; see rud-erez check)\n";
+    err << "export: " << unreadable << " records could not be read (the file is damaged; see rud-erez check)\n";
     return 1;
   }
   return 0;

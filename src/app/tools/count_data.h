@@ -82,13 +82,15 @@ int64_t ExportCsv(kit::FileAccess& access, std::ostream& out, std::string* error
 int64_t WriteDemoData(kit::FileAccess& access, int lines, uint32_t seed, std::string* error);
 
 // The commands, as "rud-erez import FILE.csv", "export FILE.csv" and
-// "demo DIR" run them: each prints what it did (and every skipped row) to
-// `log` and answers the process's exit status (0 done, 1 failed; an import
-// with skipped rows still answers 0, one that stopped answers 1).  Import and export work on the data
-// folder set for the run; demo makes DIR, makes it the data folder and
+// "demo DIR" run them: each prints what it did to `out` and every failure,
+// warning and skipped row (with progress now and then) to `err`, and
+// answers the process's exit status (0 done, 1 failed; an import that
+// skipped any row answers 1, as does one that stopped).  Import and export
+// work on the data folder set for the run (export as output_file.h says:
+// "-" is standard output); demo makes DIR, makes it the data folder and
 // fills it.  They open and close the thread's dictionary themselves.
-int RunImport(const std::string& csvPath, std::ostream& log);
-int RunExport(const std::string& csvPath, std::ostream& log);
-int RunDemo(const std::string& folder, std::ostream& log);
+int RunImport(const std::string& csvPath, std::ostream& out, std::ostream& err);
+int RunExport(const std::string& csvPath, std::ostream& out, std::ostream& err);
+int RunDemo(const std::string& folder, std::ostream& out, std::ostream& err);
 
 }  // namespace app::tools

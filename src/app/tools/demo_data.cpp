@@ -90,11 +90,11 @@ int64_t WriteDemoData(kit::FileAccess& access, int lines, uint32_t seed, std::st
   return written;
 }
 
-int RunDemo(const std::string& folder, std::ostream& log) {
+int RunDemo(const std::string& folder, std::ostream& out, std::ostream& err) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) {
-    log << "demo: the folder " << folder << " cannot be made: " << ec.message() << "\n";
+    err << "demo: the folder " << folder << " cannot be made: " << ec.message() << "\n";
     return 1;
   }
   rt::SetDataFolder(folder);
@@ -103,7 +103,7 @@ int RunDemo(const std::string& folder, std::ostream& log) {
   if (exists) probe.Close();
   if (exists || probe.IsOpen()) {
     // Never mix made-up lines into somebody's count.
-    log << "demo: " << folder << " already holds a PIDetail file; choose an empty folder\n";
+    err << "demo: " << folder << " already holds a PIDetail file; choose an empty folder\n";
     return 1;
   }
   bool opened = PIDetailAccess() == nullptr;
@@ -112,10 +112,10 @@ int RunDemo(const std::string& folder, std::ostream& log) {
   int64_t n = WriteDemoData(*PIDetailAccess(), 300, 20261222, &error);
   if (opened) CloseDictionary();
   if (n < 0) {
-    log << "demo: " << error << "\n";
+    err << "demo: " << error << "\n";
     return 1;
   }
-  log << "demo: " << n << " count lines written to " << folder << "\n";
+  out << "demo: " << n << " count lines written to " << folder << "\n";
   return 0;
 }
 

@@ -14,47 +14,47 @@ std::string Reason() {
 }
 
 // Prints what the check found; true when the file is whole.
-bool Report(const char* command, const rt::FileCheck& c, std::ostream& log) {
+bool Report(const char* command, const rt::FileCheck& c, std::ostream& out, std::ostream& err) {
   for (std::string p : c.problems) {
     for (char& ch : p) {
       if (ch == '\n') ch = ' ';
     }
-    log << command << ":   " << p << "\n";
+    err << command << ":   " << p << "\n";
   }
   if (c.recordsDamaged) {
-    log << command << ": " << c.records << " records read; some records of " << PIDetail().Name()
+    err << command << ": " << c.records << " records read; some records of " << PIDetail().Name()
         << " are damaged and cannot be read.\n"
         << command << ": Rebuilding the keys cannot repair this: restore the file from a backup"
         << " (\"rud-erez export FILE.csv\" saves the records that can still be read).\n";
     return false;
   }
   if (c.keysDamaged) {
-    log << command << ": " << c.records << " records read, all whole; the keys of " << PIDetail().Name()
+    err << command << ": " << c.records << " records read, all whole; the keys of " << PIDetail().Name()
         << " are damaged.\n"
         << command << ": Close the program on every station, then run \"rud-erez rebuild\" to build them anew.\n";
     return false;
   }
-  log << command << ": " << c.records << " records read; the records and keys of " << PIDetail().Name()
+  out << command << ": " << c.records << " records read; the records and keys of " << PIDetail().Name()
       << " are whole.\n";
   return true;
 }
 
 }  // namespace
 
-int RunCheck(std::ostream& log) {
+int RunCheck(std::ostream& out, std::ostream& err) {
   rt::FileDecl& decl = PIDetail();
-  log << "check: checking " << decl.Name() << " (" << rt::DriverFor(decl).PathOf(decl) << ")\n" << std::flush;
+  out << "check: checking " << decl.Name() << " (" << rt::DriverFor(decl).PathOf(decl) << ")\n" << std::flush;
   rt::FileCheck c;
   if (rt::CheckFile(decl, &c) != rt::ErrNone) {
-    log << "check: " << Reason() << "\n";
+    err << "check: " << Reason() << "\n";
     return 1;
   }
-  return Report("check", c, log) ? 0 : 1;
+  return Report("check", c, out, err) ? 0 : 1;
 }
 
-int RunRebuild(std::ostream& log) {
+int RunRebuild(std::ostream& out, std::ostream& err) {
   rt::FileDecl& decl = PIDetail();
-  log << "rebuild: rebuilding the keys of " << decl.Name() << " (" << rt::DriverFor(decl).PathOf(decl) << ")\n"
+  out << "rebuild: rebuilding the keys of " << decl.Name() << " (" << rt::DriverFor(decl).PathOf(decl) << ")\n"
       << std::flush;
   auto started = std::chrono::steady_clock::now();
   auto lastShown = started - std::chrono::seconds(1);
@@ -64,28 +64,28 @@ int RunRebuild(std::ostream& log) {
     if (step == lastStep && now - lastShown < std::chrono::seconds(1)) return;
     lastStep = step;
     lastShown = now;
-    log << "rebuild: " << step << ": " << done << " of " << total << "\n" << std::flush;
+    err << "rebuild: " << step << ": " << done << " of " << total << "\n" << std::flush;
   };
   // A file instance of this thread alone; BUILD needs it closed here and
   // everywhere else (it says so when another station has it open).
   rt::File& file = decl.Instance();
   if (file.IsOpen()) file.Close();
   if (file.Build(progress) != rt::ErrNone) {
-    log << "rebuild: the keys were not rebuilt; the file is as it was.\n"
+    err << "rebuild: the keys were not rebuilt; the file is as it was.\n"
         << "rebuild: " << Reason() << "\n";
     return 1;
   }
   double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  log << "rebuild: " << decl.KeyCount() << " keys built anew in " << static_cast<int64_t>(seconds * 10) / 10.0
+  out << "rebuild: " << decl.KeyCount() << " keys built anew in " << static_cast<int64_t>(seconds * 10) / 10.0
       << " s; checking the result\n"
       << std::flush;
   rt::FileCheck c;
   if (rt::CheckFile(decl, &c) != rt::ErrNone) {
-    log << "rebuild: " << Reason() << "\n";
+    err << "rebuild: " << Reason() << "\n";
     return 1;
   }
-  return Report("rebuild", c, log) ? 0 : 1;
+  return Report("rebuild", c, out, err) ? 0 : 1;
 }
 
 }  // namespace app::tools

@@ -8,15 +8,16 @@
 // the keys anew from the records, with progress, and checks the result;
 // it refuses while any station has the file open.
 //
-// Both print to `log` and answer the exit status: 0 the file is whole (or
-// was made whole), 1 it is damaged or the command failed.
+// Both print what they found to `out`, and damage, failures and progress to
+// `err`, and answer the exit status: 0 the file is whole (or was made
+// whole), 1 it is damaged or the command failed.
 #pragma once
 
 #include <ostream>
 
 namespace app::tools {
 
-int RunCheck(std::ostream& log);
-int RunRebuild(std::ostream& log);
+int RunCheck(std::ostream& out, std::ostream& err);
+int RunRebuild(std::ostream& out, std::ostream& err);
 
 }  // namespace app::tools

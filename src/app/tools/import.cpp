@@ -237,36 +237,43 @@ ImportSummary ImportCsv(std::istream& in, kit::FileAccess& access, const ImportO
   return Importer(in, access, options).Run();
 }
 
-int RunImport(const std::string& csvPath, std::ostream& log) {
+int RunImport(const std::string& csvPath, std::ostream& out, std::ostream& err) {
   std::ifstream in(csvPath, std::ios::binary);
   if (!in) {
-    log << "import: " << csvPath << " cannot be read\n";
+    err << "import: " << csvPath << " cannot be read\n";
     return 1;
   }
   DictionaryScope dictionary;
   ImportOptions options;
   options.progress = [&](int64_t rows) {
-    if (rows >= 0) log << "import: " << rows << " rows read\n" << std::flush;
-    else log << "import: key " << -rows << " of " << PIDetail().KeyCount() << " built\n" << std::flush;
+    if (rows >= 0) err << "import: " << rows << " rows read\n" << std::flush;
+    else err << "import: key " << -rows << " of " << PIDetail().KeyCount() << " built\n" << std::flush;
   };
   ImportSummary s = ImportCsv(in, dictionary.Access(), options);
   if (!s.error.empty()) {
-    log << "import: " << csvPath << ": " << s.error << "; nothing was imported\n";
+    err << "import: " << csvPath << ": " << s.error << "; nothing was imported\n";
     return 1;
   }
-  for (const RowProblem& p : s.problems) log << csvPath << ":" << p.line << ": skipped: " << p.reason << "\n";
+  for (const RowProblem& p : s.problems) err << csvPath << ":" << p.line << ": skipped: " << p.reason << "\n";
   if (!s.stopped.empty()) {
-    log << "import: stopped: " << s.stopped << "\n";
+    err << "import: stopped: " << s.stopped << "\n";
     if (s.imported == 0) {
-      log << "import: none of the rows of " << csvPath << " are in PIDetail\n";
+      err << "import: none of the rows of " << csvPath << " are in PIDetail\n";
     } else {
-      log << "import: " << s.imported << " rows of " << csvPath << " are in PIDetail; the rows from line "
+      err << "import: " << s.imported << " rows of " << csvPath << " are in PIDetail; the rows from line "
           << s.lostFrom << " on were not imported\n";
     }
     return 1;
   }
-  log << "import: " << s.rows << " rows read, " << s.imported << " imported, " << s.problems.size()
+  out << "import: " << s.rows << " rows read, " << s.imported << " imported, " << s.problems.size()
       << " skipped\n";
+  // A skipped row is a row of the count that is not in the file: the
+  // command did not do all it was asked, as a scan that did not count.
+  if (!s.problems.empty()) {
+    err << "import: " << s.problems.size() << (s.problems.size() == 1 ? " row was" : " rows were")
+        << " skipped (see above); correct and import them again\n";
+    return 1;
+  }
   return 0;
 }
 

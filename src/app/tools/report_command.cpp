@@ -1,9 +1,9 @@
 #include "app/tools/report_command.h"
 
 #include <cstdio>
-#include <fstream>
 
 #include "app/count/report_output.h"
+#include "app/tools/output_file.h"
 #include "data/file_access.h"
 #include "dictionary/pidetail_access.h"
 #include "runtime/core/error_state.h"
@@ -19,54 +19,57 @@ bool EndsWith(std::string s, const char* tail) {
 
 }  // namespace
 
-int RunReport(const std::string& path, count::ReportLines lines, std::ostream& log) {
-  bool pdf = EndsWith(path, ".pdf");
-  if (!pdf && !EndsWith(path, ".csv")) {
-    log << "report: " << path << ": the file's name must end in .pdf or .csv\n";
+int RunReport(const std::string& path, count::ReportLines lines, std::ostream& out, std::ostream& err) {
+  // Standard output takes the CSV, the form a pipe goes on with.
+  bool pdf = path != "-" && EndsWith(path, ".pdf");
+  if (!pdf && path != "-" && !EndsWith(path, ".csv")) {
+    err << "report: " << path << ": the file's name must end in .pdf or .csv\n";
+    return 1;
+  }
+  OutputFile file;
+  std::string error;
+  if (!file.Prepare(path, &error)) {
+    err << "report: " << error << "\n";
     return 1;
   }
   bool opened = PIDetailAccess() == nullptr;
   if (opened) OpenDictionary();
   kit::FileAccess& access = *PIDetailAccess();
-  std::string error;
   bool ok = false;
-  std::string tmp = path + ".part";
   access.OpenFile();
   count::ReportProgress progress;
-  progress.rows = [&](int64_t rows) { log << "report: " << rows << " rows written\n" << std::flush; };
-  progress.counted = [&](int64_t rows) { log << "report: " << rows << " rows counted\n" << std::flush; };
+  progress.rows = [&](int64_t rows) { err << "report: " << rows << " rows written\n" << std::flush; };
+  progress.counted = [&](int64_t rows) { err << "report: " << rows << " rows counted\n" << std::flush; };
   if (access.ClaimFile(kit::UseBorrow) != kit::SevBenign) {
     error = "The data file PIDetail could not be opened (error " + std::to_string(access.LASTERROR) + ": " +
             rt::ErrorTextNow() + ")";
   } else if (pdf) {
-    std::unique_ptr<rt::print::PageSink> sink = rt::print::OpenPdfSink(tmp);
+    std::unique_ptr<rt::print::PageSink> sink = rt::print::OpenPdfSink(file.WriteName());
     if (!sink) {
       error = "This program cannot write PDF files here";
     } else {
       ok = count::WriteReportPages(count::CurrentHeading(lines), *sink, &error, progress);
     }
+  } else if (std::string why; !file.OpenStream(&why)) {
+    error = "The CSV file cannot be created: " + why;
   } else {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      error = "The CSV file cannot be created";
-    } else {
-      ok = count::WriteReportCsv(lines, out, &error, progress);
-      out.close();
-      if (ok && !out) {
-        ok = false;
-        error = "The CSV file could not be written";
-      }
-    }
+    ok = count::WriteReportCsv(lines, file.Stream(), &error, progress);
   }
   access.CloseFile();
   if (opened) CloseDictionary();
   // A failed report never leaves half a file under the real name.
-  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    log << "report: " << path << ": " << (error.empty() ? "cannot be written" : error) << "\n";
+  std::string why;
+  if (ok && !file.Commit(&why)) {
+    ok = false;
+    error = std::string(pdf ? "The PDF file " : "The CSV file ") + why;
+  }
+  if (!ok) {
+    file.Abandon();
+    err << "report: " << path << ": " << (error.empty() ? "cannot be written" : error) << "\n";
     return 1;
   }
-  log << "report: " << count::ReportLinesLabel(lines) << " written to " << path << "\n";
+  (file.ToStandardOutput() ? err : out) << "report: " << count::ReportLinesLabel(lines) << " written to " << path
+                                         << "\n";
   return 0;
 }
 

@@ -10,10 +10,10 @@
 namespace app::tools {
 
 // Writes the report of the data folder set for the run to path, as PDF or
-// CSV by its extension, through a temporary file renamed into place, and
-// prints a progress line now and then and what it did to log.  Answers the
-// exit status: 0 written, 1 failed.  Opens and closes the thread's
-// dictionary itself.
-int RunReport(const std::string& path, count::ReportLines lines, std::ostream& log);
+// CSV by its extension ("-": CSV on standard output), as output_file.h
+// says, and prints what it did to out; progress now and then and every
+// failure go to err.  Answers the exit status: 0 written, 1 failed.  Opens
+// and closes the thread's dictionary itself.
+int RunReport(const std::string& path, count::ReportLines lines, std::ostream& out, std::ostream& err);
 
 }  // namespace app::tools

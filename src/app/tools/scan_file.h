@@ -10,9 +10,10 @@
 
 namespace app::tools {
 
-// Prints each line that did not count with its line number and why, then
-// the totals; answers 0 when every scan counted, 1 otherwise.
-int ApplyScans(std::istream& in, const std::string& name, std::ostream& log);
-int RunScan(const std::string& path, std::ostream& log);
+// Prints each line that did not count with its line number and why to
+// err, then the totals to out; answers 0 when every scan counted, 1
+// otherwise.
+int ApplyScans(std::istream& in, const std::string& name, std::ostream& out, std::ostream& err);
+int RunScan(const std::string& path, std::ostream& out, std::ostream& err);
 
 }  // namespace app::tools

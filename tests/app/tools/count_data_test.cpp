@@ -361,38 +361,53 @@ TEST_P(ImportWays, ImportThenExportRoundTripsExactly) {
 }
 
 TEST_F(CountData, TheCommandsReportAndNeverLeaveHalfAFile) {
+  // What was done goes to the one stream, every failure, warning and
+  // skipped row to the other; a skipped row fails the import.
   std::string csv = dir_ + "/in.csv";
   std::ofstream(csv) << "SortNumber,SKU\n1,A\n1,B\n2,C\n";
-  std::ostringstream log;
-  EXPECT_EQ(RunImport(csv, log), 0);
-  EXPECT_NE(log.str().find("in.csv:3: skipped: sort number 1 is already in the file"), std::string::npos) << log.str();
-  EXPECT_NE(log.str().find("3 rows read, 2 imported, 1 skipped"), std::string::npos) << log.str();
-  EXPECT_EQ(RunImport(dir_ + "/missing.csv", log), 1);
+  std::ostringstream out, err;
+  EXPECT_EQ(RunImport(csv, out, err), 1);
+  EXPECT_EQ(out.str(), "import: 3 rows read, 2 imported, 1 skipped\n");
+  EXPECT_NE(err.str().find("in.csv:3: skipped: sort number 1 is already in the file"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("1 row was skipped"), std::string::npos) << err.str();
+  std::ofstream(csv) << "SortNumber,SKU\n3,D\n";
+  out.str(""), err.str("");
+  EXPECT_EQ(RunImport(csv, out, err), 0);
+  EXPECT_EQ(out.str(), "import: 1 rows read, 1 imported, 0 skipped\n");
+  EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(RunImport(dir_ + "/missing.csv", out, err), 1);
+  EXPECT_NE(err.str().find("missing.csv cannot be read"), std::string::npos) << err.str();
 
-  std::string out = dir_ + "/out.csv";
-  EXPECT_EQ(RunExport(out, log), 0);
-  EXPECT_TRUE(std::filesystem::exists(out));
-  EXPECT_FALSE(std::filesystem::exists(out + ".part"));
-  EXPECT_EQ(RunExport(dir_ + "/no/such/folder/out.csv", log), 1);
+  std::string file = dir_ + "/out.csv";
+  out.str(""), err.str("");
+  EXPECT_EQ(RunExport(file, out, err), 0);
+  EXPECT_EQ(out.str(), "export: 3 records written to " + file + "\n");
+  EXPECT_EQ(err.str(), "");
+  EXPECT_TRUE(std::filesystem::exists(file));
+  EXPECT_FALSE(std::filesystem::exists(file + ".part"));
+  out.str("");
+  EXPECT_EQ(RunExport(dir_ + "/no/such/folder/out.csv", out, err), 1);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_NE(err.str().find("cannot be written"), std::string::npos) << err.str();
 }
 
 TEST_F(CountData, TheDemoFolderHoldsAFewHundredLinesAndIsNeverReused) {
   // As the program runs it: the thread's dictionary is open already.
   std::string demo = dir_ + "/demo";
   std::ostringstream log;
-  ASSERT_EQ(RunDemo(demo, log), 0) << log.str();
+  ASSERT_EQ(RunDemo(demo, log, log), 0) << log.str();
   EXPECT_EQ(rt::DataFolder(), demo);
   EXPECT_EQ(Records(), 300);
   std::string e = Export();
   EXPECT_NE(e.find("SKU-"), std::string::npos);
-  EXPECT_EQ(RunDemo(demo, log), 1);
+  EXPECT_EQ(RunDemo(demo, log, log), 1);
   EXPECT_NE(log.str().find("already holds a PIDetail file"), std::string::npos);
   EXPECT_EQ(Records(), 300);  // untouched
   // And on a thread whose dictionary is not open.
   CloseDictionary();
   rt::EndThreadFiles();
   std::ostringstream log2;
-  EXPECT_EQ(RunDemo(dir_ + "/demo2", log2), 0) << log2.str();
+  EXPECT_EQ(RunDemo(dir_ + "/demo2", log2, log2), 0) << log2.str();
   OpenDictionary();
   EXPECT_EQ(Records(), 300);
 }

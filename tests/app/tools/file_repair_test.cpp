@@ -42,16 +42,16 @@ class FileRepair : public ::testing::Test {
     std::filesystem::remove_all(dir_, ec);
   }
   void Spoil(const char* tree) { ASSERT_TRUE(rt::test::SpoilLeafPage(dir_ + "/PIDETAIL.sqlite", tree, 2)); }
-  int Run(int (*command)(std::ostream&), std::string* out) {
+  int Run(int (*command)(std::ostream&, std::ostream&), std::string* out) {
     std::ostringstream log;
-    int status = command(log);
+    int status = command(log, log);
     *out = log.str();
     return status;
   }
   int Export(std::string* out) {
     OpenDictionary();
     std::ostringstream log;
-    int status = RunExport(dir_ + "/out.csv", log);
+    int status = RunExport(dir_ + "/out.csv", log, log);
     CloseDictionary();
     *out = log.str();
     return status;
