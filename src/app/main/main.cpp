@@ -7,12 +7,14 @@
 #include <QIcon>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <filesystem>
@@ -99,6 +101,14 @@ QIcon ProgramIcon() {
   return icon;
 }
 
+// Ends the event loop of this process's Qt application from any thread.
+// Only QCoreApplication is named: the report's PDF runs on a
+// QGuiApplication and the web scan station on a QCoreApplication, neither
+// of which is the QApplication that qApp stands for.
+void QuitEventLoop() {
+  QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+}
+
 class DesktopApplication {
  public:
   DesktopApplication(int& argc, char** argv) {
@@ -129,7 +139,7 @@ int RunDesktop(int argc, char** argv) {
   auto presenter = rt::QtPresenter::Install();
   app::ProgramParts parts = Parts();
   parts.host.run = [&] { application.Exec(); };
-  parts.host.quit = [] { QMetaObject::invokeMethod(qApp, [] { qApp->quit(); }, Qt::QueuedConnection); };
+  parts.host.quit = [] { QuitEventLoop(); };
   int status = app::RunProgram(std::move(parts));
   presenter->Shutdown();
   return status;
@@ -219,7 +229,7 @@ int RunDesktopScript(int argc, char** argv, const std::string& scriptFile) {
       }
       RunScript(screen, scriptFile, text, end, options);
       done = true;
-      QMetaObject::invokeMethod(qApp, [] { qApp->quit(); }, Qt::QueuedConnection);
+      QuitEventLoop();
     });
     while (!done) application.Exec();
     runner.join();
@@ -305,10 +315,27 @@ int RunReportTool(int argc, char** argv, const app::CommandLine& cl) {
   parts.mainProcedure = [&] { status = app::tools::RunReport(cl.file, lines, std::cout, std::cerr); };
   if (pdf) {
     parts.host.run = [&] { application->exec(); };
-    parts.host.quit = [] { QMetaObject::invokeMethod(qApp, [] { qApp->quit(); }, Qt::QueuedConnection); };
+    parts.host.quit = [] { QuitEventLoop(); };
   }
   int runtime = app::RunProgram(std::move(parts));
   return runtime != 0 ? runtime : status;
+}
+
+// Every user of the machine can read a process's arguments (ps,
+// /proc/PID/cmdline), so a password given with --database is taken out of
+// them at once; the program keeps its own copy to connect with.
+void HidePasswordInArguments(char** argv, const app::CommandLine& cl) {
+  if (cl.databaseArgument == 0) return;
+  bool had = false;
+  std::string shown = rt::WithoutPassword(cl.database, &had);
+  if (!had) return;
+  char* arg = argv[cl.databaseArgument];
+  size_t length = std::strlen(arg);
+  std::memcpy(arg, shown.data(), std::min(length, shown.size()));
+  std::memset(arg + std::min(length, shown.size()), 0, length - std::min(length, shown.size()));
+  std::fprintf(stderr,
+               "rud-erez: warning: the connection string given with --database holds a password, which other "
+               "users could read while the program runs; put it in ~/.pgpass, PGPASSFILE or PGPASSWORD instead\n");
 }
 
 // The web scan station: the server needs an event loop, which runs on
@@ -329,7 +356,7 @@ int RunServeTool(int argc, char** argv, const app::CommandLine& cl) {
   parts.errorHooks.historyDialog = nullptr;
   parts.mainProcedure = [&] { status = app::serve::RunServe(options, std::cout, std::cerr); };
   parts.host.run = [&] { application.exec(); };
-  parts.host.quit = [] { QMetaObject::invokeMethod(qApp, [] { qApp->quit(); }, Qt::QueuedConnection); };
+  parts.host.quit = [] { QuitEventLoop(); };
   int runtime = app::RunProgram(std::move(parts));
   return runtime != 0 ? runtime : status;
 }
@@ -346,6 +373,7 @@ bool ReadsOnly(app::CommandLine::Mode mode) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   app::CommandLine cl = app::ParseCommandLine(args);
+  HidePasswordInArguments(argv, cl);
   using Mode = app::CommandLine::Mode;
   switch (cl.mode) {
     case Mode::Help:
