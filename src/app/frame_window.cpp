@@ -30,6 +30,10 @@ rt::WindowDef AppFrameDefinition() {
                                       "Count by scanning bar codes"),
                         MenuDef::Item(kCountReport, "?COUNTREPORT", "Count &Report",
                                       "The count's differences and their value"),
+                        MenuDef::Item(kCountReview, "?COUNTREVIEW", "Count Re&view",
+                                      "Recount or accept the lines outside tolerance"),
+                        MenuDef::Item(kCountSettings, "?COUNTSETTINGS", "Count &Settings...",
+                                      "Tolerances and blind counting for every station"),
                     }),
       MenuDef::Menu(-6, "?EDITMENU", "&Edit",
                     {

@@ -1,10 +1,12 @@
 #include "app/inventory_list.h"
 
+#include <array>
 #include <cstdlib>
 #include <iterator>
 #include <map>
 #include <string>
 
+#include "app/count/count_settings.h"
 #include "app/list_window.h"
 #include "app/procedure_window.h"
 #include "app/quantity_editor.h"
@@ -108,9 +110,14 @@ class InventoryBrowse : public kit::BrowseList {
 // queue it shows.
 struct ListRun {
   explicit ListRun(const ListKind& k)
-      : kind(k), rows(ListRowLayout()), window(ListWindowDefinition(&rows)), view(InventoryView(k.name)) {}
+      : kind(k),
+        blind(count::BlindCounting()),
+        rows(ListRowLayout()),
+        window(ListWindowDefinition(&rows, blind)),
+        view(InventoryView(k.name)) {}
 
   const ListKind& kind;
+  bool blind;  // as the count settings were when the list opened
   rt::Queue rows;
   rt::WindowDef window;
   rt::View& view;
@@ -151,7 +158,7 @@ class ListController : public ProcedureWindow {
     if (run_.kind.barOnlyWhenFocused) rt::SetProp(kBrowseList, rt::PropBarAlways, 0L);
     list.Q = &run_.rows;
     DefineInventorySorts(list, run_.locators);
-    BindInventoryColumns(list, run_.rows);
+    BindInventoryColumns(list, run_.rows, run_.blind);
     RegisterKeys();
     return kit::SevBenign;
   }
@@ -171,9 +178,24 @@ void DefineInventorySorts(kit::BrowseList& list, kit::IncrementalListLocator* lo
   }
 }
 
-void BindInventoryColumns(kit::BrowseList& list, rt::Queue& rows) {
+namespace {
+
+// What a blind list's Old On Hand column is bound to: a field of the same
+// type that nothing writes, one per thread.
+rt::AnyRef OldOnHandStandIn() {
+  thread_local std::array<std::byte, 8> zero{};
+  zero.fill(std::byte{0});
+  return rt::AnyRef(zero.data(), *PIDetail().Layout().Field(PID::OLDONHAND));
+}
+
+}  // namespace
+
+void BindInventoryColumns(kit::BrowseList& list, rt::Queue& rows, bool blind) {
   rt::File& pid = PIDetail().Instance();
-  for (const auto& c : kColumns) list.BindColumn(pid.Field(c.record), rows.What(c.row));
+  for (const auto& c : kColumns) {
+    rt::AnyRef record = blind && c.record == PID::OLDONHAND ? OldOnHandStandIn() : pid.Field(c.record);
+    list.BindColumn(record, rows.What(c.row));
+  }
 }
 
 // Tab 1 (SKU) is the last order defined; tabs 2 to 5 are orders 1 to 4.

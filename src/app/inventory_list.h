@@ -45,7 +45,10 @@ void RunInventoryList(const ListKind& kind);
 inline constexpr int kInventorySortCount = 5;
 rt::View& InventoryView(const char* procedure);
 void DefineInventorySorts(kit::BrowseList& list, kit::IncrementalListLocator* locators);
-void BindInventoryColumns(kit::BrowseList& list, rt::Queue& rows);
+// Blind counting: Old On Hand's column is bound to a stand-in that stays
+// zero (OldOnHandStandIn), so no row of the list holds the value and no
+// save writes it.
+void BindInventoryColumns(kit::BrowseList& list, rt::Queue& rows, bool blind = false);
 uint8_t InventorySortOfTab();
 
 }  // namespace app

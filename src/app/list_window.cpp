@@ -30,14 +30,21 @@ rt::RecordLayout ListRowLayout() {
   return r;
 }
 
-rt::WindowDef ListWindowDefinition(rt::Queue* rows) {
+rt::WindowDef ListWindowDefinition(rt::Queue* rows, bool blind) {
   using rt::ControlDef;
   using rt::kDefault;
   rt::File& pid = PIDetail().Instance();
   rt::WindowDef w = rt::WindowDef::Window(kListCaption, {kDefault, kDefault, 349, 235});
   w.font = {"Arial", 9, 700};
   w.mdiChild = true;
-  w.Add(ControlDef::List(kBrowseList, "?BROWSE:1", {8, 20, 332, 170}, kListFormat))
+  std::string format = kListFormat;
+  if (blind) {
+    // Its rows hold no value there (BindInventoryColumns), and a zero
+    // shows blank.
+    const std::string old = "~Old On Hand~L(2)@n-_9.2@";
+    format.replace(format.find(old), old.size(), "~Old On Hand~L(2)@n-_9.2b@");
+  }
+  w.Add(ControlDef::List(kBrowseList, "?BROWSE:1", {8, 20, 332, 170}, format))
       .Rows(rows)
       .Immediate()
       .VScroll()

@@ -69,6 +69,7 @@ rt::RecordLayout ListRowLayout();
 
 // The go-to entries are bound to the calling thread's PIDetail record
 // buffer; the list shows rows.
-rt::WindowDef ListWindowDefinition(rt::Queue* rows);
+// Blind (blind counting on): the Old On Hand column shows nothing.
+rt::WindowDef ListWindowDefinition(rt::Queue* rows, bool blind = false);
 
 }  // namespace app

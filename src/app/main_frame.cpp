@@ -37,6 +37,8 @@ class FrameController : public ProcedureWindow {
     if (rt::Accepted() == kCountLines) StartProcedure("CountLines");
     if (rt::Accepted() == kCountScan) StartProcedure("ScanCount");
     if (rt::Accepted() == kCountReport) StartProcedure("CountReport");
+    if (rt::Accepted() == kCountReview) StartProcedure("CountReview");
+    if (rt::Accepted() == kCountSettings) StartProcedure("CountSettings");
     return WindowController::HandleAccepted();
   }
 

@@ -3,6 +3,8 @@
 #include "app/count/count_lines.h"
 #include "app/count/scan_count.h"
 #include "app/count/report_window.h"
+#include "app/count/review_window.h"
+#include "app/count/count_settings_form.h"
 #include "app/inventory_procedures.h"
 
 #include <map>
@@ -20,6 +22,8 @@ struct Table {
       {"CountLines", CountLines},
       {"ScanCount", ScanCount},
       {"CountReport", CountReport},
+      {"CountReview", CountReview},
+      {"CountSettings", CountSettingsForm},
   };
 };
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/count/count_settings.h"
 #include "app/procedure_window.h"
 #include "app/startup.h"
 #include "app/thread_state.h"
@@ -81,7 +82,7 @@ class CountLineForm : public ProcedureWindow {
 
     // The form opens before the record work so that a delete asks its
     // question over the line it deletes.
-    window_ = CountLineWindowDefinition(REQUEST);
+    window_ = CountLineWindowDefinition(REQUEST, count::BlindCounting());
     OpenAtSavedPlace(window_);
     r = PrepareUpdate();
     if (r != kit::SevBenign) return r;
@@ -124,7 +125,7 @@ const char* CountLineCaption(uint8_t request) {
   }
 }
 
-rt::WindowDef CountLineWindowDefinition(uint8_t request) {
+rt::WindowDef CountLineWindowDefinition(uint8_t request, bool blind) {
   using rt::ControlDef;
   using rt::kDefault;
   rt::File& pid = PIDetail().Instance();
@@ -135,6 +136,13 @@ rt::WindowDef CountLineWindowDefinition(uint8_t request) {
   int y = kTop;
   for (const FieldLine& line : kLines) {
     std::string label = PIDetail().Layout().Field(line.field)->label;
+    if (blind && line.field == PID::OLDONHAND) {
+      // The line keeps its Old On Hand; the form neither shows nor edits it.
+      w.Add(ControlDef::Prompt(kCountLinePrompt + line.field, "?" + label + ":PROMPT", "",
+                               {kPromptX, y + 1, kEntryX - kPromptX - 4, kDefault}));
+      y += kPitch;
+      continue;
+    }
     w.Add(ControlDef::Prompt(kCountLinePrompt + line.field, "?" + label + ":PROMPT", line.prompt,
                              {kPromptX, y + 1, kEntryX - kPromptX - 4, kDefault}));
     ControlDef& entry = w.Add(ControlDef::Entry(line.field, "?" + label, line.picture,

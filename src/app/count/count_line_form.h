@@ -36,7 +36,8 @@ const char* CountLineCaption(uint8_t request);
 
 // The form for a request, its entries bound to the calling thread's
 // PIDetail record buffer.
-rt::WindowDef CountLineWindowDefinition(uint8_t request);
+// Blind (blind counting on): Old On Hand has a blank prompt and no entry.
+rt::WindowDef CountLineWindowDefinition(uint8_t request, bool blind = false);
 
 // Runs the form for ThreadRequest to its end; answers its response.
 uint8_t RunCountLineForm();

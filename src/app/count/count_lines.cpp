@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/count/count_line_form.h"
+#include "app/count/count_settings.h"
 #include "app/inventory_list.h"
 #include "app/list_window.h"
 #include "app/procedure_window.h"
@@ -35,9 +36,9 @@ constexpr int kEnterAlertSlot = 247;
 
 // The inventory list's window with its record buttons shown, in the order
 // Tab visits them, inside one group along the bottom edge.
-rt::WindowDef CountLinesWindowDefinition(rt::Queue* rows) {
+rt::WindowDef CountLinesWindowDefinition(rt::Queue* rows, bool blind) {
   using rt::ControlDef;
-  rt::WindowDef w = ListWindowDefinition(rows);
+  rt::WindowDef w = ListWindowDefinition(rows, blind);
   w.caption = kCountLinesCaption;
   std::vector<ControlDef> kept;
   for (ControlDef& c : w.controls) {
@@ -81,8 +82,12 @@ class CountLinesBrowse : public kit::BrowseList {
 // list and the list before the window definition and queue it shows.
 struct CountLinesRun {
   CountLinesRun()
-      : rows(ListRowLayout()), window(CountLinesWindowDefinition(&rows)), view(InventoryView(kCountLinesProcedure)) {}
+      : blind(count::BlindCounting()),
+        rows(ListRowLayout()),
+        window(CountLinesWindowDefinition(&rows, blind)),
+        view(InventoryView(kCountLinesProcedure)) {}
 
+  bool blind;  // as the count settings were when the list opened
   rt::Queue rows;
   rt::WindowDef window;
   rt::View& view;
@@ -125,7 +130,7 @@ class CountLinesController : public ProcedureWindow {
 
     OpenAtSavedPlace(run_.window);
     DefineInventorySorts(list, run_.locators);
-    BindInventoryColumns(list, run_.rows);
+    BindInventoryColumns(list, run_.rows, run_.blind);
     RegisterKeys();
     return kit::SevBenign;
   }

@@ -12,6 +12,13 @@ const char* UsageText() {
          "       rud-erez [--data DIR] scan FILE           apply stored scans (code or code,quantity)\n"
          "       rud-erez [--data DIR] report FILE.pdf|FILE.csv|- [--lines differences|uncounted|all]\n"
          "                                                 write the count's variance report\n"
+         "       rud-erez [--data DIR] review FILE.csv [--lines outside|recount|accepted|uncounted|all]\n"
+         "                                                 write the count review's lines\n"
+         "       rud-erez [--data DIR] adjustments FILE.csv\n"
+         "                                                 write the differences to post to the stock system\n"
+         "       rud-erez [--data DIR] settings [--quantity-tolerance N] [--percent-tolerance N]\n"
+         "                                  [--value-tolerance N] [--blind on|off]\n"
+         "                                                 show or change the count settings\n"
          "       rud-erez demo DIR                         make a data folder with sample lines\n"
          "       rud-erez [--data DIR] check               check the count lines file for damage\n"
          "       rud-erez [--data DIR] rebuild             rebuild its keys (closed on every station)\n"
@@ -30,7 +37,7 @@ const char* UsageText() {
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine cl;
   bool headless = false;
-  bool linesGiven = false;
+  bool settingGiven = false;
   bool dataGiven = false;
   auto fail = [&cl](std::string why) {
     cl.mode = CommandLine::Mode::Error;
@@ -81,6 +88,25 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
                                 : CommandLine::Mode::Demo;
     } else if (a == "check" || a == "rebuild") {
       cl.mode = a == "check" ? CommandLine::Mode::Check : CommandLine::Mode::Rebuild;
+    } else if (a == "review" || a == "adjustments") {
+      const std::string* v = value("FILE");
+      if (!v) return fail(a + " needs a CSV file");
+      cl.file = *v;
+      cl.mode = a == "review" ? CommandLine::Mode::Review : CommandLine::Mode::Adjustments;
+    } else if (a == "settings") {
+      cl.mode = CommandLine::Mode::Settings;
+    } else if (a == "--quantity-tolerance" || a == "--percent-tolerance" || a == "--value-tolerance") {
+      const std::string* v = value("N");
+      if (!v) return fail(a + " needs a number, or \"\" to clear it");
+      (a == "--quantity-tolerance" ? cl.quantityTolerance
+       : a == "--percent-tolerance" ? cl.percentTolerance
+                                    : cl.valueTolerance) = *v;
+      settingGiven = true;
+    } else if (a == "--blind") {
+      const std::string* v = value("on|off");
+      if (!v || (*v != "on" && *v != "off")) return fail("--blind takes on or off");
+      cl.blind = *v == "on";
+      settingGiven = true;
     } else if (a == "report") {
       const std::string* v = value("FILE");
       if (!v) return fail("report needs a .pdf or .csv file");
@@ -88,16 +114,29 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       cl.mode = CommandLine::Mode::Report;
     } else if (a == "--lines") {
       const std::string* v = value("WHICH");
-      if (!v || (*v != "differences" && *v != "uncounted" && *v != "all")) {
-        return fail("--lines takes differences, uncounted or all");
-      }
+      if (!v) return fail("--lines needs which lines");
       cl.lines = *v;
-      linesGiven = true;
     } else {
       return fail("unknown argument '" + a + "'");
     }
   }
-  if (linesGiven && cl.mode != CommandLine::Mode::Report) return fail("--lines goes with report");
+  if (cl.mode == CommandLine::Mode::Report) {
+    if (cl.lines.empty()) cl.lines = "differences";
+    if (cl.lines != "differences" && cl.lines != "uncounted" && cl.lines != "all") {
+      return fail("--lines takes differences, uncounted or all");
+    }
+  } else if (cl.mode == CommandLine::Mode::Review) {
+    if (cl.lines.empty()) cl.lines = "outside";
+    if (cl.lines != "outside" && cl.lines != "recount" && cl.lines != "accepted" && cl.lines != "uncounted" &&
+        cl.lines != "all") {
+      return fail("--lines takes outside, recount, accepted, uncounted or all");
+    }
+  } else if (!cl.lines.empty()) {
+    return fail("--lines goes with report or review");
+  }
+  if (settingGiven && cl.mode != CommandLine::Mode::Settings) {
+    return fail("--quantity-tolerance, --percent-tolerance, --value-tolerance and --blind go with settings");
+  }
   if (dataGiven && cl.userData) return fail("--data and --user-data both name the data folder; give one of them");
   if (headless) {
     if (cl.mode != CommandLine::Mode::Desktop) return fail("--headless runs the program, not " + cl.file);

@@ -23,6 +23,7 @@
 #include "app/tools/file_repair.h"
 #include "app/tools/scan_file.h"
 #include "app/tools/report_command.h"
+#include "app/tools/review_commands.h"
 #include "data/file_access_module.h"
 #include "errors/dialog/message_dialog.h"
 #include "dictionary/pidetail.h"
@@ -194,7 +195,9 @@ int RunHeadless(const std::string& scriptFile) {
 // The count data tools run as the program's main procedure, so they have
 // the same services and per-thread objects as a window would; what the
 // error reporter would show goes to standard error instead.
-int RunTool(app::CommandLine::Mode mode, const std::string& file) {
+int RunTool(const app::CommandLine& cl) {
+  const app::CommandLine::Mode mode = cl.mode;
+  const std::string& file = cl.file;
   int status = 1;
   app::ProgramParts parts = Parts();
   parts.errorHooks.message = [](std::string_view text, std::string_view caption,
@@ -211,6 +214,16 @@ int RunTool(app::CommandLine::Mode mode, const std::string& file) {
     if (mode == Mode::Check) status = app::tools::RunCheck(std::cout, std::cerr);
     if (mode == Mode::Rebuild) status = app::tools::RunRebuild(std::cout, std::cerr);
     if (mode == Mode::Scan) status = app::tools::RunScan(file, std::cout, std::cerr);
+    if (mode == Mode::Review) {
+      app::count::ReviewLines lines = app::count::ReviewLines::Outside;
+      app::count::ParseReviewLines(cl.lines, &lines);
+      status = app::tools::RunReview(file, lines, std::cout, std::cerr);
+    }
+    if (mode == Mode::Adjustments) status = app::tools::RunAdjustments(file, std::cout, std::cerr);
+    if (mode == Mode::Settings) {
+      app::tools::SettingsChange change{cl.quantityTolerance, cl.percentTolerance, cl.valueTolerance, cl.blind};
+      status = app::tools::RunSettings(change, std::cout, std::cerr);
+    }
   };
   int runtime = app::RunProgram(std::move(parts));
   return runtime != 0 ? runtime : status;
@@ -247,7 +260,8 @@ int RunReportTool(int argc, char** argv, const app::CommandLine& cl) {
 // The commands that read the count and never add to it.
 bool ReadsOnly(app::CommandLine::Mode mode) {
   using Mode = app::CommandLine::Mode;
-  return mode == Mode::Export || mode == Mode::Report || mode == Mode::Check || mode == Mode::Rebuild;
+  return mode == Mode::Export || mode == Mode::Report || mode == Mode::Check || mode == Mode::Rebuild ||
+         mode == Mode::Review || mode == Mode::Adjustments;
 }
 
 }  // namespace
@@ -326,7 +340,10 @@ int main(int argc, char** argv) {
     case Mode::Check:
     case Mode::Rebuild:
     case Mode::Scan:
-      return RunTool(cl.mode, cl.file);
+    case Mode::Review:
+    case Mode::Adjustments:
+    case Mode::Settings:
+      return RunTool(cl);
     case Mode::Report:
       return RunReportTool(argc, argv, cl);
     default:
