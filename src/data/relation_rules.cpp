@@ -33,7 +33,7 @@ Severity RelationLinks::UpdateWithChildren(bool fromForm) {
     if (r != SevBenign) return EarlyExit(r);
     // PrepareTransaction may have found that the driver has no transactions.
     if (USELOGOUT && BeginTransaction(LOGOUTTIMEOUT) != 0) {
-      ME->ReportError(kMsgTransactionNotFramed);
+      ME->ReportError(kMsgTransactionCancelled);
       return EarlyExit(SevNotify);
     }
   }
@@ -153,7 +153,7 @@ Severity RelationLinks::DeleteAttempt() {
     if (r != SevBenign) return EarlyExit(r);
     if (USELOGOUT) {
       if (BeginTransaction(LOGOUTTIMEOUT) != 0) {
-        ME->ReportError(kMsgTransactionNotFramed);
+        ME->ReportError(kMsgTransactionCancelled);
         return EarlyExit(SevNotify);
       }
       inTransaction = true;

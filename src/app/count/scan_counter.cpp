@@ -121,7 +121,7 @@ std::string Write(Scan& scan, Change change, bool undo) {
     }
     const int error = access->LASTERROR;
     // Another station's change, or its transaction holding the file.
-    const bool retry = error == kit::kMsgRecordChangedByOther || error == kit::kMsgTransactionNotFramed;
+    const bool retry = error == kit::kMsgRecordChangedByOther || error == kit::kMsgTransactionCancelled;
     if (!retry || attempt == ScanCounter::kMaxAttempts) {
       // Now the counter gives up, so the user hears of it as of any
       // other refused write.
