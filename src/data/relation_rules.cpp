@@ -25,7 +25,13 @@ void SeekLinked(FileAccess& me, int key, const BufferedFieldPairList& pairs) {
 
 }  // namespace
 
-Severity RelationLinks::UpdateWithChildren(bool fromForm) {
+Severity RelationLinks::UpdateWithChildren(bool fromForm) { return Update(fromForm, nullptr); }
+
+Severity RelationLinks::UpdateWithin(bool fromForm, const std::function<Severity()>& make) {
+  return Update(fromForm, &make);
+}
+
+Severity RelationLinks::Update(bool fromForm, const std::function<Severity()>* make) {
   Severity r = ForceOpen(false);
   if (r != SevBenign) return EarlyExit(r);
   if (USELOGOUT) {
@@ -42,6 +48,10 @@ Severity RelationLinks::UpdateWithChildren(bool fromForm) {
   // Files enrolled under a top file without transactions would otherwise
   // wait for the thread's next, unrelated transaction.
   if (!inTransaction) DropEnrolment();
+  if (make != nullptr) {
+    r = (*make)();
+    if (r != SevBenign) return EarlyExit(r);
+  }
   r = ME->TryChangeRecord();
   if (r != SevBenign) {
     if (inTransaction) RollbackTransaction();
@@ -63,10 +73,16 @@ Severity RelationLinks::UpdateWithChildren(bool fromForm) {
       return EarlyExit(r);
     }
   }
+  r = RecordChange(RecordWritten);
+  if (r != SevBenign) {
+    if (inTransaction) RollbackTransaction();
+    return EarlyExit(r);
+  }
   began_ = false;  // the commit ends the transaction, whatever it answers
   // A commit that fails has undone the change; the user must hear why and
   // keep what they typed, never be told it was saved.
   if (inTransaction && CommitTransaction() != 0) {
+    ChangeNotCommitted();
     ME->ReportError(kMsgRecordNotUpdated);
     return EarlyExit(SevNotify);
   }
@@ -175,7 +191,10 @@ Severity RelationLinks::DeleteAttempt() {
       if (inTransaction) RollbackTransaction();
       ME->ReportLastError();
       r = SevNotify;
+    } else if ((r = RecordChange(RecordRemoved)) != SevBenign) {
+      if (inTransaction) RollbackTransaction();
     } else if (inTransaction && CommitTransaction() != 0) {
+      ChangeNotCommitted();
       ME->ReportError(kMsgRecordNotDeleted);  // the record is back: the commit undid the delete
       r = SevNotify;
     }

@@ -23,6 +23,7 @@
 #include "app/tools/file_repair.h"
 #include "app/tools/scan_file.h"
 #include "app/tools/report_command.h"
+#include "app/serve/serve_command.h"
 #include "app/tools/review_commands.h"
 #include "data/file_access_module.h"
 #include "errors/dialog/message_dialog.h"
@@ -31,6 +32,7 @@
 #include "runtime/core/data_folder.h"
 #include "runtime/core/runtime_thread.h"
 #include "runtime/core/error_state.h"
+#include "runtime/core/stop_signal.h"
 #include "runtime/storage/database.h"
 #include "runtime/storage/driver.h"
 #include "runtime/qt/qt_host.h"
@@ -58,6 +60,19 @@ app::ProgramParts Parts() {
     return rt::Message(text, caption, icon, buttons, defaultButton, style);
   };
   parts.errorHooks.historyDialog = kit::RunHistoryDialog;
+  return parts;
+}
+
+// A command's parts: what the error reporter would show goes to standard
+// error instead.
+app::ProgramParts ToolParts() {
+  app::ProgramParts parts = Parts();
+  parts.errorHooks.message = [](std::string_view text, std::string_view caption, std::string_view, int,
+                                int defaultButton, int) {
+    std::cerr << "rud-erez: " << caption << ": " << text << "\n";
+    return defaultButton;
+  };
+  parts.errorHooks.historyDialog = nullptr;
   return parts;
 }
 
@@ -199,13 +214,7 @@ int RunTool(const app::CommandLine& cl) {
   const app::CommandLine::Mode mode = cl.mode;
   const std::string& file = cl.file;
   int status = 1;
-  app::ProgramParts parts = Parts();
-  parts.errorHooks.message = [](std::string_view text, std::string_view caption,
-                                std::string_view, int, int defaultButton, int) {
-    std::cerr << "rud-erez: " << caption << ": " << text << "\n";
-    return defaultButton;
-  };
-  parts.errorHooks.historyDialog = nullptr;
+  app::ProgramParts parts = ToolParts();
   parts.mainProcedure = [&] {
     using Mode = app::CommandLine::Mode;
     if (mode == Mode::Import) status = app::tools::RunImport(file, std::cout, std::cerr);
@@ -241,18 +250,29 @@ int RunReportTool(int argc, char** argv, const app::CommandLine& cl) {
   app::count::ReportLines lines = app::count::ReportLines::Differences;
   app::count::ParseReportLines(cl.lines, &lines);
   int status = 1;
-  app::ProgramParts parts = Parts();
-  parts.errorHooks.message = [](std::string_view text, std::string_view caption, std::string_view, int,
-                                int defaultButton, int) {
-    std::cerr << "rud-erez: " << caption << ": " << text << "\n";
-    return defaultButton;
-  };
-  parts.errorHooks.historyDialog = nullptr;
+  app::ProgramParts parts = ToolParts();
   parts.mainProcedure = [&] { status = app::tools::RunReport(cl.file, lines, std::cout, std::cerr); };
   if (pdf) {
     parts.host.run = [&] { host->Run(); };
     parts.host.quit = [&] { host->Quit(); };
   }
+  int runtime = app::RunProgram(std::move(parts));
+  return runtime != 0 ? runtime : status;
+}
+
+// The web scan station: the server needs an event loop, which runs on
+// this thread while the station's procedure waits for Ctrl+C or SIGTERM.
+int RunServeTool(int argc, char** argv, const app::CommandLine& cl) {
+  auto host = rt::QtHost::ForEvents(argc, argv);
+  app::serve::ServeOptions options;
+  if (!cl.listen.empty()) options.listen = cl.listen;
+  options.certFile = cl.certFile;
+  options.keyFile = cl.keyFile;
+  int status = 1;
+  app::ProgramParts parts = ToolParts();
+  parts.mainProcedure = [&] { status = app::serve::RunServe(options, std::cout, std::cerr); };
+  parts.host.run = [&] { host->Run(); };
+  parts.host.quit = [&] { host->Quit(); };
   int runtime = app::RunProgram(std::move(parts));
   return runtime != 0 ? runtime : status;
 }
@@ -283,6 +303,9 @@ int main(int argc, char** argv) {
     default:
       break;
   }
+  // Before any thread starts, so that every one inherits the mask and the
+  // station's own procedure alone takes the signal.
+  if (cl.mode == Mode::Serve) rt::BlockStopSignals();
   if (cl.userData) {
     cl.dataFolder = app::UserDataFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
     if (cl.dataFolder.empty()) {
@@ -346,6 +369,8 @@ int main(int argc, char** argv) {
       return RunTool(cl);
     case Mode::Report:
       return RunReportTool(argc, argv, cl);
+    case Mode::Serve:
+      return RunServeTool(argc, argv, cl);
     default:
       return RunDesktop(argc, argv);
   }
