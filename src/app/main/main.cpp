@@ -1,12 +1,14 @@
 // rud-erez: the program's entry point.  Chooses the presenter (the desktop
 // by default, the headless one for scripts without a screen), the data
 // folder, and runs the start-up; its exit status is the program's.
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <filesystem>
@@ -260,6 +262,23 @@ int RunReportTool(int argc, char** argv, const app::CommandLine& cl) {
   return runtime != 0 ? runtime : status;
 }
 
+// Every user of the machine can read a process's arguments (ps,
+// /proc/PID/cmdline), so a password given with --database is taken out of
+// them at once; the program keeps its own copy to connect with.
+void HidePasswordInArguments(char** argv, const app::CommandLine& cl) {
+  if (cl.databaseArgument == 0) return;
+  bool had = false;
+  std::string shown = rt::WithoutPassword(cl.database, &had);
+  if (!had) return;
+  char* arg = argv[cl.databaseArgument];
+  size_t length = std::strlen(arg);
+  std::memcpy(arg, shown.data(), std::min(length, shown.size()));
+  std::memset(arg + std::min(length, shown.size()), 0, length - std::min(length, shown.size()));
+  std::fprintf(stderr,
+               "rud-erez: warning: the connection string given with --database holds a password, which other "
+               "users could read while the program runs; put it in ~/.pgpass, PGPASSFILE or PGPASSWORD instead\n");
+}
+
 // The web scan station: the server needs an event loop, which runs on
 // this thread while the station's procedure waits for Ctrl+C or SIGTERM.
 int RunServeTool(int argc, char** argv, const app::CommandLine& cl) {
@@ -289,6 +308,7 @@ bool ReadsOnly(app::CommandLine::Mode mode) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   app::CommandLine cl = app::ParseCommandLine(args);
+  HidePasswordInArguments(argv, cl);
   using Mode = app::CommandLine::Mode;
   switch (cl.mode) {
     case Mode::Help:
