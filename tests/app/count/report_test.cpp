@@ -12,7 +12,7 @@
 
 #include "app/count/report_source.h"
 #include "app/tools/count_data.h"
-#include "app/tools/csv.h"
+#include "app/csv.h"
 #include "data/file_access.h"
 #include "dictionary/pidetail_access.h"
 #include "runtime/core/data_folder.h"
@@ -145,7 +145,7 @@ TEST(SpreadsheetCell, OnlyWhatASpreadsheetWouldRunGetsAnApostrophe) {
       {"-x", "'-x"},     {"-", "'-"},   {"-1-2", "'-1-2"}, {"-12.30", "-12.30"}, {"-.5", "-.5"},
       {"", ""},          {"a=b", "a=b"}, {" =x", " =x"}, {"12", "12"}, {"'quoted", "'quoted"},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(tools::SpreadsheetCell(in), out) << in;
+  for (const auto& [in, out] : cases) EXPECT_EQ(SpreadsheetCell(in), out) << in;
 }
 
 // 30 lines in three departments; SKUs given in reverse so that the sort

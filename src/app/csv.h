@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace app::tools {
+namespace app {
 
 class CsvReader {
  public:
@@ -50,4 +50,4 @@ void WriteCsvRecord(std::ostream& out, const std::vector<std::string>& fields);
 // import) keeps every value exact and never does this.
 std::string SpreadsheetCell(std::string cell);
 
-}  // namespace app::tools
+}  // namespace app

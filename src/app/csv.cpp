@@ -1,6 +1,6 @@
-#include "app/tools/csv.h"
+#include "app/csv.h"
 
-namespace app::tools {
+namespace app {
 
 int CsvReader::Raw() {
   if (headAt_ < head_.size()) return static_cast<unsigned char>(head_[headAt_++]);
@@ -130,4 +130,4 @@ std::string SpreadsheetCell(std::string cell) {
   return cell;
 }
 
-}  // namespace app::tools
+}  // namespace app
