@@ -1,4 +1,4 @@
-// RelationLinks: life cycle, the open and close walks, fast scans and
+// RelationLinks: life cycle, the open and close walks, quick scans and
 // transactions.  The update and delete rules are in relation_rules.cpp.
 #include "data/relation_links.h"
 
@@ -44,6 +44,10 @@ void RelationLinks::EnsureRelations() {
 }
 
 void RelationLinks::DeclareRelations() {}
+
+Severity RelationLinks::EnrolJournal() { return SevBenign; }
+Severity RelationLinks::RecordChange(uint8_t) { return SevBenign; }
+void RelationLinks::ChangeNotCommitted() {}
 
 void RelationLinks::AddRelation(RelationLinks* related, uint8_t updateMode, uint8_t deleteMode, int hisKey,
                                 const std::vector<std::pair<int, int>>& links) {
@@ -164,12 +168,13 @@ Severity RelationLinks::EnrolInTransaction() {
     USELOGOUT = 0;  // for good: the driver has no transactions
     return SevBenign;
   }
-  ME->ReportError(kMsgTransactionNotFramed);
+  ME->ReportError(kMsgTransactionCancelled);
   return SevNotify;
 }
 
 Severity RelationLinks::PrepareTransaction() {
-  Severity r = EnrolInTransaction();
+  Severity r = USELOGOUT ? EnrolJournal() : SevBenign;
+  if (r == SevBenign) r = EnrolInTransaction();
   if (r != SevBenign) return r;
   EnsureRelations();
   if (!RELATIONS) return SevBenign;
@@ -183,7 +188,8 @@ Severity RelationLinks::PrepareTransaction() {
 }
 
 Severity RelationLinks::PrepareDeleteTransaction() {
-  Severity r = EnrolInTransaction();
+  Severity r = USELOGOUT ? EnrolJournal() : SevBenign;
+  if (r == SevBenign) r = EnrolInTransaction();
   if (r != SevBenign) return r;
   EnsureRelations();
   if (!RELATIONS) return SevBenign;

@@ -36,9 +36,14 @@ class RelationLinks;
 
 enum Rule : uint8_t { RuleNone = 0, RuleClear = 1, RuleRestrict = 2, RuleCascade = 3 };
 
-// SetFastScan's scope: 0 this file only; otherwise the low seven bits
-// choose the related files it reaches and the high bit marks the calls it
-// makes on them, so a file met twice in one walk is switched once.
+// What RecordChange is told happened to the record, numbered as the
+// window requests that lead there (ReqChange, ReqDelete).
+enum RecordChangeKind : uint8_t { RecordWritten = 2, RecordRemoved = 3 };
+
+// SetFastScan (a quick scan, QUICKSCAN) and its scope: 0 this file only;
+// otherwise the low seven bits choose the related files it reaches and the
+// high bit marks the calls it makes on them, so a file met twice in one
+// walk is switched once.
 inline constexpr int kFastScanWithoutHisKey = 1;  // relations with no HISKEY
 inline constexpr int kFastScanWithHisKey = 2;     // relations with a HISKEY; any other: all
 inline constexpr int kFastScanChoice = 0x7F;
@@ -71,6 +76,19 @@ class RelationLinks {
   virtual Severity UpdateWithChildren(bool fromForm);                     // 8
   virtual Severity UpdateDependents(int key, BufferedFieldPairList& pairs, uint8_t rule);  // 9
   virtual void DeclareRelations();                                        // 10
+  // A file whose changes are recorded in a journal of their own (the count
+  // history) takes the journal into each of its transactions through these
+  // hooks; here they do nothing.  EnrolJournal runs as the transaction is
+  // prepared, before this file enrols, so the journal is committed first:
+  // a failure between the two commits leaves an entry without its change,
+  // which can be found and taken back, never a change without its entry.
+  // RecordChange runs inside the transaction once this file's record is
+  // written (RecordWritten) or removed (RecordRemoved), before COMMIT; a result
+  // that is not benign rolls the change back.  ChangeNotCommitted runs
+  // when the COMMIT failed, to take back what the journal kept.
+  virtual Severity EnrolJournal();                                        // 11
+  virtual Severity RecordChange(uint8_t request);                         // 12
+  virtual void ChangeNotCommitted();                                      // 13
 
   // UpdateWithChildren with the record made inside the transaction: `make`
   // runs once the transaction holds the files, just before the change, and
@@ -97,8 +115,8 @@ class RelationLinks {
 
   FileAccess* ME = nullptr;  // this file's access object
   std::unique_ptr<std::vector<Relation>> RELATIONS;  // the declared relations
-  void* ALIASFILE = nullptr;  // kept for the design's layout; unused
-  uint8_t PREVUSELOGOUT = 0;  // kept for the design's layout; unused
+  void* ALIASFILE = nullptr;  // designed state; nothing in this program sets it
+  uint8_t PREVUSELOGOUT = 0;  // designed state; nothing in this program sets it
   uint8_t USELOGOUT = 0;  // 1: updates and deletes run in a transaction (0 for good when the driver has none)
   uint8_t LOGOUTTIMEOUT = 0;  // seconds LOGOUT waits for the files (2 after Setup)
   int32_t LASTTOUCHED = 0;  // pass number of the last walk that visited this object

@@ -39,7 +39,7 @@ Severity RelationLinks::Update(bool fromForm, const std::function<Severity()>* m
     if (r != SevBenign) return EarlyExit(r);
     // PrepareTransaction may have found that the driver has no transactions.
     if (USELOGOUT && BeginTransaction(LOGOUTTIMEOUT) != 0) {
-      ME->ReportError(kMsgTransactionNotFramed);
+      ME->ReportError(kMsgTransactionCancelled);
       return EarlyExit(SevNotify);
     }
   }
@@ -73,10 +73,16 @@ Severity RelationLinks::Update(bool fromForm, const std::function<Severity()>* m
       return EarlyExit(r);
     }
   }
+  r = RecordChange(RecordWritten);
+  if (r != SevBenign) {
+    if (inTransaction) RollbackTransaction();
+    return EarlyExit(r);
+  }
   began_ = false;  // the commit ends the transaction, whatever it answers
   // A commit that fails has undone the change; the user must hear why and
   // keep what they typed, never be told it was saved.
   if (inTransaction && CommitTransaction() != 0) {
+    ChangeNotCommitted();
     ME->ReportError(kMsgRecordNotUpdated);
     return EarlyExit(SevNotify);
   }
@@ -163,7 +169,7 @@ Severity RelationLinks::DeleteAttempt() {
     if (r != SevBenign) return EarlyExit(r);
     if (USELOGOUT) {
       if (BeginTransaction(LOGOUTTIMEOUT) != 0) {
-        ME->ReportError(kMsgTransactionNotFramed);
+        ME->ReportError(kMsgTransactionCancelled);
         return EarlyExit(SevNotify);
       }
       inTransaction = true;
@@ -185,7 +191,10 @@ Severity RelationLinks::DeleteAttempt() {
       if (inTransaction) RollbackTransaction();
       ME->ReportLastError();
       r = SevNotify;
+    } else if ((r = RecordChange(RecordRemoved)) != SevBenign) {
+      if (inTransaction) RollbackTransaction();
     } else if (inTransaction && CommitTransaction() != 0) {
+      ChangeNotCommitted();
       ME->ReportError(kMsgRecordNotDeleted);  // the record is back: the commit undid the delete
       r = SevNotify;
     }
