@@ -152,9 +152,26 @@ class PostgresDriverImpl final : public Driver {
     std::string label = Label(decl);
     int code = c.Ready(label, "creating");
     if (code != ErrNone) return code;
+    std::string table = c.Quote(pg::TableName(decl));
+    // A file found missing may be found missing by another station at the
+    // same moment, made by it and opened at once: make it only while it is
+    // still missing, and never drop what the other made.
+    SqlValue name = pg::TableName(decl);
+    Result exists;
+    code = c.Run("SELECT " + std::string(kTable) + " IS NOT NULL", {{&name}}, &exists, label, "creating");
+    if (code != ErrNone) return code;
+    if (exists.Rows() == 1 && exists.Int(0, 0) == 0) {
+      code = SchemaChange(decl, c,
+                          pg::CreateTableSql(decl, table) + "; " + IndexesSql(decl, c, table, false) +
+                              pg::NotifySql(table, c.Quote(pg::TableName(decl) + "_changed")),
+                          "creating");
+      // Made meanwhile by another station (its name taken, or its type's).
+      if (code == ErrDuplicateKey || FileErrorCodeNow() == "42P07") code = ErrNone;
+      if (code == ErrNone) ClearError();
+      return code;
+    }
     code = pg::LockSharing(pg::TableName(decl), label, OpenExclusive, true);
     if (code != ErrNone) return code;
-    std::string table = c.Quote(pg::TableName(decl));
     code = SchemaChange(decl, c,
                         "DROP TABLE IF EXISTS " + table + "; " + pg::CreateTableSql(decl, table) + "; " +
                             IndexesSql(decl, c, table, false) + pg::NotifySql(table, c.Quote(pg::TableName(decl) + "_changed")),

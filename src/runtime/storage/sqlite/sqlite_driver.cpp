@@ -289,7 +289,11 @@ int CopyRecords(sqlite3* db, const std::string& cols, const BuildProgress& progr
   return Exec(db, "COMMIT");
 }
 
-int Finish(const FileDecl& decl, sqlite3* db, const std::string& tmp, const std::string& path) {
+// Puts the made file in place of `path`.  Without `replace` the file was
+// missing: another station that found it missing at the same moment may
+// have put its own in place first, and may be using it (its log and shared
+// memory beside it), so the first one stays and this one is dropped.
+int Finish(const FileDecl& decl, sqlite3* db, const std::string& tmp, const std::string& path, bool replace = true) {
   int rc = Exec(db, "PRAGMA journal_mode = WAL");
   if (rc != SQLITE_OK) {
     int code = sql::Fail(rc, db, Label(decl, path), "creating");
@@ -298,6 +302,15 @@ int Finish(const FileDecl& decl, sqlite3* db, const std::string& tmp, const std:
     return code;
   }
   sqlite3_close_v2(db);
+  if (!replace) {
+    const int linked = ::link(tmp.c_str(), path.c_str());
+    const int e = errno;
+    ::unlink(tmp.c_str());
+    RemoveSidecars(tmp);
+    if (linked == 0 || e == EEXIST) return ErrNone;
+    return FailWith(ErrAccessDenied, std::strerror(e),
+                    "The data file " + Label(decl, path) + " could not be created: " + std::strerror(e));
+  }
   RemoveSidecars(path);
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
     int e = errno;
@@ -387,7 +400,8 @@ class KeyedFileDriver final : public Driver {
     std::string path = PathOf(decl);
     if (IsLink(path)) return RefuseLink(decl, path);
     int fd = -1;
-    if (Exists(path)) {
+    const bool existed = Exists(path);
+    if (existed) {
       int code = TakeLock(decl, path, OpenExclusive, false, &fd);
       if (code != ErrNone) return code;
     }
@@ -396,7 +410,7 @@ class KeyedFileDriver final : public Driver {
     int code = MakeDatabase(decl, path, &tmp, &db);
     if (code == ErrNone) code = AddIndexes(decl, db, path);
     if (code == ErrNone) {
-      code = Finish(decl, db, tmp, path);
+      code = Finish(decl, db, tmp, path, existed);
     } else if (db) {
       sqlite3_close_v2(db);
       ::unlink(tmp.c_str());
