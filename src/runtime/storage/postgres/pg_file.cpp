@@ -12,7 +12,7 @@
 #include "runtime/storage/position.h"
 #include "runtime/storage/postgres/pg_copy.h"
 #include "runtime/storage/postgres/pg_schema.h"
-#include "runtime/storage/sqlite/sqlite_schema.h"
+#include "runtime/storage/table_columns.h"
 
 namespace rt::pg {
 namespace {
@@ -70,7 +70,7 @@ class PgCursor final : public DriverCursor {
  public:
   PgCursor(PgFile* file, CursorSpec wanted) : file_(file), spec_(std::move(wanted)) {
     tag_ = OrderTag(spec_.order);
-    int key = sql::KeyForOrder(file_->decl(), spec_.order);
+    int key = KeyForOrder(file_->decl(), spec_.order);
     uniqueOrder_ = key != 0 && !file_->decl().Key(key)->duplicates;
     file_->Register(this);
   }
@@ -604,16 +604,16 @@ int PgFile::Write(RecordImage& image, bool insert) {
   std::string sql;
   if (insert) {
     sql = "INSERT INTO " + table_ + "(ver";
-    for (int i = 1; i <= n; ++i) sql += "," + sql::FieldColumn(i);
-    for (int b = 1; b <= decl_.BlobCount(); ++b) sql += "," + sql::BlobColumn(b);
+    for (int i = 1; i <= n; ++i) sql += "," + FieldColumn(i);
+    for (int b = 1; b <= decl_.BlobCount(); ++b) sql += "," + BlobColumn(b);
     sql += ") VALUES(1";
     for (size_t i = 0; i < vals.size(); ++i) sql += "," + Num(first + i);
     // A duplicate adds no row instead of failing the transaction.
     sql += ") ON CONFLICT DO NOTHING RETURNING id, ver";
   } else {
     sql = "UPDATE " + table_ + " SET ver = ver + 1";
-    for (int i = 1; i <= n; ++i) sql += "," + sql::FieldColumn(i) + " = " + Num(first + i - 1);
-    for (int b = 1; b <= decl_.BlobCount(); ++b) sql += "," + sql::BlobColumn(b) + " = " + Num(first + n + b - 1);
+    for (int i = 1; i <= n; ++i) sql += "," + FieldColumn(i) + " = " + Num(first + i - 1);
+    for (int b = 1; b <= decl_.BlobCount(); ++b) sql += "," + BlobColumn(b) + " = " + Num(first + n + b - 1);
     sql += watch ? " WHERE id = $1 AND ver = $2" : " WHERE id = $1";
     sql += " RETURNING id, ver";
   }
