@@ -8,6 +8,7 @@
 
 #include "runtime/core/error_state.h"
 #include "runtime/storage/driver_command.h"
+#include "runtime/storage/keyset_cursor.h"
 #include "runtime/storage/file_error.h"
 #include "runtime/storage/position.h"
 #include "runtime/storage/postgres/pg_copy.h"
@@ -66,17 +67,12 @@ std::string ConditionFor(const std::string& condition, size_t firstParam) {
 // ---------------------------------------------------------------------------
 // The cursor
 
-class PgCursor final : public DriverCursor {
+class PgCursor final : public KeysetCursor {
  public:
-  PgCursor(PgFile* file, CursorSpec wanted) : file_(file), spec_(std::move(wanted)) {
-    tag_ = OrderTag(spec_.order);
-    int key = KeyForOrder(file_->decl(), spec_.order);
-    uniqueOrder_ = key != 0 && !file_->decl().Key(key)->duplicates;
+  PgCursor(PgFile* file, CursorSpec wanted) : KeysetCursor(file->decl(), std::move(wanted), file->label()), file_(file) {
     file_->Register(this);
   }
-  PgCursor(const PgCursor& o)
-      : file_(o.file_), spec_(o.spec_), tag_(o.tag_), uniqueOrder_(o.uniqueOrder_), next_(o.next_), prev_(o.prev_),
-        fromLast_(o.fromLast_), lastId_(o.lastId_), lastVals_(o.lastVals_), firstBatch_(o.firstBatch_) {
+  PgCursor(const PgCursor& o) : KeysetCursor(o), file_(o.file_) {
     if (file_) file_->Register(this);
   }
   ~PgCursor() override {
@@ -84,93 +80,18 @@ class PgCursor final : public DriverCursor {
   }
 
   void Detach() {
-    Flush();
+    Detached();
     file_ = nullptr;
   }
-
-  int SetStart() override {
-    if (!file_) return NotOpen();
-    Flush();
-    next_ = prev_ = Bound{};
-    fromLast_ = false;
-    ClearError();
-    return ErrNone;
-  }
-
-  int SetFrom(const RecordImage& image, int components) override {
-    if (!file_) return NotOpen();
-    Flush();
-    int n = std::clamp(components, 0, static_cast<int>(spec_.order.size()));
-    Bound b;
-    b.set = n > 0;
-    for (int i = 0; i < n; ++i) {
-      b.vals.push_back(FieldToSqlBound(image.record, *file_->decl().Layout().Field(spec_.order[i].field)));
-    }
-    next_ = prev_ = b;
-    fromLast_ = false;
-    ClearError();
-    return ErrNone;
-  }
-
-  int Reset(std::string_view position) override {
-    if (!file_) return NotOpen();
-    Flush();
-    auto d = DecodePosition(position);
-    if (!d) return FailWith(ErrBadParameter, "", "The record position \"" + std::string(position.substr(0, 80)) +
-                                                     "\" is not a position of " + file_->label());
-    std::vector<SqlValue> vals;
-    bool have = d->tag == tag_ && (spec_.order.empty() || d->hasValues) && d->values.size() == spec_.order.size();
-    if (have) {
-      for (size_t i = 0; i < spec_.order.size() && have; ++i) {
-        const FieldDesc* f = file_->decl().Layout().Field(spec_.order[i].field);
-        auto v = DecodePositionValue(d->values[i], SqlKindOf(*f));
-        if (v) vals.push_back(std::move(*v));
-        else have = false;
-      }
-    }
-    if (!have) {
-      int code = ErrNone;
-      vals.clear();
-      if (!file_->ValuesOf(d->id, spec_.order, &vals, &code)) {
-        if (code != ErrNone) return code;
-        return FailWith(ErrNoMoreRecords, "", "The record at this position is no longer in " + file_->label());
-      }
-    }
-    if (uniqueOrder_) {
-      next_ = prev_ = Bound{true, vals, false, 0};
-    } else {
-      next_ = Bound{true, vals, true, d->id - 1};
-      prev_ = Bound{true, vals, true, d->id + 1};
-    }
-    fromLast_ = false;
-    ClearError();
-    return ErrNone;
-  }
-
-  int Next(RecordImage& image) override { return Read(image, +1); }
-  int Previous(RecordImage& image) override { return Read(image, -1); }
-
-  std::string Position() const override {
-    if (lastId_ == 0) return "";
-    return EncodePosition(tag_, lastId_, lastVals_);
-  }
-
-  void Flush() override {
-    batch_ = Result();
-    batchCount_ = batchPos_ = 0;
-    batchDir_ = 0;
-  }
-
-  void SetReadAhead(int rows) override { firstBatch_ = std::clamp(rows, 1, kMaxBatch); }
 
   std::unique_ptr<DriverCursor> Clone() const override { return std::make_unique<PgCursor>(*this); }
 
   std::vector<CursorStatement> Statements() const {
     std::vector<CursorStatement> out;
-    Bound at{true, std::vector<SqlValue>(spec_.order.size()), true, 0};
+    Bound at{true, std::vector<SqlValue>(spec().order.size()), true, 0};
     for (int dir : {+1, -1}) {
       for (const auto& c : Conditions(at, dir)) out.push_back({Sql(c, dir, kMaxBatch), Params(c), static_cast<int>(c.vals), c.id});
-      for (size_t m = 1; m <= spec_.order.size(); ++m) {
+      for (size_t m = 1; m <= spec().order.size(); ++m) {
         Bound part{true, std::vector<SqlValue>(m), false, 0};
         for (const auto& c : Conditions(part, dir)) out.push_back({Sql(c, dir, kMaxBatch), Params(c), static_cast<int>(c.vals), c.id});
       }
@@ -179,13 +100,6 @@ class PgCursor final : public DriverCursor {
   }
 
  private:
-  struct Bound {
-    bool set = false;
-    std::vector<SqlValue> vals;
-    bool hasId = false;
-    int64_t id = 0;
-  };
-
   // As the SQLite driver's: one condition per key level, each fixing a
   // prefix by equality and comparing the next part (or the row id)
   // strictly, so that each seeks on the order's index.
@@ -196,10 +110,8 @@ class PgCursor final : public DriverCursor {
     bool single = false;  // a whole unique key: one row
   };
 
-  static int NotOpen() { return FailWith(ErrFileNotOpen, "", "The file of this view or cursor is closed"); }
-
   int Params(const Level& l) const {
-    return static_cast<int>(l.vals + (l.id ? 1 : 0) + spec_.conditionArgs.size());
+    return static_cast<int>(l.vals + (l.id ? 1 : 0) + spec().conditionArgs.size());
   }
 
   std::vector<Level> Conditions(const Bound& b, int dir) const {
@@ -209,11 +121,11 @@ class PgCursor final : public DriverCursor {
       // Every part (and the row id) runs one way: one row comparison,
       // which the index seeks to and then walks, in one round trip.
       bool up = dir > 0;
-      bool withId = b.hasId && !(uniqueOrder_ && m == spec_.order.size());
+      bool withId = b.hasId && !(uniqueOrder() && m == spec().order.size());
       std::string lhs, rhs;
       for (size_t i = 0; i < m; ++i) {
-        lhs += (i ? ", " : "") + OrderExpr(spec_.order[i]);
-        rhs += (i ? ", " : "") + Arg(spec_.order[i], i + 1);
+        lhs += (i ? ", " : "") + OrderExpr(spec().order[i]);
+        rhs += (i ? ", " : "") + Arg(spec().order[i], i + 1);
       }
       if (withId) {
         lhs += m ? ", id" : "id";
@@ -229,18 +141,18 @@ class PgCursor final : public DriverCursor {
     };
     auto equal = [&](size_t j) {
       std::string c;
-      for (size_t i = 0; i < j; ++i) c = join(c, OrderExpr(spec_.order[i]) + " = " + Arg(spec_.order[i], i + 1));
+      for (size_t i = 0; i < j; ++i) c = join(c, OrderExpr(spec().order[i]) + " = " + Arg(spec().order[i], i + 1));
       return c;
     };
     auto beyond = [&](size_t i) {
-      bool up = spec_.order[i].ascending == (dir > 0);
-      return OrderExpr(spec_.order[i]) + (up ? " > " : " < ") + Arg(spec_.order[i], i + 1);
+      bool up = spec().order[i].ascending == (dir > 0);
+      return OrderExpr(spec().order[i]) + (up ? " > " : " < ") + Arg(spec().order[i], i + 1);
     };
     std::vector<Level> out;
-    bool whole = m == spec_.order.size();
+    bool whole = m == spec().order.size();
     if (!b.hasId) {
-      out.push_back({equal(m), m, false, uniqueOrder_ && whole});
-    } else if (!uniqueOrder_ || !whole) {
+      out.push_back({equal(m), m, false, uniqueOrder() && whole});
+    } else if (!uniqueOrder() || !whole) {
       out.push_back({join(equal(m), std::string("id ") + (dir > 0 ? "> " : "< ") + Num(m + 1)), m, true, false});
     }
     for (size_t j = m; j-- > 0;) out.push_back({join(equal(j), beyond(j)), j + 1, false, false});
@@ -251,17 +163,17 @@ class PgCursor final : public DriverCursor {
   // all descending (no row id in its order).
   bool Uniform() const {
     bool allUp = true, allDown = true;
-    for (const auto& p : spec_.order) (p.ascending ? allDown : allUp) = false;
-    return allUp || (uniqueOrder_ && allDown);
+    for (const auto& p : spec().order) (p.ascending ? allDown : allUp) = false;
+    return allUp || (uniqueOrder() && allDown);
   }
 
   std::string OrderBy(int dir) const {
     std::string s;
-    for (const auto& p : spec_.order) {
+    for (const auto& p : spec().order) {
       s += OrderExpr(p);
       s += (p.ascending == (dir > 0)) ? " ASC, " : " DESC, ";
     }
-    if (uniqueOrder_) {
+    if (uniqueOrder()) {
       s.resize(s.size() - 2);  // the key alone is the order; its index has no row id
       return s;
     }
@@ -271,8 +183,8 @@ class PgCursor final : public DriverCursor {
   std::string Sql(const Level& level, int dir, int limit) const {
     std::string sql = "SELECT " + SelectList(file_->decl()) + " FROM " + file_->table();
     std::string where = level.where;
-    if (!spec_.condition.empty()) {
-      std::string cond = ConditionFor(spec_.condition, level.vals + (level.id ? 1 : 0) + 1);
+    if (!spec().condition.empty()) {
+      std::string cond = ConditionFor(spec().condition, level.vals + (level.id ? 1 : 0) + 1);
       where = where.empty() ? "(" + cond + ")" : where + " AND (" + cond + ")";
     }
     if (!where.empty()) sql += " WHERE " + where;
@@ -281,15 +193,7 @@ class PgCursor final : public DriverCursor {
     return sql;
   }
 
-  int Fetch(int dir) {
-    Flush();
-    if (fromLast_) {
-      next_ = Bound{true, lastVals_, true, lastId_};
-      prev_ = next_;
-      fromLast_ = false;
-    }
-    Bound& from = dir > 0 ? next_ : prev_;
-    int want = batchDir_ == dir ? std::min(batchSize_ * 2, kMaxBatch) : firstBatch_;
+  int FetchBatch(Bound& from, int dir, int want, int* out) override {
     // Rows of several levels are gathered into one list of results.
     std::vector<Result> parts;
     int got = 0;
@@ -298,7 +202,7 @@ class PgCursor final : public DriverCursor {
       std::vector<Param> params;
       for (size_t i = 0; i < level.vals; ++i) params.push_back({&from.vals[i]});
       if (level.id) params.push_back({&id});
-      for (const auto& a : spec_.conditionArgs) params.push_back({&a});
+      for (const auto& a : spec().conditionArgs) params.push_back({&a});
       Result r;
       int code = file_->Run(Sql(level, dir, want - got), params, &r, "reading");
       if (code != ErrNone) return code;
@@ -308,65 +212,33 @@ class PgCursor final : public DriverCursor {
     }
     parts_ = std::move(parts);
     partIndex_ = 0;
-    batchCount_ = got;
-    batchPos_ = 0;
     rowInPart_ = 0;
-    batchDir_ = dir;
-    batchSize_ = want;
+    *out = got;
     return ErrNone;
   }
 
-  int Read(RecordImage& image, int dir) {
-    if (!file_) return NotOpen();
-    while (true) {
-      if (batchDir_ != dir || batchPos_ >= batchCount_) {
-        int code = Fetch(dir);
-        if (code != ErrNone) return code;
-        if (batchCount_ == 0) {
-          Flush();
-          SetError(ErrNoMoreRecords);
-          return ErrNoMoreRecords;
-        }
-      }
-      while (rowInPart_ >= parts_[partIndex_].Rows()) {
-        ++partIndex_;
-        rowInPart_ = 0;
-      }
-      const Result& r = parts_[partIndex_];
-      int row = rowInPart_++;
-      ++batchPos_;
-      file_->LoadRow(r, row, image);
-      lastId_ = file_->Current().id;
-      lastVals_.resize(spec_.order.size());
-      for (size_t i = 0; i < spec_.order.size(); ++i) {
-        lastVals_[i] = file_->CurrentValues()[spec_.order[i].field - 1];
-      }
-      fromLast_ = true;
-      if (spec_.accept && !spec_.accept()) continue;
-      ClearError();
-      return ErrNone;
+  int64_t LoadRow(int, RecordImage& image, std::vector<SqlValue>& orderValues) override {
+    while (rowInPart_ >= parts_[partIndex_].Rows()) {
+      ++partIndex_;
+      rowInPart_ = 0;
     }
+    file_->LoadRow(parts_[partIndex_], rowInPart_++, image);
+    for (size_t i = 0; i < spec().order.size(); ++i) orderValues[i] = file_->CurrentValues()[spec().order[i].field - 1];
+    return file_->Current().id;
   }
 
-  static constexpr int kFirstBatch = 8;
-  static constexpr int kMaxBatch = 64;
+  int ValuesOfRow(int64_t id, std::vector<SqlValue>* out, bool* found) override {
+    int code = ErrNone;
+    *found = file_->ValuesOf(id, spec().order, out, &code);
+    return *found ? ErrNone : code;
+  }
+
+  void DropBatch() override { parts_.clear(); }
 
   PgFile* file_;
-  CursorSpec spec_;
-  std::string tag_;
-  bool uniqueOrder_ = false;
-  Bound next_, prev_;
-  bool fromLast_ = false;
-  int64_t lastId_ = 0;
-  std::vector<SqlValue> lastVals_;
-  Result batch_;
-  std::vector<Result> parts_;
+  std::vector<Result> parts_;  // the batch: the rows of each level read
   size_t partIndex_ = 0;
   int rowInPart_ = 0;
-  int batchCount_ = 0, batchPos_ = 0;
-  int batchDir_ = 0;
-  int batchSize_ = kFirstBatch;
-  int firstBatch_ = kFirstBatch;
 };
 
 std::vector<CursorStatement> CursorStatements(const DriverCursor& c) {
