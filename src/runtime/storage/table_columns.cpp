@@ -27,6 +27,17 @@ std::vector<OrderPart> KeyOrderOf(const FileDecl& decl, int key) {
   return parts;
 }
 
+std::vector<bool> KeyFieldFlags(const FileDecl& decl) {
+  const int n = decl.Layout().FieldCount();
+  std::vector<bool> flags(n + 1, false);
+  for (int k = 1; k <= decl.KeyCount(); ++k) {
+    for (const auto& c : decl.Key(k)->components) {
+      if (c.field >= 1 && c.field <= n) flags[c.field] = true;
+    }
+  }
+  return flags;
+}
+
 int KeyForOrder(const FileDecl& decl, const std::vector<OrderPart>& order) {
   if (order.empty()) return 0;
   for (int k = 1; k <= decl.KeyCount(); ++k) {

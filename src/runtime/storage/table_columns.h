@@ -18,6 +18,9 @@ std::string BlobColumn(int blob);    // "b1"
 // "id,ver,f1,...,fn,b1,...": the columns a driver reads a whole row by.
 std::string SelectList(const FileDecl& decl);
 
+// Field i (from 1) belongs to some key; keys never hold NULL.  Entry 0 unused.
+std::vector<bool> KeyFieldFlags(const FileDecl& decl);
+
 // The key whose index walks `order` (the same fields, folding and
 // directions), or 0.
 int KeyForOrder(const FileDecl& decl, const std::vector<OrderPart>& order);

@@ -9,6 +9,7 @@
 #include "runtime/core/error_state.h"
 #include "runtime/storage/driver_command.h"
 #include "runtime/storage/keyset_cursor.h"
+#include "runtime/storage/write_refusals.h"
 #include "runtime/storage/file_error.h"
 #include "runtime/storage/position.h"
 #include "runtime/storage/postgres/pg_copy.h"
@@ -277,12 +278,7 @@ PgFile::PgFile(const FileDecl& decl, std::string table, std::string label, bool 
       busyMs_(kDefaultBusyMs), lockedOn_(Conn::ForThread().Generation()) {
   int n = decl_.Layout().FieldCount();
   curValues_.resize(n);
-  keyField_.assign(n + 1, false);
-  for (int k = 1; k <= decl_.KeyCount(); ++k) {
-    for (const auto& c : decl_.Key(k)->components) {
-      if (c.field >= 1 && c.field <= n) keyField_[c.field] = true;
-    }
-  }
+  keyField_ = KeyFieldFlags(decl_);
 }
 
 PgFile::~PgFile() { Close(); }
@@ -439,17 +435,9 @@ int PgFile::Guarded(bool mayFail, Body body) {
   return c.Simple("RELEASE SAVEPOINT rud_write", label_, "writing to");
 }
 
-std::string PgFile::DuplicateKeyLabel(const RecordImage& image, int64_t except) {
-  for (int k = 1; k <= decl_.KeyCount(); ++k) {
-    if (decl_.Key(k)->duplicates) continue;
-    bool dup = false;
-    if (DuplicateExcept(k, image, except, &dup) == ErrNone && dup) return decl_.Key(k)->label;
-  }
-  return "";
-}
-
 int PgFile::Write(RecordImage& image, bool insert) {
-  if (readOnly_) return FailWith(ErrAccessDenied, "", decl_.Name() + " is open read-only; the record was not written");
+  const WriteKind kind = insert ? WriteKind::Insert : WriteKind::Change;
+  if (readOnly_) return RefuseReadOnly(decl_, kind);
   EndReads();
   const auto& layout = decl_.Layout();
   int n = layout.FieldCount();
@@ -502,21 +490,15 @@ int PgFile::Write(RecordImage& image, bool insert) {
     int rc = Run(sql, params, &r, insert ? "adding a record to" : "changing a record of");
     if (rc == ErrNone && insert && r.Rows() == 0) return static_cast<int>(ErrDuplicateKey);
     if (rc == ErrNone && !insert && r.Rows() == 0) {
-      if (watch) {
-        return FailWith(ErrChangedByOther, "", "Another station changed or deleted this record of " + decl_.Name() +
-                                                   " after it was read; it was not written (read it again)");
-      }
-      return FailWith(ErrNoMoreRecords, "", "This record of " + decl_.Name() +
-                                                " no longer exists (another station deleted it)");
+      return watch ? RefuseChangedSinceRead(decl_, kind) : RefuseGone(decl_, kind);
     }
     return rc;
   });
   if (code == ErrDuplicateKey) {
-    std::string key = DuplicateKeyLabel(image, insert ? 0 : cur_.id);
-    return FailWith(ErrDuplicateKey, "23505",
-                    std::string(insert ? "Adding" : "Changing") + " the record would duplicate key " +
-                        (key.empty() ? std::string("values") : key) + " of " + decl_.Name() +
-                        ", which allows no duplicates; nothing was written");
+    return RefuseDuplicateKey(decl_, kind, "23505", [&](int key) {
+      bool dup = false;
+      return DuplicateExcept(key, image, insert ? 0 : cur_.id, &dup) == ErrNone && dup;
+    });
   }
   if (code != ErrNone) return code;
   cur_.id = r.Int(0, 0);
@@ -532,15 +514,13 @@ int PgFile::Add(RecordImage& image) {
 }
 
 int PgFile::Put(RecordImage& image) {
-  if (cur_.id == 0) return FailWith(ErrNoMoreRecords, "", "PUT needs a record of " + decl_.Name() +
-                                                              " read first; nothing was written");
+  if (cur_.id == 0) return RefuseUnread(decl_, WriteKind::Change);
   return Write(image, false);
 }
 
 int PgFile::Delete() {
-  if (cur_.id == 0) return FailWith(ErrNoMoreRecords, "", "DELETE needs a record of " + decl_.Name() +
-                                                              " read first; nothing was deleted");
-  if (readOnly_) return FailWith(ErrAccessDenied, "", decl_.Name() + " is open read-only; nothing was deleted");
+  if (cur_.id == 0) return RefuseUnread(decl_, WriteKind::Delete);
+  if (readOnly_) return RefuseReadOnly(decl_, WriteKind::Delete);
   EndReads();
   SqlValue id = cur_.id, ver = cur_.version;
   bool watch = cur_.watching;
@@ -553,11 +533,7 @@ int PgFile::Delete() {
                  params, &r, "deleting from");
     if (rc != ErrNone) return rc;
     if (r.Rows() == 0) {
-      if (watch) {
-        return FailWith(ErrChangedByOther, "", "Another station changed this record of " + decl_.Name() +
-                                                   " after it was read; it was not deleted");
-      }
-      return FailWith(ErrNoMoreRecords, "", "This record of " + decl_.Name() + " was already deleted");
+      return watch ? RefuseChangedSinceRead(decl_, WriteKind::Delete) : RefuseGone(decl_, WriteKind::Delete);
     }
     return static_cast<int>(ErrNone);
   });

@@ -13,6 +13,7 @@
 #include "runtime/storage/sqlite/sqlite_check.h"
 #include "runtime/storage/sqlite/sqlite_schema.h"
 #include "runtime/storage/str_cat.h"
+#include "runtime/storage/write_refusals.h"
 
 namespace rt::sql {
 namespace {
@@ -104,8 +105,8 @@ class SqliteCursor final : public KeysetCursor {
   // One statement is one read transaction and one seek, but it steps over
   // every entry equal to ?1 up to ?2, which at the end of a group of 25000
   // equal departments would cost milliseconds a page.  So a cursor walks
-  // only until a walk is found to step over many entries (see FetchBatch); from
-  // then on it reads by levels, each fixing a prefix by equality and
+  // only until a walk is found to step over many entries (FetchBatch);
+  // from then on it reads by levels, each fixing a prefix by equality and
   // comparing the term after it strictly, which the index seeks to
   // directly:
   //     k = ?1 AND id > ?2        then        k > ?1
@@ -388,12 +389,7 @@ SqliteFile::SqliteFile(const FileDecl& decl, sqlite3* db, std::string path, bool
   row_.resize(kFirstField + n + decl_.BlobCount());
   blankRecord_.assign(decl_.Layout().Size(), std::byte{0});
   for (int i = 1; i <= n; ++i) SqlToField(SqlValue{}, blankRecord_.data(), *decl_.Layout().Field(i));
-  keyField_.assign(n + 1, false);
-  for (int k = 1; k <= decl_.KeyCount(); ++k) {
-    for (const auto& c : decl_.Key(k)->components) {
-      if (c.field >= 1 && c.field <= n) keyField_[c.field] = true;
-    }
-  }
+  keyField_ = KeyFieldFlags(decl_);
 }
 
 SqliteFile::~SqliteFile() { Close(); }
@@ -676,19 +672,9 @@ void SqliteFile::BindRecord(sqlite3_stmt* s, const RecordImage& image, int first
   }
 }
 
-std::string SqliteFile::DuplicateKeyLabel(const RecordImage& image, int64_t except) {
-  for (int k = 1; k <= decl_.KeyCount(); ++k) {
-    if (decl_.Key(k)->duplicates) continue;
-    bool dup = false;
-    if (DuplicateExcept(k, image, except, &dup) == ErrNone && dup) return decl_.Key(k)->label;
-  }
-  return "";
-}
-
 int SqliteFile::Write(RecordImage& image, bool insert) {
-  if (readOnly_) {
-    return FailWith(ErrAccessDenied, "", decl_.Name() + " is open read-only; the record was not written");
-  }
+  const WriteKind kind = insert ? WriteKind::Insert : WriteKind::Change;
+  if (readOnly_) return RefuseReadOnly(decl_, kind);
   EndReads();
   if (cur_.partial) {
     int code = CompleteRecord(image);
@@ -732,24 +718,17 @@ int SqliteFile::Write(RecordImage& image, bool insert) {
   sqlite3_reset(s);
   if (rc != SQLITE_DONE) {
     if ((rc & 0xFF) == SQLITE_CONSTRAINT) {
-      std::string key = DuplicateKeyLabel(image, insert ? 0 : cur_.id);
-      return FailWith(ErrDuplicateKey, std::to_string(rc),
-                      std::string(insert ? "Adding" : "Changing") + " the record would duplicate key " +
-                          (key.empty() ? std::string("values") : key) + " of " + decl_.Name() +
-                          ", which allows no duplicates; nothing was written");
+      return RefuseDuplicateKey(decl_, kind, std::to_string(rc), [&](int key) {
+        bool dup = false;
+        return DuplicateExcept(key, image, insert ? 0 : cur_.id, &dup) == ErrNone && dup;
+      });
     }
     return Fail(rc, insert ? "adding a record to" : "changing a record of");
   }
   if (insert) {
     cur_.id = sqlite3_last_insert_rowid(db_);
   } else if (!updated) {
-    if (cur_.watching) {
-      return FailWith(ErrChangedByOther, "", "Another station changed or deleted this record of " +
-                                                 decl_.Name() +
-                                                 " after it was read; it was not written (read it again)");
-    }
-    return FailWith(ErrNoMoreRecords, "", "This record of " + decl_.Name() +
-                                               " no longer exists (another station deleted it)");
+    return cur_.watching ? RefuseChangedSinceRead(decl_, kind) : RefuseGone(decl_, kind);
   }
   if (inTransaction_ && !insert) beforeTransaction_.try_emplace(cur_.id, Before{cur_.version, row_});
   cur_.version = newVersion;
@@ -768,15 +747,13 @@ int SqliteFile::Add(RecordImage& image) {
 }
 
 int SqliteFile::Put(RecordImage& image) {
-  if (cur_.id == 0) return FailWith(ErrNoMoreRecords, "", "PUT needs a record of " + decl_.Name() +
-                                                              " read first; nothing was written");
+  if (cur_.id == 0) return RefuseUnread(decl_, WriteKind::Change);
   return Write(image, false);
 }
 
 int SqliteFile::Delete() {
-  if (cur_.id == 0) return FailWith(ErrNoMoreRecords, "", "DELETE needs a record of " + decl_.Name() +
-                                                              " read first; nothing was deleted");
-  if (readOnly_) return FailWith(ErrAccessDenied, "", decl_.Name() + " is open read-only; nothing was deleted");
+  if (cur_.id == 0) return RefuseUnread(decl_, WriteKind::Delete);
+  if (readOnly_) return RefuseReadOnly(decl_, WriteKind::Delete);
   EndReads();
   int rc;
   sqlite3_stmt* s = Cached(cur_.watching ? "DELETE FROM records WHERE id = ?1 AND ver = ?2"
@@ -789,11 +766,7 @@ int SqliteFile::Delete() {
   sqlite3_reset(s);
   if (rc != SQLITE_DONE) return Fail(rc, "deleting from");
   if (sqlite3_changes(db_) == 0) {
-    if (cur_.watching) {
-      return FailWith(ErrChangedByOther, "", "Another station changed this record of " + decl_.Name() +
-                                                 " after it was read; it was not deleted");
-    }
-    return FailWith(ErrNoMoreRecords, "", "This record of " + decl_.Name() + " was already deleted");
+    return cur_.watching ? RefuseChangedSinceRead(decl_, WriteKind::Delete) : RefuseGone(decl_, WriteKind::Delete);
   }
   cur_ = RecordPointer{};
   ClearError();
