@@ -11,8 +11,7 @@
 #include "app/procedure_window.h"
 #include "app/startup.h"
 #include "app/thread_state.h"
-#include "app/tools/csv.h"
-#include "app/tools/field_text.h"
+#include "app/csv.h"
 #include "dictionary/pidetail_access.h"
 #include "errors/error_reporter.h"
 #include "kit/severity.h"
@@ -217,12 +216,13 @@ class ScanController : public ProcedureWindow {
   // offered says when (UnknownCodes-2027-01-04-0612.csv) and is new each
   // time, so that an earlier save is not overwritten by accident.
   void SaveUnknownCodes() {
-    int hour = 0, minute = 0, second = 0, hundredths = 0;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, hundredths = 0;
+    rt::YmdFromDate(rt::Today(), year, month, day);
     rt::HmsFromTime(rt::Clock(), hour, minute, second, hundredths);
-    char hhmm[8];
-    std::snprintf(hhmm, sizeof hhmm, "%02d%02d", hour, minute);
+    char when[24];
+    std::snprintf(when, sizeof when, "%04d-%02d-%02d-%02d%02d", year, month, day, hour, minute);
     const std::string folder = rt::DataFolder().empty() ? std::string() : rt::DataFolder() + "/";
-    const std::string stem = folder + "UnknownCodes-" + tools::IsoDate(rt::Today()) + "-" + hhmm;
+    const std::string stem = folder + "UnknownCodes-" + when;
     std::string suggested = stem + ".csv";
     std::error_code ignored;
     for (int n = 2; std::filesystem::exists(suggested, ignored); ++n) {
@@ -236,11 +236,11 @@ class ScanController : public ProcedureWindow {
 
   void WriteUnknownCodes(const std::string& path) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    tools::WriteCsvRecord(out, {"code", "quantity", "reason"});
+    WriteCsvRecord(out, {"code", "quantity", "reason"});
     int saved = 0;
     for (const Scan& s : counter_.History()) {
       if (s.Counted()) continue;
-      tools::WriteCsvRecord(out, {s.code, s.quantity.ToString(), s.reason});
+      WriteCsvRecord(out, {s.code, s.quantity.ToString(), s.reason});
       ++saved;
     }
     out.close();
