@@ -128,7 +128,10 @@ class ScanController : public ProcedureWindow {
   kit::Severity HandleAccepted() override {
     switch (rt::Accepted()) {
       case kScanCode:
-        ScanTyped();
+        // Only Enter (a scanner's suffix) scans: the entry is also accepted
+        // as it loses the focus, and a click on Undo must not first count
+        // the code half typed.
+        if (rt::KeyCode() == rt::KeyEnter) ScanTyped();
         return kit::SevNotify;
       case kScanQuantity:
       case kScanAdd:
@@ -156,6 +159,10 @@ class ScanController : public ProcedureWindow {
 
   void ScanTyped() {
     const std::string code = Entry(kEntryCode).Text();
+    if (code.find_first_not_of(' ') == std::string::npos) {
+      rt::Select(kScanCode);  // a blank code is no scan
+      return;
+    }
     const bool add = !Entry(kEntryAdd).Number().IsZero();
     Scan scan = counter_.Apply(code, Entry(kEntryQuantity).Number(), add);
     if (!scan.Counted()) rt::Beep(0, 0);
