@@ -47,7 +47,7 @@ void ReviewTotals::Add(const ReviewRow& row) {
   if (row.outside) ++outside;
   if (row.status == ReviewState::Recount) ++recount;
   if (row.status == ReviewState::Accepted) ++accepted;
-  if (row.Counted() || row.status == ReviewState::Accepted) value = value + row.value;
+  if (row.status != ReviewState::NotCounted) value = value + row.value;
 }
 
 std::string ReviewTotals::Text() const {
