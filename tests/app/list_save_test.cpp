@@ -12,6 +12,7 @@
 #include "list_program.h"
 #include "runtime/core/error_state.h"
 #include "runtime/storage/file.h"
+#include "runtime/ui/format/picture.h"
 
 namespace app {
 namespace {
@@ -180,6 +181,51 @@ TEST_F(ListSave, AQuantityTheFieldCannotHoldIsRefusedLikeUnreadableText) {
     Stored s = ReadStored(sku);
     EXPECT_EQ(rt::Decimal::Parse(s.quantity), rt::Decimal::Parse(before)) << s.quantity << " vs " << before;
     EXPECT_EQ(s.scanned, "");
+  }
+}
+
+// A typed quantity is one number in the station's way of writing it, or it
+// is refused as letters are: never another number.
+TEST_F(ListSave, ATypedQuantityIsReadStrictlyWithTheStationsDecimalSeparator) {
+  struct Case {
+    char decimal;
+    const char* typed;
+    const char* stored;  // nullptr: refused
+  } cases[] = {
+      {'.', "12,5", nullptr}, {'.', "1-2", nullptr}, {'.', "1 2", nullptr},
+      {'.', "1,2,3", nullptr}, {'.', "--5", nullptr}, {'.', "5)", nullptr},
+      {'.', "-", nullptr},     {'.', ".", nullptr},   {'.', "0.004", nullptr},
+      {'.', "12.5", "12.5"},   {'.', "1,234.5", "1234.5"},
+      {',', "12,5", "12.5"},   {',', "1.234,5", "1234.5"}, {',', "12.5", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " with '" + c.decimal + "'");
+    rt::SetStationSeparators(rt::NumberSeparators{c.decimal, c.decimal == ',' ? '.' : ','});
+    FreshFolder();
+    errors_.clear();
+    std::string sku, before;
+    int status = RunWithFrame([&](int frame) {
+      int list = Open(frame, "Standard EIP Browse");
+      ASSERT_NE(list, 0);
+      sku = Row(list, 2).at(0);
+      before = Row(list, 2).at(kRowNewOnHand - 1);
+      TypeQuantity(list, 2, c.typed);
+      const int beeps = screen_->Beeps();
+      ASSERT_TRUE(screen_->PressKey(list, rt::KeyEnter, screen_->Window(list)->focus));
+      ASSERT_TRUE(rt::WaitUntilIdle(10s));
+      AnswerMessages();
+      EXPECT_EQ(InEdit(list), c.stored == nullptr);
+      EXPECT_EQ(screen_->Beeps() > beeps, c.stored == nullptr);
+      if (InEdit(list)) {
+        ASSERT_TRUE(screen_->PressKey(list, rt::KeyEscape, screen_->Window(list)->focus));
+        ASSERT_TRUE(rt::WaitUntilIdle(10s));
+      }
+    }, /*lines=*/8);
+    rt::SetStationSeparators(std::nullopt);
+    EXPECT_EQ(status, 0);
+    Stored s = ReadStored(sku);
+    EXPECT_EQ(rt::Decimal::Parse(s.quantity), rt::Decimal::Parse(c.stored ? c.stored : before.c_str()))
+        << s.quantity;
   }
 }
 

@@ -170,7 +170,11 @@ Scan ScanCounter::Apply(std::string_view code, const rt::Decimal& quantity, bool
     access->CloseFile();
   }
   scan.matches = static_cast<int>(lines.size());
-  if (scan.code.empty() || lines.empty()) {
+  if (quantity.Normalized().Places() > PIDetail().Layout().Field(PID::NEWONHAND)->places) {
+    // Rounded, it would count another quantity than the one given.
+    scan.result = Scan::Result::Refused;
+    scan.reason = "the quantity has more decimals than New On Hand holds";
+  } else if (scan.code.empty() || lines.empty()) {
     scan.result = Scan::Result::NotOnList;
     scan.reason = "not on the count list";
   } else if (lines.size() > 1) {

@@ -11,7 +11,7 @@
 // Only when every attempt is refused is the failure reported.
 //
 // Scans that do not count (an unknown code, a code of several lines, a
-// quantity the field cannot hold) write nothing and say why; no message box
+// quantity the field cannot hold, or with more decimals than it keeps) write nothing and say why; no message box
 // stops the counter for them.  UndoLast takes back this counter's counted
 // scans, newest first, through the same write path.
 //

@@ -4,6 +4,7 @@
 
 #include "app/count/scan_counter.h"
 #include "app/tools/dictionary_scope.h"
+#include "runtime/ui/format/picture.h"
 
 namespace app::tools {
 namespace {
@@ -13,6 +14,10 @@ std::string Trim(const std::string& s) {
   if (b == std::string::npos) return {};
   return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
 }
+
+// Wide enough for any number, so that a quantity too large for New On Hand
+// is told as such, not as no number.
+const rt::Picture kQuantity = rt::Picture::Parse("@n-_40.2");
 
 }  // namespace
 
@@ -28,7 +33,11 @@ int ApplyScans(std::istream& in, const std::string& name, std::ostream& out, std
     rt::Decimal quantity = rt::Decimal::FromInt(1);
     if (const size_t comma = line.find(','); comma != std::string::npos) {
       code = Trim(line.substr(0, comma));
-      std::optional<rt::Decimal> q = rt::Decimal::Parse(Trim(line.substr(comma + 1)));
+      // Written as the station writes numbers (its decimal separator), and
+      // read as strictly as a quantity typed into Scan Count.
+      bool readable = false;
+      const std::string text = kQuantity.Deformat(Trim(line.substr(comma + 1)), &readable);
+      std::optional<rt::Decimal> q = readable ? rt::Decimal::Parse(text) : std::nullopt;
       if (!q) {
         err << name << ":" << number << ": " << code << ": not counted: the quantity is not a number\n";
         ++bad;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "runtime/core/per_thread.h"
 #include "runtime/core/runtime_thread.h"
+#include "runtime/data/decimal.h"
 #include "runtime/data/queue.h"
 #include "runtime/ui/format/geometry.h"
 
@@ -369,8 +371,24 @@ bool UpdateControl(WindowModel& w, ControlModel& c) {
   if (c.type == ControlType::Entry) {
     if (c.variable.IsNull()) return true;
     bool ok = true;
-    std::string value = c.picture.valid() ? c.picture.Deformat(c.screen, &ok) : c.screen;
+    // Typed text is in the station's way of writing numbers; untouched text
+    // is what the picture showed.
+    std::string value = !c.picture.valid() ? c.screen
+                        : c.modified       ? c.picture.Deformat(c.screen, &ok)
+                                           : c.picture.DeformatShown(c.screen, &ok);
     if (!ok) return false;
+    // A whole-number variable takes the number as a whole-number picture
+    // shows it: 12.7 is 13, not 12 cut short.
+    if (IsNumeric(c.variable.Type())) {
+      std::optional<Decimal> d = Decimal::Parse(value);
+      if (c.variable.Type() != FieldType::Decimal) {
+        if (d) value = d->Rescaled(0).ToString();
+      } else if (d && d->Normalized().Places() > c.variable.Places()) {
+        // More decimals than a decimal field keeps would be rounded away
+        // unseen: refused, as the import refuses them.
+        return false;
+      }
+    }
     // A number the variable cannot hold is refused, not stored clamped.
     if (IsNumeric(c.variable.Type()) && !c.variable.HoldsText(value)) return false;
     c.variable.SetText(value);

@@ -9,16 +9,20 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "app/main_frame.h"
 #include "app/procedures.h"
 #include "app/startup.h"
 #include "app/tools/count_data.h"
 #include "data/file_access_module.h"
+#include "dictionary/pidetail.h"
 #include "dictionary/pidetail_access.h"
 #include "runtime/core/data_folder.h"
 #include "runtime/core/idle.h"
+#include "runtime/storage/file.h"
 #include "runtime/ui/equates.h"
+#include "runtime/ui/format/picture.h"
 #include "runtime/ui/headless/headless_presenter.h"
 
 namespace app {
@@ -119,6 +123,51 @@ TEST_F(ScanCountTest, UnknownCodesAreSavedWhereTheDialogSays) {
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_EQ(text.str(), "code,quantity,reason\r\nNOPE,1,not on the count list\r\nP-1,1,matches 2 lines\r\n");
+}
+
+// New On Hand of the line with `sku`, read afresh on a station of its own.
+std::string OnHand(const std::string& sku) {
+  std::string out;
+  std::thread station([&] {
+    rt::File& f = PIDetail().Instance();
+    EXPECT_EQ(f.Open(rt::OpenReadOnly | rt::DenyNone), 0);
+    f.Field(PID::SKU).SetText(sku);
+    EXPECT_EQ(f.Get(PID::PISKUKEY), 0) << sku;
+    out = f.Field(PID::NEWONHAND).Text();
+    rt::EndThreadFiles();
+  });
+  station.join();
+  return out;
+}
+
+// The Quantity is one number in the station's way of writing it, with no
+// more decimals than New On Hand keeps; anything else is refused with a
+// beep and counts nothing.
+TEST_F(ScanCountTest, AQuantityIsReadStrictlyAndNeverRounded) {
+  struct Case {
+    char decimal;
+    const char* typed;
+    const char* counted;  // nullptr: refused, and the scan counts the usual 1
+  } cases[] = {
+      {'.', "2,5", nullptr}, {'.', "0.004", nullptr}, {'.', "1-2", nullptr}, {'.', "2.5", "2.5"},
+      {',', "2,5", "2.5"},   {',', "2.5", nullptr},   {',', "0,004", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " with '" + c.decimal + "'");
+    rt::SetStationSeparators(rt::NumberSeparators{c.decimal, c.decimal == ',' ? '.' : ','});
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    RunWithScanCount([&](int w) {
+      ASSERT_TRUE(screen_->TypeText(w, kScanQuantity, c.typed)) << screen_->LastRefusal();
+      const int beeps = screen_->Beeps();
+      ASSERT_TRUE(screen_->PressKey(w, rt::KeyTab, kScanQuantity));
+      Idle();
+      EXPECT_EQ(screen_->Beeps() > beeps, c.counted == nullptr);
+      Scan(w, "A-1");
+    });
+    rt::SetStationSeparators(std::nullopt);
+    EXPECT_EQ(rt::Decimal::Parse(OnHand("A-1")), rt::Decimal::Parse(c.counted ? c.counted : "1"));
+  }
 }
 
 }  // namespace

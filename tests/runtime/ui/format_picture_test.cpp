@@ -112,9 +112,14 @@ TEST(PictureTest, MalformedPicturesShowTheRawValue) {
 TEST(PictureTest, ValuesThatAreNoNumbersOrDatesShowRaw) {
   EXPECT_EQ(Picture::Parse("@n-_9.2").Format("12abc"), "12abc");
   EXPECT_EQ(Picture::Parse("@n-_9.2").Format("1.2.3"), "1.2.3");
-  EXPECT_EQ(Picture::Parse("@d2").Format("-5"), "-5");
-  EXPECT_EQ(Picture::Parse("@d2").Format("99999999"), "99999999");  // past 9999
-  EXPECT_EQ(Picture::Parse("@t4").Format("8640002"), "8640002");    // past midnight
+  EXPECT_EQ(Picture::Parse("@d2").Format("5x"), "5x");
+}
+
+TEST(PictureTest, DaysAndTimesOutOfRangeShowBlank) {
+  for (const char* v : {"-5", "3", "99999999", "2994627", "999999999999"})
+    EXPECT_EQ(Picture::Parse("@d2").Format(v), "") << v;
+  for (const char* v : {"-1", "8640002", "999999999999"})
+    EXPECT_EQ(Picture::Parse("@t4").Format(v), "") << v;
 }
 
 struct DeformatCase {
@@ -124,33 +129,67 @@ struct DeformatCase {
   bool ok;
 };
 
+void ExpectDeformats(const DeformatCase& c, const NumberSeparators& seps) {
+  bool ok = !c.ok;
+  const std::string value = Picture::Parse(c.picture).Deformat(c.display, seps, &ok);
+  EXPECT_EQ(ok, c.ok) << c.picture << " of \"" << c.display << "\" with '" << seps.decimal << "'";
+  if (c.ok) {
+    EXPECT_EQ(value, c.value) << c.picture << " of \"" << c.display << "\"";
+  }
+}
+
 TEST(PictureTest, DeformatsTypedAndShownText) {
   const DeformatCase cases[] = {
       {"@n-_9.2", " -1234.50", "-1234.5", true},
       {"@n-_9.2", "1234", "1234", true},
       {"@n-_9.2", "", "0", true},
       {"@n-_9.2", "   -0.00", "0", true},
+      {"@n-_9.2", "+5", "5", true},
+      {"@n-_9.2", ".5", "0.5", true},
+      {"@n-_9.2", "12.", "12", true},
       {"@n12.2", "1,234,567.89", "1234567.89", true},
       {"@n9.2-", "1,234.50-", "-1234.5", true},
+      {"@n9.2-", "-1,234.50", "-1234.5", true},  // a leading sign is always understood
       {"@n(10.2)", "(1,234.50)", "-1234.5", true},
       {"@n$10.2", " $1,234.50", "1234.5", true},
+      {"@n-$10.2", "-$1,234.50", "-1234.5", true},
       {"@n10.2~ EUR~", "  5.00 EUR", "5", true},
       {"@n010.2", "-001234.50", "-1234.5", true},
       {"@n*10.2", "**1,234.50", "1234.5", true},
       {"@n6b", "      ", "0", true},
       {"@n_3", "007", "7", true},
       {"@n-_9.2", "12.345", "12.345", true},  // the field decides its places
-      // Junk keeps what was read before it.
-      {"@n-_9.2", "12x4", "12", false},
-      {"@n-_9.2", "abc", "0", false},
-      {"@n-_9.2", "1.2.3", "1.2", false},
+      // Anything but one number in the picture's form is refused.
+      {"@n-_9.2", "12x4", "", false},
+      {"@n-_9.2", "abc", "", false},
+      {"@n-_9.2", "1.2.3", "", false},
+      {"@n-_9.2", "12,5", "", false},   // a comma groups threes, it is no point
+      {"@n-_9.2", "1,2,3", "", false},
+      {"@n-_9.2", "1,23", "", false},
+      {"@n-_9.2", "1234,567", "", false},
+      {"@n-_9.2", ",123", "", false},
+      {"@n-_9.2", "1,234,", "", false},
+      {"@n-_9.2", "1-2", "", false},
+      {"@n-_9.2", "1 2", "", false},
+      {"@n-_9.2", "--5", "", false},
+      {"@n-_9.2", "-+5", "", false},
+      {"@n-_9.2", "5)", "", false},
+      {"@n-_9.2", "(5)", "", false},    // not this picture's sign
+      {"@n-_9.2", "5-", "", false},
+      {"@n(10.2)", "(5", "", false},
+      {"@n(10.2)", "-(5)", "", false},
+      {"@n9.2-", "-5-", "", false},
+      {"@n-_9.2", "-", "", false},
+      {"@n-_9.2", ".", "", false},
+      {"@n-_9.2", "- 5", "", false},
+      {"@n-_9.2", "1e3", "", false},
       // A number too wide for the picture is refused like junk.
       {"@n-_9.2", "999999.99", "999999.99", true},  // nine characters: it shows
-      {"@n-_9.2", "-100000", "-100000", false},
-      {"@n-_9.2", "123456789012", "123456789012", false},
-      {"@n_3", "1234", "1234", false},
+      {"@n-_9.2", "-100000", "", false},
+      {"@n-_9.2", "123456789012", "", false},
+      {"@n_3", "1234", "", false},
       {"@n6b", "-9999", "-9999", true},      // "-9,999"
-      {"@n6b", "-99999", "-99999", false},   // "-99,999" is seven
+      {"@n6b", "-99999", "", false},   // "-99,999" is seven
       // Strings cut to the width; trailing blanks are layout.
       {"@s16", "ABC             ", "ABC", true},
       {"@s3", "ABCDEF", "ABC", true},
@@ -180,12 +219,40 @@ TEST(PictureTest, DeformatsTypedAndShownText) {
       {"@t4", "25:00", "0", false},
       {"@t4", "13:00 PM", "0", false},
   };
-  for (const DeformatCase& c : cases) {
-    bool ok = !c.ok;
-    EXPECT_EQ(Picture::Parse(c.picture).Deformat(c.display, &ok), c.value)
-        << c.picture << " of \"" << c.display << "\"";
-    EXPECT_EQ(ok, c.ok) << c.picture << " of \"" << c.display << "\"";
-  }
+  for (const DeformatCase& c : cases) ExpectDeformats(c, NumberSeparators{'.', ','});
+}
+
+// Where the station writes a decimal comma, the comma is the point and the
+// point groups threes; what the pictures show reads back all the same.
+TEST(PictureTest, ReadsTypedNumbersWithTheStationsDecimalComma) {
+  const NumberSeparators comma{',', '.'};
+  const DeformatCase cases[] = {
+      {"@n-_9.2", "12,5", "12.5", true},
+      {"@n-_9.2", "-12,50", "-12.5", true},
+      {"@n-_9.2", "1.234,5", "1234.5", true},
+      {"@n12.2", "1.234.567,89", "1234567.89", true},
+      {"@n-_9.2", ",5", "0.5", true},
+      {"@n-_9.2", "0,004", "0.004", true},
+      {"@n-_9.2", "12.5", "", false},   // a point groups threes here
+      {"@n-_9.2", "1,2,3", "", false},
+      {"@n-_9.2", "1.2.3", "", false},
+      {"@n-_9.2", "1 2", "", false},
+      {"@n-_9.2", ",", "", false},
+  };
+  for (const DeformatCase& c : cases) ExpectDeformats(c, comma);
+
+  const NumberSeparators saved = StationSeparators();
+  SetStationSeparators(comma);
+  Picture n = Picture::Parse("@n12.2");
+  bool ok = false;
+  EXPECT_EQ(n.Deformat("2,5", &ok), "2.5");
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(n.DeformatShown(n.Format("1234.5"), &ok), "1234.5");
+  EXPECT_TRUE(ok);
+  SetStationSeparators(NumberSeparators{'.', ','});
+  EXPECT_EQ(n.Deformat("2,5", &ok), "0");
+  EXPECT_FALSE(ok);
+  SetStationSeparators(saved);
 }
 
 TEST(PictureTest, NumbersAndDatesSurviveARoundTrip) {

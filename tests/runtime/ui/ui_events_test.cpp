@@ -6,6 +6,7 @@
 
 #include "runtime/core/error_state.h"
 #include "runtime/data/queue.h"
+#include "runtime/ui/format/picture.h"
 #include "runtime/ui/ui_test_support.h"
 
 namespace rt_ui_test {
@@ -296,6 +297,56 @@ TEST_F(AcceptAllTest, RejectedEntryStopsThePassWithoutCompletion) {
   EXPECT_THAT(log.Take(), ElementsAre("Accepted 1", "Rejected 2"));
   EXPECT_EQ(vars_[b_].Text(), "3") << "the variable keeps its value";
   EXPECT_EQ(screen_->Control(w, 2)->text, "12x") << "and the screen what was typed";
+}
+
+// What a number entry stores: a whole-number variable takes the number as
+// its picture shows it, a decimal one refuses decimals it cannot keep, and
+// text left as shown reads back whatever the station's separators.
+TEST_F(AcceptAllTest, NumberEntriesStoreWhatTheyShowOrRefuse) {
+  Vars vars;
+  const int whole = vars.Long("WHOLE");
+  const int money = vars.Decimal("MONEY", 7, 2);
+  rt::WindowDef def = rt::WindowDef::Window("Numbers", {0, 0, 200, 60});
+  def.Add(rt::ControlDef::Entry(1, "?WHOLE", "@n-_6", {4, 4, kW, 10}, vars[whole]));
+  def.Add(rt::ControlDef::Entry(2, "?MONEY", "@n12.2", {4, 20, kW, 10}, vars[money]));
+  Log log;
+  auto closing = Closing();
+  vars[money].SetText("1234.5");
+  int w = Run(def, [&] {
+    const int e = rt::CurrentEvent();
+    if (e == rt::EventAccepted || e == rt::EventRejected) log.Add(Describe());
+    if (e == kCheck) {
+      rt::Display();
+      rt::Select(0);
+    }
+    return 0;
+  });
+  struct Case {
+    int control;
+    const char* typed;
+    const char* event;
+    const char* stored;
+  } cases[] = {
+      {1, "12.7", "Accepted 1", "13"},   {1, "-12.5", "Accepted 1", "-13"},
+      {1, "12.4", "Accepted 1", "12"},   {2, "0.004", "Rejected 2", "1234.5"},
+      {2, "2.675", "Rejected 2", "1234.5"}, {2, "2.67", "Accepted 2", "2.67"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(screen_->TypeText(w, c.control, c.typed));
+    ASSERT_TRUE(screen_->PressKey(w, rt::KeyTab, c.control));
+    Settle();
+    EXPECT_THAT(log.Take(), ::testing::Contains(c.event)) << c.typed;
+    EXPECT_EQ(vars[c.control == 1 ? whole : money].Text(), c.stored) << c.typed;
+  }
+  // "1,234.50" as shown, accepted untouched at a decimal-comma station.
+  vars[money].SetText("1234.5");
+  rt::SetStationSeparators(rt::NumberSeparators{',', '.'});
+  rt::Start([w] { rt::Post(kCheck, 0, 0, w); });
+  Settle();
+  rt::SetStationSeparators(std::nullopt);
+  EXPECT_THAT(log.Take(), ::testing::Contains("Accepted 2"));
+  EXPECT_EQ(vars[money].Text(), "1234.5");
+  EXPECT_EQ(screen_->Control(w, 2)->text, "    1,234.50");
 }
 
 TEST_F(AcceptAllTest, SelectingAControlStopsThePass) {

@@ -1,6 +1,11 @@
 #include "runtime/ui/format/picture.h"
 
+#include <langinfo.h>
+#include <locale.h>
+
 #include <cctype>
+#include <mutex>
+#include <optional>
 
 #include "runtime/ui/format/date_forms.h"
 
@@ -211,48 +216,113 @@ std::string FormatNumber(const Picture& p, std::string_view value) {
   return lead + before + pad + digits + after + trail;
 }
 
-// Lenient reading of typed or displayed number text.
-std::string DeformatNumber(const Picture& p, std::string_view display, bool* ok) {
+// Reads digits with the separators' grouping between groups of three and
+// one decimal separator: "1,234.5", "1234.5", ".5", "12."; false for
+// anything else ("12,5" where the point is decimal, "1,2,3", "1 2", ".").
+bool ReadBody(std::string_view s, const NumberSeparators& seps, Digits* d) {
+  size_t i = 0;
+  bool any = false;
+  int group = 0;       // digits since the last grouping character
+  bool grouped = false;
+  while (i < s.size() && (IsDigit(s[i]) || s[i] == seps.grouping)) {
+    if (s[i] == seps.grouping) {
+      // Grouping only after digits, and every group after it of three.
+      if (group == 0 || (grouped && group != 3) || (!grouped && group > 3)) return false;
+      grouped = true;
+      group = 0;
+    } else {
+      d->whole += s[i];
+      any = true;
+      ++group;
+    }
+    ++i;
+  }
+  if (grouped && group != 3) return false;
+  if (i < s.size() && s[i] == seps.decimal) {
+    ++i;
+    while (i < s.size() && IsDigit(s[i])) {
+      d->fraction += s[i++];
+      any = true;
+    }
+  }
+  return any && i == s.size();
+}
+
+// Strict reading of typed or displayed number text: blanks around it, the
+// picture's currency and fill, one sign where the picture may put it
+// (leading, or its own trailing minus or parentheses), then the body.
+std::string DeformatNumber(const Picture& p, std::string_view display,
+                           const NumberSeparators& seps, bool* ok) {
   std::string s(display);
   if (!p.currency.empty()) {
     size_t at = s.find(p.currency);
     if (at != std::string::npos) s.erase(at, p.currency.size());
   }
+  s = Trim(s);
+  if (ok) *ok = true;
+  if (s.empty()) return "0";
   Digits d;
-  bool point = false, clean = true;
-  for (char c : s) {
-    if (IsDigit(c)) {
-      (point ? d.fraction : d.whole) += c;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else if (c == '-' || c == '(') {
-      d.negative = true;
-    } else if (c == ' ' || c == ',' || c == '*' || c == '$' || c == '+' || c == ')' ||
-               c == p.grouping) {
-      // layout only
-    } else {
-      clean = false;
-      break;
-    }
+  std::string_view body = s;
+  if (body.front() == '-' || body.front() == '+') {
+    d.negative = body.front() == '-';
+    body.remove_prefix(1);
+  } else if (p.parentheses && body.front() == '(' && body.back() == ')') {
+    d.negative = true;
+    body = body.substr(1, body.size() - 2);
+  } else if (p.trailingMinus && body.back() == '-') {
+    d.negative = true;
+    body.remove_suffix(1);
+  }
+  if (p.fill == '*') {
+    while (!body.empty() && body.front() == '*') body.remove_prefix(1);
+  }
+  if (!ReadBody(body, seps, &d)) {
+    if (ok) *ok = false;
+    return "0";
   }
   Normalise(&d);
   std::string value = Canonical(d);
   // A number the picture cannot show is refused like text it cannot read:
   // taking it would store a value the user never sees.
-  if (clean && FormatNumber(p, value) == std::string(static_cast<size_t>(p.width), '#')) clean = false;
-  if (ok) *ok = clean;
+  if (ok && FormatNumber(p, value) == std::string(static_cast<size_t>(p.width), '#')) *ok = false;
   return value;
 }
 
+NumberSeparators SeparatorsOfEnvironment() {
+  NumberSeparators seps;
+  // The station's own LC_NUMERIC, whatever the process set with setlocale:
+  // the runtime never changes the C library's global locale.
+  locale_t loc = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
+  if (loc == static_cast<locale_t>(nullptr)) return seps;
+  const char* radix = nl_langinfo_l(RADIXCHAR, loc);
+  if (radix != nullptr && std::string_view(radix) == ",") seps = {',', '.'};
+  freelocale(loc);
+  return seps;
+}
+
+std::mutex& SeparatorsMutex() {
+  static std::mutex mu;
+  return mu;
+}
+
+std::optional<NumberSeparators>& SeparatorsSlot() {
+  static std::optional<NumberSeparators> slot;
+  return slot;
+}
+
+// A day or time number; one out of any range (negative, or too long to
+// read) comes back as -1, which names no day and no time.
 bool ReadSerial(std::string_view value, long* out) {
   std::string s = Trim(value);
   if (s.empty()) { *out = 0; return true; }
+  size_t i = s[0] == '-' ? 1 : 0;
+  if (i == s.size()) return false;
   long v = 0;
-  for (char c : s) {
-    if (!IsDigit(c) || v > 100000000) return false;
-    v = v * 10 + (c - '0');
+  for (; i < s.size(); ++i) {
+    if (!IsDigit(s[i])) return false;
+    if (v <= 100000000) v = v * 10 + (s[i] - '0');
   }
-  *out = v;
+  *out = s[0] == '-' || v > 100000000 ? -1 : v;
   return true;
 }
 
@@ -311,9 +381,10 @@ std::string Picture::Format(std::string_view value) const {
       long v = 0;
       if (!ReadSerial(value, &v)) return std::string(value);
       if (v == 0) return {};
-      std::string out = kind == PictureKind::Date ? FormatDate(v, form, separator)
-                                                  : FormatTime(v, form, separator);
-      return out.empty() ? std::string(value) : out;
+      // A stored day or time that names none (a damaged or foreign value)
+      // shows blank rather than as a number the user would take for one.
+      return kind == PictureKind::Date ? FormatDate(v, form, separator)
+                                       : FormatTime(v, form, separator);
     }
     case PictureKind::Invalid:
       break;
@@ -322,6 +393,15 @@ std::string Picture::Format(std::string_view value) const {
 }
 
 std::string Picture::Deformat(std::string_view display, bool* ok) const {
+  return Deformat(display, StationSeparators(), ok);
+}
+
+std::string Picture::DeformatShown(std::string_view display, bool* ok) const {
+  return Deformat(display, NumberSeparators{}, ok);
+}
+
+std::string Picture::Deformat(std::string_view display, const NumberSeparators& seps,
+                              bool* ok) const {
   if (ok) *ok = true;
   switch (kind) {
     case PictureKind::String: {
@@ -330,7 +410,7 @@ std::string Picture::Deformat(std::string_view display, bool* ok) const {
       return s;
     }
     case PictureKind::Number:
-      return DeformatNumber(*this, display, ok);
+      return DeformatNumber(*this, display, seps, ok);
     case PictureKind::Date:
     case PictureKind::Time: {
       long v = 0;
@@ -343,6 +423,18 @@ std::string Picture::Deformat(std::string_view display, bool* ok) const {
       break;
   }
   return std::string(display);
+}
+
+NumberSeparators StationSeparators() {
+  std::lock_guard<std::mutex> lock(SeparatorsMutex());
+  std::optional<NumberSeparators>& slot = SeparatorsSlot();
+  if (!slot) slot = SeparatorsOfEnvironment();
+  return *slot;
+}
+
+void SetStationSeparators(std::optional<NumberSeparators> seps) {
+  std::lock_guard<std::mutex> lock(SeparatorsMutex());
+  SeparatorsSlot() = seps;
 }
 
 std::string FormatWithPicture(std::string_view picture, std::string_view value) {

@@ -33,16 +33,30 @@
 //            own separator
 //
 // A number is rounded half away from zero to the picture's places.  One that
-// does not fit the width shows as '#' repeated width times.  A malformed
+// does not fit the width shows as '#' repeated width times.  A date or time
+// whose number names no day or time shows blank.  A malformed
 // picture (Picture::valid() false) formats every value as the raw value and
 // deformats display text unchanged, so nothing is ever hidden or lost.
 
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace rt {
+
+// The characters a number is written with.  Typed text is read with the
+// station's (its LC_NUMERIC locale names the decimal separator; grouping is
+// the other of '.' and ','); pictures always show a point and commas.
+struct NumberSeparators {
+  char decimal = '.';
+  char grouping = ',';
+};
+
+NumberSeparators StationSeparators();
+// Replaces the station's separators (tests); nullopt reads the locale again.
+void SetStationSeparators(std::optional<NumberSeparators> seps);
 
 enum class PictureKind { Invalid, String, Number, Date, Time };
 
@@ -72,12 +86,17 @@ struct Picture {
   // Display text of a canonical value (see above).
   std::string Format(std::string_view value) const;
 
-  // Canonical value of display or typed text.  Tolerant: blanks, grouping
-  // characters, currency, a trailing minus or parentheses are accepted.  When
-  // the text holds something that does not parse, or a number too wide for
-  // the picture to show, *ok (if given) is set to false and the result is
-  // what could be read ("0" for nothing at all).
+  // Canonical value of typed text, read with the station's separators.
+  // Numbers are read strictly: blanks around them, the picture's currency
+  // and fill, one sign (leading, or the picture's own trailing minus or
+  // parentheses), digits with grouping only between groups of three, one
+  // decimal separator; blank is zero.  Anything else, or a number too wide
+  // for the picture to show, sets *ok (if given) to false and gives "0".
   std::string Deformat(std::string_view display, bool* ok = nullptr) const;
+  // The same for the text the picture itself showed (point and commas).
+  std::string DeformatShown(std::string_view display, bool* ok = nullptr) const;
+  std::string Deformat(std::string_view display, const NumberSeparators& seps,
+                       bool* ok = nullptr) const;
 };
 
 // Format(value) with a picture given as text; the raw value when the picture
