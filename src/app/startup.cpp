@@ -10,6 +10,7 @@
 #include "dictionary/pidetail.h"
 #include "dictionary/pidetail_access.h"
 #include "runtime/core/error_state.h"
+#include "runtime/ini/ini_file.h"
 #include "runtime/core/per_thread.h"
 #include "runtime/core/runtime_thread.h"
 
@@ -82,6 +83,12 @@ void MainRoutine() {
   AppMatcher().SetOption(1, true);
   AppMatcher().SetOption(2, false);
   AppSettings().Setup(kSettingsFile, kit::StorageFile, 0);
+  // Said once here, not at every window that opens or closes.
+  if (std::string refused = rt::IniFileRefusal(kSettingsFile); !refused.empty()) {
+    std::string text = refused + "; until then window positions are not kept";
+    std::fprintf(stderr, "rud-erez: %s\n", text.c_str());
+    errors.LogLine(text);
+  }
   if (parts->openDictionary) parts->openDictionary();
 
   DesktopSettings* desktop = parts->desktop;

@@ -143,19 +143,20 @@ int ErrorReporter::ShowHistoryDialog(std::string_view caption, int icon, int but
   return dialog(*this, caption, icon, buttons, defaultButton);
 }
 
+void ErrorReporter::LogLine(std::string_view text) {
+  CriticalScope lock(*CRITSECT);
+  if (!ERRORLOG) return;
+  std::string stamp = hooks_.logStamp ? hooks_.logStamp() : LocalStamp();
+  ERRORLOG->OpenLog(false);
+  ERRORLOG->WriteLine(stamp + " --> " + std::string(text));
+  ERRORLOG->CloseLog(false);
+}
+
 int ErrorReporter::PresentMessage(std::string_view text, std::string_view caption,
                                   std::string_view icon, int buttons, int defaultButton,
                                   int style) {
   int result = defaultButton;
-  if (GetLogErrors()) {
-    CriticalScope lock(*CRITSECT);
-    if (ERRORLOG) {
-      std::string stamp = hooks_.logStamp ? hooks_.logStamp() : LocalStamp();
-      ERRORLOG->OpenLog(false);
-      ERRORLOG->WriteLine(stamp + " --> " + std::string(text));
-      ERRORLOG->CloseLog(false);
-    }
-  }
+  if (GetLogErrors()) LogLine(text);
   if (GetHistoryThreshold() != 0) {
     CriticalScope lock(*CRITSECT);
     if (!HISTORY) HISTORY = std::make_unique<std::deque<HistoryEntry>>();
@@ -328,6 +329,10 @@ void ErrorReporter::CaptureRuntimeError() {
   s.SAVEFILEERRORCODE = Cut(TrimRight(rt::FileErrorCodeNow()), kMaxNoted);
   s.SAVEFILEERROR = Cut(TrimRight(rt::FileErrorTextNow()), kMaxNoted);
 }
+
+int32_t ErrorReporter::CapturedErrorCode() { return STATUS ? Status().SAVEERRORCODE : 0; }
+std::string ErrorReporter::CapturedFileErrorCode() { return STATUS ? Status().SAVEFILEERRORCODE : std::string(); }
+std::string ErrorReporter::CapturedFileError() { return STATUS ? Status().SAVEFILEERROR : std::string(); }
 
 std::string ErrorReporter::ExpandMessage() {
   ErrorStatus& s = Status();

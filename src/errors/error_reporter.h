@@ -115,6 +115,11 @@ class ErrorReporter {
   void NoteField(std::string_view name);
   void NoteMessageText(std::string_view text);
   void CaptureRuntimeError();
+  // What the calling thread's last capture took: the runtime's code, and
+  // the driver's own code and text.
+  int32_t CapturedErrorCode();
+  std::string CapturedFileErrorCode();
+  std::string CapturedFileError();
 
   std::string ExpandMessage();
   void SelectError(uint16_t id);
@@ -145,6 +150,10 @@ class ErrorReporter {
   void SetLogErrors(bool value);
   int16_t GetMsgStyle();
   void SetMsgStyle(int16_t value);
+
+  // Writes one stamped line to the error log whether or not messages are
+  // logged: for what the program tells once, without a message box.
+  void LogLine(std::string_view text);
 
   // A snapshot of the history, oldest first (the history list shows it).
   std::vector<HistoryEntry> HistoryRows();

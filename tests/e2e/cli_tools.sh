@@ -94,6 +94,27 @@ touch "$work/plainfile"
 "$program" --data "$work/plainfile" import "$work/bad.csv" 2>"$work/err"; [ $? -eq 1 ] || fail "a data folder that is a file must fail"
 grep -q 'cannot use' "$work/err" || fail "bad data folder message"
 
+# Links in the data folder: a linked data file is opened by no command (a
+# scan would write through it), and a linked settings file is neither read
+# nor written, which the program says once, on the console and in the log.
+mkdir "$work/linked"
+cp "$work/demo/PIDETAIL.sqlite" "$work/real.sqlite"
+ln -s ../real.sqlite "$work/linked/PIDETAIL.sqlite"
+sum=$(md5sum < "$work/real.sqlite")
+echo SKU-82744 > "$work/one-scan.txt"
+for command in "scan $work/one-scan.txt" "export $work/l.csv" check; do
+  "$program" --data "$work/linked" $command >/dev/null 2>&1 && fail "$command through a linked data file must fail"
+done
+[ "$(md5sum < "$work/real.sqlite")" = "$sum" ] && [ -L "$work/linked/PIDETAIL.sqlite" ] || fail "a command wrote through the linked data file"
+cp -r "$work/demo" "$work/inilink"
+printf '[Main]\nXPos=77\n' > "$work/real.ini"
+rm -f "$work/inilink/Zimbrot.INI" && ln -s ../real.ini "$work/inilink/Zimbrot.INI"
+"$program" --data "$work/inilink" export "$work/i.csv" > "$work/out" 2> "$work/err" || fail "export beside a linked settings file"
+[ "$(grep -c 'Zimbrot.INI" is not used: it is a symbolic link' "$work/err")" -eq 1 ] || fail "said once on stderr: $(cat "$work/err")"
+[ "$(grep -c 'window positions are not kept' "$work/inilink/WyxError.Log")" -eq 1 ] || fail "said once in the error log"
+grep -q 'not used' "$work/out" && fail "the notice on stdout"
+[ "$(cat "$work/real.ini")" = "$(printf '[Main]\nXPos=77')" ] && [ -L "$work/inilink/Zimbrot.INI" ] || fail "the linked settings file was written"
+
 # kill -9 in the middle of an import: what was committed stays, whole.
 records() { "$program" --data "$1" export "$work/n.csv" >/dev/null || fail "export of $1 after a crash"; echo $(($(wc -l < "$work/n.csv") - 1)); }
 awk 'BEGIN { print "SortNumber,SKU,PartNumber"; srand(5);

@@ -12,6 +12,9 @@ const char* UsageText() {
          "       rud-erez [--data DIR] scan FILE           apply stored scans (code or code,quantity)\n"
          "       rud-erez [--data DIR] report FILE.pdf|FILE.csv|- [--lines differences|uncounted|all]\n"
          "                                                 write the count's variance report\n"
+         "       rud-erez [--data DIR] serve [--listen HOST:PORT] [--cert FILE --key FILE]\n"
+         "                                                 scan stations in the browser (default\n"
+         "                                                 127.0.0.1:8471; HTTPS with a certificate)\n"
          "       rud-erez [--data DIR] review FILE.csv [--lines outside|recount|accepted|uncounted|all]\n"
          "                                                 write the count review's lines\n"
          "       rud-erez [--data DIR] adjustments FILE.csv\n"
@@ -112,6 +115,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       if (!v) return fail("report needs a .pdf or .csv file");
       cl.file = *v;
       cl.mode = CommandLine::Mode::Report;
+    } else if (a == "serve") {
+      cl.mode = CommandLine::Mode::Serve;
+    } else if (a == "--listen") {
+      const std::string* v = value("HOST:PORT");
+      if (!v || v->empty()) return fail("--listen needs HOST:PORT");
+      cl.listen = *v;
+    } else if (a == "--cert" || a == "--key") {
+      const std::string* v = value("FILE");
+      if (!v || v->empty()) return fail(a + " needs a PEM file");
+      (a == "--cert" ? cl.certFile : cl.keyFile) = *v;
     } else if (a == "--lines") {
       const std::string* v = value("WHICH");
       if (!v) return fail("--lines needs which lines");
@@ -137,6 +150,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (settingGiven && cl.mode != CommandLine::Mode::Settings) {
     return fail("--quantity-tolerance, --percent-tolerance, --value-tolerance and --blind go with settings");
   }
+  const bool serveOptions = !cl.listen.empty() || !cl.certFile.empty() || !cl.keyFile.empty();
+  if (serveOptions && cl.mode != CommandLine::Mode::Serve) return fail("--listen, --cert and --key go with serve");
+  if (cl.certFile.empty() != cl.keyFile.empty()) return fail("HTTPS needs both --cert FILE and --key FILE");
   if (dataGiven && cl.userData) return fail("--data and --user-data both name the data folder; give one of them");
   if (headless) {
     if (cl.mode != CommandLine::Mode::Desktop) return fail("--headless runs the program, not " + cl.file);

@@ -9,7 +9,7 @@ namespace app {
 
 struct CommandLine {
   enum class Mode { Desktop, DesktopScript, Headless, Import, Export, Demo, Scan, Report, Check, Rebuild,
-                    Review, Adjustments, Settings, Help, Version, Error };
+                    Review, Adjustments, Settings, Serve, Help, Version, Error };
   Mode mode = Mode::Desktop;
   std::string dataFolder;   // --data DIR; empty: the current folder
   std::string database;     // --database URI; empty: RUD_DATABASE, else SQLite in the data folder
@@ -20,6 +20,8 @@ struct CommandLine {
   // settings --quantity-tolerance N and the rest; "" clears a tolerance.
   std::optional<std::string> quantityTolerance, percentTolerance, valueTolerance;
   std::optional<bool> blind;  // settings --blind on|off
+  std::string listen;       // serve --listen HOST:PORT; empty: 127.0.0.1:8471
+  std::string certFile, keyFile;  // serve --cert FILE --key FILE: HTTPS
   std::string error;        // why the command line was refused
 };
 

@@ -2,6 +2,7 @@
 // by default, the headless one for scripts without a screen), the data
 // folder, and runs the start-up; its exit status is the program's.
 #include <QApplication>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMetaObject>
@@ -28,6 +29,7 @@
 #include "app/tools/file_repair.h"
 #include "app/tools/scan_file.h"
 #include "app/tools/report_command.h"
+#include "app/serve/serve_command.h"
 #include "app/tools/review_commands.h"
 #include "data/file_access_module.h"
 #include "errors/dialog/message_dialog.h"
@@ -36,6 +38,7 @@
 #include "runtime/core/data_folder.h"
 #include "runtime/core/runtime_thread.h"
 #include "runtime/core/error_state.h"
+#include "runtime/core/stop_signal.h"
 #include "runtime/storage/database.h"
 #include "runtime/storage/driver.h"
 #include "runtime/qt/print_painter.h"
@@ -308,6 +311,29 @@ int RunReportTool(int argc, char** argv, const app::CommandLine& cl) {
   return runtime != 0 ? runtime : status;
 }
 
+// The web scan station: the server needs an event loop, which runs on
+// this thread while the station's procedure waits for Ctrl+C or SIGTERM.
+int RunServeTool(int argc, char** argv, const app::CommandLine& cl) {
+  QCoreApplication application(argc, argv);
+  app::serve::ServeOptions options;
+  if (!cl.listen.empty()) options.listen = cl.listen;
+  options.certFile = cl.certFile;
+  options.keyFile = cl.keyFile;
+  int status = 1;
+  app::ProgramParts parts = Parts();
+  parts.errorHooks.message = [](std::string_view text, std::string_view caption, std::string_view, int,
+                                int defaultButton, int) {
+    std::cerr << "rud-erez: " << caption << ": " << text << "\n";
+    return defaultButton;
+  };
+  parts.errorHooks.historyDialog = nullptr;
+  parts.mainProcedure = [&] { status = app::serve::RunServe(options, std::cout, std::cerr); };
+  parts.host.run = [&] { application.exec(); };
+  parts.host.quit = [] { QMetaObject::invokeMethod(qApp, [] { qApp->quit(); }, Qt::QueuedConnection); };
+  int runtime = app::RunProgram(std::move(parts));
+  return runtime != 0 ? runtime : status;
+}
+
 // The commands that read the count and never add to it.
 bool ReadsOnly(app::CommandLine::Mode mode) {
   using Mode = app::CommandLine::Mode;
@@ -334,6 +360,9 @@ int main(int argc, char** argv) {
     default:
       break;
   }
+  // Before any thread starts, so that every one inherits the mask and the
+  // station's own procedure alone takes the signal.
+  if (cl.mode == Mode::Serve) rt::BlockStopSignals();
   if (cl.userData) {
     cl.dataFolder = app::UserDataFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
     if (cl.dataFolder.empty()) {
@@ -397,6 +426,8 @@ int main(int argc, char** argv) {
       return RunTool(cl);
     case Mode::Report:
       return RunReportTool(argc, argv, cl);
+    case Mode::Serve:
+      return RunServeTool(argc, argv, cl);
     default:
       return RunDesktop(argc, argv);
   }

@@ -107,10 +107,12 @@ bool Fail(int err, const std::string& what, const std::string& path) {
 // Writing through a symbolic link would let whoever made the link choose
 // which file we rewrite (and we may run with more rights than they have),
 // so a settings file or its lock that is a link is refused, never followed.
+// A settings file that is a link is not read either: settings read from a
+// file they can never be saved to would be kept for ever, silently.
 bool RefuseLink(const std::string& path, const std::string& name) {
-  SetError(ErrAccessDenied, "Cannot write settings file \"" + path + "\": " + name +
-                                " is a symbolic link, and settings are never written through a link "
-                                "(replace the link by the file itself)");
+  SetError(ErrAccessDenied, "The settings file \"" + path + "\" is not used: " + name +
+                                " is a symbolic link, and settings are never read or written through a link; "
+                                "replace the link by the file itself");
   return false;
 }
 
@@ -266,6 +268,10 @@ void SetIniLockTimeoutMs(int ms) { g_lockTimeoutMs.store(ms < 0 ? 0 : ms); }
 std::string GetIni(std::string_view section, std::string_view entry, std::string_view defaultValue,
                    std::string_view file) {
   std::string path = ResolveDataPath(file);
+  if (IsLink(path)) {
+    RefuseLink(path, "it");
+    return std::string(defaultValue);
+  }
   struct stat st;
   if (stat(path.c_str(), &st) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) {
@@ -280,11 +286,15 @@ std::string GetIni(std::string_view section, std::string_view entry, std::string
     std::string text;
     FileKey key;
     int err = 0;
-    switch (ReadWhole(path, text, key, st, err)) {
+    switch (ReadWhole(path, text, key, st, err, O_NOFOLLOW)) {
       case ReadResult::Missing:
         ClearError();
         return std::string(defaultValue);
       case ReadResult::Failed:
+        if (err == ELOOP) {
+          RefuseLink(path, "it");
+          return std::string(defaultValue);
+        }
         Fail(err, "Cannot read", path);
         return std::string(defaultValue);
       case ReadResult::Ok:
@@ -297,6 +307,15 @@ std::string GetIni(std::string_view section, std::string_view entry, std::string
   ClearError();
   std::optional<std::string> value = doc->Get(section, entry);
   return value ? *value : std::string(defaultValue);
+}
+
+std::string IniFileRefusal(std::string_view file) {
+  std::string path = ResolveDataPath(file);
+  if (!IsLink(path)) return {};
+  RefuseLink(path, "it");
+  std::string why = ErrorTextNow();
+  ClearError();
+  return why;
 }
 
 bool UpdateIniFile(std::string_view file, const std::function<bool(IniDocument&)>& edit) {

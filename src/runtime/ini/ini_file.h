@@ -9,7 +9,8 @@
 // crash or a failed write leaves the old file whole.  The temporary file
 // has an unpredictable name and is made anew (never an existing file or
 // link); a settings file or lock file that is a symbolic link is refused
-// with ErrAccessDenied, not written through.
+// with ErrAccessDenied, not written through, and a settings file that is a
+// link is not read either (GETINI gives the default and sets the error).
 //
 // Writers are serialised within the process, and across processes by an
 // advisory lock on "<file>.lock" held around the read-modify-write, so two
@@ -45,6 +46,10 @@ bool PutIni(std::string_view section, std::string_view entry, std::string_view v
 // PUTINI without a value: removes the entry.  An absent entry or file is
 // success and leaves the file untouched.
 bool PutIni(std::string_view section, std::string_view entry, std::string_view file);
+
+// Why file cannot be used at all (it is a symbolic link), or "" when it
+// can; for saying so once rather than at every read and write.
+std::string IniFileRefusal(std::string_view file);
 
 // The read-modify-write under the locks, for stores built on settings
 // files.  edit changes the document and returns whether it changed

@@ -49,6 +49,17 @@ TEST_F(IniLinks, ALinkedSettingsOrLockFileIsRefusedAndItsTargetKept) {
     EXPECT_TRUE(std::filesystem::is_symlink(dir_.File(c.link)));
     std::filesystem::remove(target);
   }
+  // Nor read: a setting that could never be saved would be kept for ever.
+  std::filesystem::remove(dir_.File("Zimbrot.INI.lock"));
+  std::string target = elsewhere_.File("target");
+  WriteFile(target, "[Main]\nXPos=10\n");
+  ASSERT_EQ(symlink(target.c_str(), dir_.File("Zimbrot.INI").c_str()), 0);
+  EXPECT_EQ(GetIni("Main", "XPos", "none", "Zimbrot.INI"), "none");
+  EXPECT_EQ(ErrorCodeNow(), ErrAccessDenied);
+  EXPECT_NE(ErrorTextNow().find("never read or written through a link"), std::string::npos) << ErrorTextNow();
+  EXPECT_NE(IniFileRefusal("Zimbrot.INI").find("is a symbolic link"), std::string::npos);
+  std::filesystem::remove(dir_.File("Zimbrot.INI"));
+  EXPECT_EQ(IniFileRefusal("Zimbrot.INI"), "");
   // A link to nowhere is not followed to create its target either.
   std::filesystem::remove(dir_.File("Zimbrot.INI.lock"));
   std::string dangling = elsewhere_.File("made-through-link");

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_set>
 
@@ -89,7 +90,6 @@ class SqliteBulkLoad final : public DriverBulkLoad {
  public:
   SqliteBulkLoad(const FileDecl& decl, std::string path) : decl_(decl), path_(std::move(path)) {
     label_ = decl_.Name() + " (" + path_ + ")";
-    tmp_ = path_ + ".load-" + std::to_string(::getpid());
   }
   ~SqliteBulkLoad() override {
     insert_ = Stmt();
@@ -107,7 +107,11 @@ class SqliteBulkLoad final : public DriverBulkLoad {
   }
 
   int Start() {
-    lockFd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    lockFd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (lockFd_ < 0 && errno == ELOOP) {
+      return FailWith(ErrAccessDenied, "symbolic link",
+                      "The data file " + label_ + " is a symbolic link, and data files are never opened through a link");
+    }
     if (lockFd_ < 0 && errno != ENOENT) {
       return FailWith(ErrAccessDenied, std::strerror(errno), "The data file " + label_ + " could not be opened: " +
                                                                  std::strerror(errno));
@@ -120,8 +124,21 @@ class SqliteBulkLoad final : public DriverBulkLoad {
       if (code != ErrNone) return code;
       RemoveStaleLoads();
     }
-    ::unlink(tmp_.c_str());
-    int rc = sqlite3_open_v2(tmp_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+    // A name nobody can guess, made anew here: a link planted under a name
+    // the load was known to use would have the rows written through it.
+    // SQLite takes the empty file as an empty database.
+    std::string tmp = path_ + ".load-XXXXXX";
+    int fd = ::mkstemp(tmp.data());
+    if (fd < 0) {
+      int e = errno;
+      return FailWith(ErrAccessDenied, std::strerror(e),
+                      "The records cannot be loaded into " + label_ + ": the folder " + FolderOf(path_) +
+                          " cannot be written to (" + std::strerror(e) + ")");
+    }
+    ::fchmod(fd, 0644);  // as a data file made by the driver; the empty file's own mode replaces it at the end
+    ::close(fd);
+    tmp_ = tmp;
+    int rc = sqlite3_open_v2(tmp_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
                              nullptr);
     if (rc == SQLITE_OK) {
       sqlite3_extended_result_codes(db_, 1);
@@ -307,7 +324,8 @@ class SqliteBulkLoad final : public DriverBulkLoad {
 
   int CheckEmpty() {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                             nullptr);
     bool empty = false;
     if (rc == SQLITE_OK) {
       Stmt s(db, "SELECT 1 FROM records LIMIT 1");

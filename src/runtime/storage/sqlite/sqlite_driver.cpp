@@ -40,12 +40,29 @@ std::string FolderOf(const std::string& path) {
 
 std::string Label(const FileDecl& decl, const std::string& path) { return decl.Name() + " (" + path + ")"; }
 
+bool IsLink(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// A data file that is a symbolic link is opened by no command: whoever made
+// the link would choose which file the program writes (and it may run with
+// more rights than they have).  Every open also passes SQLite's NOFOLLOW, so
+// a link made after this check is refused all the same.
+int RefuseLink(const FileDecl& decl, const std::string& path) {
+  return FailWith(ErrAccessDenied, "symbolic link",
+                  "The data file " + Label(decl, path) +
+                      " is a symbolic link, and data files are never opened through a link "
+                      "(put the file itself in the data folder)");
+}
+
 // SQLite trusts the page count in the header; a file cut short behind its
 // back is caught here, before any read, with a text that says so.
 int CheckHeader(const FileDecl& decl, const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
     if (errno == ENOENT) return ErrNotFound;
+    if (errno == ELOOP) return RefuseLink(decl, path);
     return FailWith(ErrAccessDenied, std::strerror(errno),
                     "The data file " + Label(decl, path) + " could not be read: " + std::strerror(errno));
   }
@@ -125,7 +142,8 @@ int CheckSchema(const FileDecl& decl, sqlite3* db, const std::string& path) {
 // process exclude each other as two processes do; SQLite's own POSIX locks
 // are separate and unaffected.
 int TakeLock(const FileDecl& decl, const std::string& path, int mode, bool wait, int* fdOut) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0 && errno == ELOOP) return RefuseLink(decl, path);
   if (fd < 0) return FailWith(ErrAccessDenied, std::strerror(errno),
                               "The data file " + Label(decl, path) + " could not be opened: " + std::strerror(errno));
   const bool exclusive = OpenExcludesOthers(mode);
@@ -304,6 +322,7 @@ class KeyedFileDriver final : public Driver {
   int Open(const FileDecl& decl, int mode, std::unique_ptr<DriverFile>* out) override {
     std::string path = PathOf(decl);
     bool write = OpenWrites(mode);
+    if (IsLink(path)) return RefuseLink(decl, path);
     if (!Exists(path)) {
       return FailWith(ErrNotFound, "ENOENT", "The data file " + Label(decl, path) + " does not exist");
     }
@@ -317,7 +336,7 @@ class KeyedFileDriver final : public Driver {
     code = TakeLock(decl, path, mode, false, &fd);
     if (code != ErrNone) return code;
     sqlite3* db = nullptr;
-    int flags = (write ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
+    int flags = (write ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
     std::string name = path;
     if (!write && NeedsImmutable(path)) {
       // A reader of a log-mode file needs its shared-memory file, which a
@@ -366,6 +385,7 @@ class KeyedFileDriver final : public Driver {
 
   int Create(const FileDecl& decl) override {
     std::string path = PathOf(decl);
+    if (IsLink(path)) return RefuseLink(decl, path);
     int fd = -1;
     if (Exists(path)) {
       int code = TakeLock(decl, path, OpenExclusive, false, &fd);
@@ -388,6 +408,7 @@ class KeyedFileDriver final : public Driver {
 
   int Check(const FileDecl& decl, FileCheck* out) override {
     std::string path = PathOf(decl);
+    if (IsLink(path)) return RefuseLink(decl, path);
     if (!Exists(path)) return FailWith(ErrNotFound, "ENOENT", "The data file " + Label(decl, path) + " does not exist");
     int code = CheckHeader(decl, path);
     if (code != ErrNone) {
@@ -398,7 +419,7 @@ class KeyedFileDriver final : public Driver {
     }
     std::string name = NeedsImmutable(path) ? ImmutableUri(path) : path;
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    int rc = sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc == SQLITE_OK) {
       sqlite3_busy_timeout(db, 5000);
       code = CheckSchema(decl, db, path);
@@ -432,6 +453,7 @@ class KeyedFileDriver final : public Driver {
 
   int BuildKeys(const FileDecl& decl, const BuildProgress& progress) override {
     std::string path = PathOf(decl);
+    if (IsLink(path)) return RefuseLink(decl, path);
     if (!Exists(path)) return FailWith(ErrNotFound, "ENOENT", "The data file " + Label(decl, path) + " does not exist");
     int code = CheckHeader(decl, path);
     if (code != ErrNone) return code;
