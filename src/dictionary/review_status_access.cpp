@@ -85,6 +85,20 @@ void CloseReviewStatus() {
   RelationsRef() = nullptr;
 }
 
+bool AwaitsRecount(int32_t sortNumber) {
+  ReviewStatusFileAccess* access = ReviewStatusAccess();
+  if (access == nullptr || access->FILE == nullptr || !access->FILE->IsOpen()) return false;
+  rt::File& rev = *access->FILE;
+  const long state = rev.GetState();
+  rev.Clear();
+  rev.Field(REV::SORTNUMBER).SetNumber(rt::Decimal::FromInt(sortNumber));
+  const bool waits = rev.Get(REV::SORTKEY) == 0 &&
+                     rev.Field(REV::STATUS).Number().ToInt() == static_cast<int>(ReviewState::Recount);
+  rev.RestoreState(state);
+  rev.FreeState(state);
+  return waits;
+}
+
 kit::Severity NoteLineCounted(int32_t sortNumber) {
   ReviewStatusFileAccess* access = ReviewStatusAccess();
   if (access == nullptr || access->FILE == nullptr || !access->FILE->IsOpen()) return kit::SevBenign;

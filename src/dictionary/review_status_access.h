@@ -1,12 +1,11 @@
 // The per-thread objects of ReviewStatus: ReviewStatusAccess (a
 // FileAccess) and ReviewStatusRelations (a RelationLinks).
 //
-// PIDetail's relations name ReviewStatus as a dependent (by the sort
-// number, cascading both ways), so every save and delete of a line takes
-// the line's status into its transaction: a line's status follows a new
-// sort number and goes with a deleted line, and the review's word on a
-// line changes in the same transaction as the count that changes it
-// (NoteLineCounted).
+// PIDetail's relations name ReviewStatus as a dependent by the sort number,
+// so a deleted line's status goes with it in the delete's transaction.  A
+// count of a line sent back for a recount makes it "Recounted" while the
+// count's transaction is under way (NoteLineCounted); on the keyed-file
+// driver, where each file commits on its own, that write commits first.
 #pragma once
 
 #include <cstdint>
@@ -43,5 +42,8 @@ void CloseReviewStatus();
 // changed): a line sent back for a recount is "Recounted" now.  Not benign
 // when the status could not be written; the caller rolls back.
 kit::Severity NoteLineCounted(int32_t sortNumber);
+
+// Whether line `sortNumber` waits for its recount (false when unknown).
+bool AwaitsRecount(int32_t sortNumber);
 
 }  // namespace app
