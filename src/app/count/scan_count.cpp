@@ -9,7 +9,7 @@
 #include "app/procedure_window.h"
 #include "app/startup.h"
 #include "app/thread_state.h"
-#include "app/tools/csv.h"
+#include "app/csv.h"
 #include "dictionary/pidetail_access.h"
 #include "errors/error_reporter.h"
 #include "kit/severity.h"
@@ -225,11 +225,11 @@ class ScanController : public ProcedureWindow {
 
   void WriteUnknownCodes(const std::string& path) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    tools::WriteCsvRecord(out, {"code", "quantity", "reason"});
+    WriteCsvRecord(out, {"code", "quantity", "reason"});
     int saved = 0;
     for (const Scan& s : counter_.History()) {
       if (s.Counted()) continue;
-      tools::WriteCsvRecord(out, {s.code, s.quantity.ToString(), s.reason});
+      WriteCsvRecord(out, {s.code, s.quantity.ToString(), s.reason});
       ++saved;
     }
     out.close();

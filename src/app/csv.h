@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace app::tools {
+namespace app {
 
 class CsvReader {
  public:
@@ -43,4 +43,4 @@ class CsvReader {
 // One record with quotes where a field needs them, ended by CRLF.
 void WriteCsvRecord(std::ostream& out, const std::vector<std::string>& fields);
 
-}  // namespace app::tools
+}  // namespace app

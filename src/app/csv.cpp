@@ -1,6 +1,6 @@
-#include "app/tools/csv.h"
+#include "app/csv.h"
 
-namespace app::tools {
+namespace app {
 
 int CsvReader::Raw() {
   if (headAt_ < head_.size()) return static_cast<unsigned char>(head_[headAt_++]);
@@ -103,4 +103,4 @@ void WriteCsvRecord(std::ostream& out, const std::vector<std::string>& fields) {
   out << "\r\n";
 }
 
-}  // namespace app::tools
+}  // namespace app
