@@ -245,6 +245,8 @@ bool WriteReportCsv(ReportLines lines, std::ostream& out, std::string* error, co
     fields[5] = std::move(c.difference);
     fields[6] = std::move(c.cost);
     fields[7] = std::move(c.value);
+    // Spreadsheets open this file: no cell of it may run as a formula.
+    for (std::string& f : fields) f = SpreadsheetCell(std::move(f));
     WriteCsvRecord(out, fields);
     if (progress.rows && progress.every > 0 && ++done % progress.every == 0) progress.rows(done);
   }

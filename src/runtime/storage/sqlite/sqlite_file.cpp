@@ -674,6 +674,7 @@ void SqliteFile::BindRecord(sqlite3_stmt* s, const RecordImage& image, int first
 
 int SqliteFile::Write(RecordImage& image, bool insert) {
   const WriteKind kind = insert ? WriteKind::Insert : WriteKind::Change;
+  if (!cannotWrite_.empty()) return RefusedWrite("the record was not written");
   if (readOnly_) return RefuseReadOnly(decl_, kind);
   EndReads();
   if (cur_.partial) {
@@ -753,6 +754,7 @@ int SqliteFile::Put(RecordImage& image) {
 
 int SqliteFile::Delete() {
   if (cur_.id == 0) return RefuseUnread(decl_, WriteKind::Delete);
+  if (!cannotWrite_.empty()) return RefusedWrite("nothing was deleted");
   if (readOnly_) return RefuseReadOnly(decl_, WriteKind::Delete);
   EndReads();
   int rc;
@@ -872,6 +874,12 @@ void SqliteFile::RestoreCurrent(const RecordPointer& pointer) {
     for (int i = 0; i < decl_.Layout().FieldCount(); ++i) row_[kFirstField + i] = Column(s, 2 + i);
   }
   sqlite3_reset(s);
+}
+
+// As the engine reports a write on a full disk, so the message shows why.
+int SqliteFile::RefusedWrite(std::string_view what) const {
+  return FailWith(ErrDriver, std::string(sqlite3_errstr(SQLITE_FULL)) + " (" + std::to_string(SQLITE_FULL) + ")",
+                  cannotWrite_ + "; " + std::string(what));
 }
 
 void SqliteFile::MarkImmutable() {
