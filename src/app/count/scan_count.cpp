@@ -1,6 +1,8 @@
 #include "app/count/scan_count.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -126,7 +128,10 @@ class ScanController : public ProcedureWindow {
   kit::Severity HandleAccepted() override {
     switch (rt::Accepted()) {
       case kScanCode:
-        ScanTyped();
+        // Only Enter (a scanner's suffix) scans: the entry is also accepted
+        // as it loses the focus, and a click on Undo must not first count
+        // the code half typed.
+        if (rt::KeyCode() == rt::KeyEnter) ScanTyped();
         return kit::SevNotify;
       case kScanQuantity:
       case kScanAdd:
@@ -154,6 +159,10 @@ class ScanController : public ProcedureWindow {
 
   void ScanTyped() {
     const std::string code = Entry(kEntryCode).Text();
+    if (code.find_first_not_of(' ') == std::string::npos) {
+      rt::Select(kScanCode);  // a blank code is no scan
+      return;
+    }
     const bool add = !Entry(kEntryAdd).Number().IsZero();
     Scan scan = counter_.Apply(code, Entry(kEntryQuantity).Number(), add);
     if (!scan.Counted()) rt::Beep(0, 0);
@@ -211,12 +220,21 @@ class ScanController : public ProcedureWindow {
   }
 
   // The codes that did not count, as CSV where the user says; the name
-  // offered is new each time, so that an earlier save is not overwritten
-  // by accident.
+  // offered says when (UnknownCodes-2027-01-04-0612.csv) and is new each
+  // time, so that an earlier save is not overwritten by accident.
   void SaveUnknownCodes() {
-    const std::string name = "UnknownCodes-" + std::to_string(rt::Today()) + "-" +
-                             std::to_string(rt::Clock()) + ".csv";
-    const std::string suggested = rt::DataFolder().empty() ? name : rt::DataFolder() + "/" + name;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, hundredths = 0;
+    rt::YmdFromDate(rt::Today(), year, month, day);
+    rt::HmsFromTime(rt::Clock(), hour, minute, second, hundredths);
+    char when[24];
+    std::snprintf(when, sizeof when, "%04d-%02d-%02d-%02d%02d", year, month, day, hour, minute);
+    const std::string folder = rt::DataFolder().empty() ? std::string() : rt::DataFolder() + "/";
+    const std::string stem = folder + "UnknownCodes-" + when;
+    std::string suggested = stem + ".csv";
+    std::error_code ignored;
+    for (int n = 2; std::filesystem::exists(suggested, ignored); ++n) {
+      suggested = stem + "-" + std::to_string(n) + ".csv";
+    }
     const std::string path =
         rt::print::AskSaveFileName("Save Unknown Codes", suggested, "CSV files (*.csv)");
     if (!path.empty()) WriteUnknownCodes(path);
