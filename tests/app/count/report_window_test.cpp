@@ -186,6 +186,17 @@ TEST_F(ReportWindowTest, PrintPreviewsThePagesAndTheSavesAskForANameFirst) {
   EXPECT_EQ(errors_, "");
 }
 
+// Ctrl+P prints from anywhere in the window, as the Print button does.
+TEST_F(ReportWindowTest, CtrlPPrints) {
+  RunWithReport([&](int report) {
+    ASSERT_TRUE(screen_->PressKey(report, 0x200 + 'P', kReportList));
+    Idle();
+    auto prints = screen_->Prints();
+    ASSERT_EQ(prints.size(), 1u);
+    EXPECT_EQ(prints[0].action, rt::PrintAction::Preview);
+  });
+}
+
 TEST_F(ReportWindowTest, AFailedPrintOrSaveIsReportedAndLeavesNoFile) {
   screen_->SetPrintAnswer(rt::print::PrintFailed);
   fs::path nowhere = dir_ / "no" / "such" / "folder";
