@@ -192,7 +192,7 @@ rt::WindowDef ReportWindowDefinition(ReportSource* source) {
   w.Add(ControlDef::Prompt(kTotalsPrompt, "?Totals", "Grand total", {8, 190, 448, 10}));
   w.Add(ControlDef::Button(kPrintButton, "?Print", "&Print...", {8, 214, 60, 16}));
   w.Add(ControlDef::Button(kPdfButton, "?SavePdf", "Save as P&DF...", {72, 214, 70, 16}));
-  w.Add(ControlDef::Button(kCsvButton, "?SaveCsv", "Save as &CSV...", {146, 214, 70, 16}));
+  w.Add(ControlDef::Button(kCsvButton, "?SaveCsv", "Save as CS&V...", {146, 214, 70, 16}));
   w.Add(ControlDef::Button(kReportCloseButton, "?Close", "&Close", {400, 214, 60, 16}));
   return w;
 }

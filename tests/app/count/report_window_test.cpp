@@ -121,7 +121,7 @@ TEST_F(ReportWindowTest, PrintPreviewsThePagesAndTheSavesAskForANameFirst) {
   RunWithReport([&](int report) {
     const std::pair<int, const char*> buttons[] = {{kPrintButton, "&Print..."},
                                                    {kPdfButton, "Save as P&DF..."},
-                                                   {kCsvButton, "Save as &CSV..."},
+                                                   {kCsvButton, "Save as CS&V..."},
                                                    {kReportCloseButton, "&Close"}};
     for (const auto& [number, text] : buttons) {
       auto c = screen_->Control(report, number);
