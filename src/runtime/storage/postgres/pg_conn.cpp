@@ -280,8 +280,9 @@ int Conn::Ready(std::string_view label, std::string_view doing) {
   PQsetNoticeProcessor(pg_, [](void*, const char*) {}, nullptr);
   // Every read walks its order's index, as the SQLite driver's INDEXED BY
   // makes it: the planner, guessing a filter's selectivity without
-  // statistics, would otherwise scan and sort a million rows for a page.
-  // Where no index gives the order, the scan and sort remain its only plan.
+  // statistics, would otherwise read the whole table (a sequential scan)
+  // and sort a million rows for a page.  Where no index gives the order,
+  // that remains its only plan.
   Result r(PQexec(pg_, "SET client_min_messages = warning; SET enable_seqscan = off; SET enable_sort = off; "
                           "SET lock_timeout = 5000"));
   lockTimeoutMs_ = 5000;  // nothing waits for ever, whatever comes first
