@@ -331,8 +331,6 @@ void ErrorReporter::CaptureRuntimeError() {
 }
 
 int32_t ErrorReporter::CapturedErrorCode() { return STATUS ? Status().SAVEERRORCODE : 0; }
-std::string ErrorReporter::CapturedFileErrorCode() { return STATUS ? Status().SAVEFILEERRORCODE : std::string(); }
-std::string ErrorReporter::CapturedFileError() { return STATUS ? Status().SAVEFILEERROR : std::string(); }
 
 std::string ErrorReporter::ExpandMessage() {
   ErrorStatus& s = Status();

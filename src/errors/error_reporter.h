@@ -115,11 +115,8 @@ class ErrorReporter {
   void NoteField(std::string_view name);
   void NoteMessageText(std::string_view text);
   void CaptureRuntimeError();
-  // What the calling thread's last capture took: the runtime's code, and
-  // the driver's own code and text.
+  // The runtime's code that the calling thread's last capture took.
   int32_t CapturedErrorCode();
-  std::string CapturedFileErrorCode();
-  std::string CapturedFileError();
 
   std::string ExpandMessage();
   void SelectError(uint16_t id);

@@ -64,6 +64,7 @@ for trial in $(seq "$trials"); do
   counted=$((scans - not - unknown))
   gained=$(( ($(counted_sum) - before) / 100 ))
   [ "$unknown" -eq 0 ] || cat "$work/err"
+  [ "$not" -eq 0 ] || cp "$work/err" "$work/err.$trial"
   echo "trial $trial ($mode): $counted counted, $not not counted, $unknown unknown; the lines gained $gained"
   [ "$gained" -ge "$counted" ] && [ "$gained" -le $((counted + unknown)) ] ||
     { cat "$work/err" >&2; fail "trial $trial: the lines gained $gained, $counted reported counted (+$unknown unknown)"; }

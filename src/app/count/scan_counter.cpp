@@ -89,10 +89,11 @@ struct Written {
 };
 
 // Why a write that the counter gives up on did not count, from the message
-// it met and the runtime's and the driver's codes under it.
-Written Refusal(int message, int code, const std::string& fileCode) {
-  if (rt::OutcomeUnknown(fileCode)) return {"outcome unknown: look at the line", false, true};
-  if (rt::ConnectionLost(fileCode)) return {"the connection to the database server was lost", true, false};
+// it met and the runtime's code under it; `lost` and `unknown` say whether
+// the database server went meanwhile (rt::ConnectionsLost, OutcomesUnknown).
+Written Refusal(int message, int code, bool lost, bool unknown) {
+  if (unknown) return {"outcome unknown: look at the line", false, true};
+  if (lost) return {"the connection to the database server was lost", true, false};
   if (code == rt::ErrRecordHeld) return {"the count lines are locked by another station"};
   if (message == kit::kMsgRecordChangedByOther) return {"other stations kept changing the line"};
   return {"the line could not be written"};
@@ -116,6 +117,8 @@ Written Write(Scan& scan, Change change, bool undo) {
   }
   rt::File& f = *access->FILE;
   Written failure;
+  const uint64_t lostBefore = rt::ConnectionsLost(), unknownBefore = rt::OutcomesUnknown();
+  const auto lost = [&] { return rt::ConnectionsLost() != lostBefore; };
   rt::Decimal next;
   bool recount = false;
   const auto make = [&]() -> kit::Severity {
@@ -126,7 +129,7 @@ Written Write(Scan& scan, Change change, bool undo) {
       const int code = rt::ErrorCodeNow();
       failure = code == rt::ErrNoRecord || code == rt::ErrNoMoreRecords
                     ? Written{"the line is no longer on the count list"}
-                    : Refusal(0, code, rt::FileErrorCodeNow());
+                    : Refusal(0, code, lost(), false);
       return kit::SevNotify;
     }
     const rt::Decimal now = f.Field(PID::NEWONHAND).Number();
@@ -167,7 +170,6 @@ Written Write(Scan& scan, Change change, bool undo) {
     if (!failure.failure.empty()) break;  // the line as read does not take the scan
     const int error = access->LASTERROR;
     const int code = AppErrors().CapturedErrorCode();
-    const std::string fileCode = AppErrors().CapturedFileErrorCode();
     if (error == kit::kMsgRecordChangedByOther && std::chrono::steady_clock::now() < deadline) {
       // Stations that met each other would meet again in step.
       const int most = std::min(50, 2 * attempt);
@@ -177,7 +179,7 @@ Written Write(Scan& scan, Change change, bool undo) {
     // Now the counter gives up, so the user hears of it as of any other
     // refused write.
     access->ReportLastError();
-    failure = Refusal(error, code, fileCode);
+    failure = Refusal(error, code, lost(), rt::OutcomesUnknown() != unknownBefore);
     break;
   }
   access->CloseFile();
@@ -211,7 +213,7 @@ Scan ScanCounter::Apply(std::string_view code, const rt::Decimal& quantity, bool
 
   std::vector<int32_t> lines;
   bool read = false;
-  std::string readFailure;
+  const uint64_t lostBefore = rt::ConnectionsLost();
   if (PIDetailFileAccess* access = PIDetailAccess();
       access != nullptr && access->OpenFile() == kit::SevBenign) {
     // The file opens lazily, on the first operation that needs it.
@@ -219,14 +221,13 @@ Scan ScanCounter::Apply(std::string_view code, const rt::Decimal& quantity, bool
     rt::File& f = *access->FILE;
     read = LinesWhere(f, PID::PISKUKEY, PID::SKU, scan.code, &lines) &&
            (!lines.empty() || LinesWhere(f, PID::PIPARTKEY, PID::PARTNUMBER, scan.code, &lines));
-    if (!read) readFailure = rt::FileErrorCodeNow();
     access->CloseFile();
   }
   scan.matches = static_cast<int>(lines.size());
   if (!read) {
     // Not knowing what is on the list is no reason to say it is not there.
     scan.result = Scan::Result::Refused;
-    scan.lost = rt::ConnectionLost(readFailure);
+    scan.lost = rt::ConnectionsLost() != lostBefore;
     scan.reason = scan.lost ? "the connection to the database server was lost" : "the count lines cannot be read";
   } else if (quantity.Normalized().Places() > PIDetail().Layout().Field(PID::NEWONHAND)->places) {
     // Rounded, it would count another quantity than the one given.

@@ -25,12 +25,13 @@ std::string WithoutPassword(std::string_view connection, bool* hadPassword);
 // a one-line reason in the thread's error state (FileErrorTextNow()).
 int CheckDatabase();
 
-// What a driver's own code of a failure (FILEERRORCODE) says of the
-// connection to the database server.  ConnectionLost: it went, or could not
-// be made; the operation did nothing and the next one connects again.
-// OutcomeUnknown: it went while a COMMIT was under way and the server could
-// not be asked afterwards whether the transaction was saved.
-bool ConnectionLost(std::string_view fileErrorCode);
-bool OutcomeUnknown(std::string_view fileErrorCode);
+// How often the calling thread's connection to the database server went
+// (or could not be made), and how often it went during a COMMIT whose
+// outcome the server could not be asked afterwards (file code 08007).  An
+// operation that failed while the first moved did nothing and may be made
+// again once the server answers; one that failed while the second moved may
+// or may not have been saved.  Both stay 0 with SQLite.
+uint64_t ConnectionsLost();
+uint64_t OutcomesUnknown();
 
 }  // namespace rt

@@ -151,13 +151,8 @@ std::string DatabaseLabel() {
   return s;
 }
 
-// SQLSTATE class 08 is the connection's; 57P01 to 57P03 a server shutting
-// down or starting.  08007 is "transaction resolution unknown".
-bool OutcomeUnknown(std::string_view code) { return code == "08007"; }
-
-bool ConnectionLost(std::string_view code) {
-  return (code.substr(0, 2) == "08" && code != "08007") || code == "57P01" || code == "57P02" || code == "57P03";
-}
+uint64_t ConnectionsLost() { return OnDatabaseServer() ? pg::Conn::ForThread().Lost() : 0; }
+uint64_t OutcomesUnknown() { return OnDatabaseServer() ? pg::Conn::ForThread().Unknown() : 0; }
 
 int CheckDatabase() {
   if (!OnDatabaseServer()) return ErrNone;
@@ -262,10 +257,20 @@ int Conn::Ready(std::string_view label, std::string_view doing) {
   SettleChanges();
   if (pg_ && want == wanted_ && PQstatus(pg_) == CONNECTION_OK) return ErrNone;
   if (pg_ && PQstatus(pg_) != CONNECTION_OK && txn_ != 0) {
-    // Lost with a transaction open: the server has rolled it back.
+    // Lost with a transaction open (seen while reading something else, a
+    // notification's answer): the server has rolled it back.  What was to
+    // run inside it must not run on a new connection outside of it.
     endedTxn_ = txn_;
     endedCode_ = ErrDriver;
     txn_ = 0;
+    lostWritten_ = written_;
+    ++lost_;
+    const std::string why = OneLine(PQerrorMessage(pg_));
+    Drop();
+    return FailWith(ErrDriver, "08006",
+                    "Error " + std::string(doing) + " " + std::string(label) +
+                        ": the connection to the database server was lost (" + why +
+                        "); the transaction was rolled back and nothing of it was saved; the next operation connects again");
   }
   Drop();
   const std::string& conninfo = ConnectionString();
@@ -275,6 +280,7 @@ int Conn::Ready(std::string_view label, std::string_view doing) {
   pg_ = PQconnectdb(conninfo.c_str());
   wanted_ = want;
   if (PQstatus(pg_) != CONNECTION_OK) {
+    ++lost_;
     std::string why = OneLine(PQerrorMessage(pg_));
     Drop();
     bool refused = why.find("password") != std::string::npos || why.find("authentication") != std::string::npos;
@@ -316,6 +322,7 @@ int Conn::Failed(PGresult* r, std::string_view label, std::string_view doing) {
   bool lost = !pg_ || PQstatus(pg_) != CONNECTION_OK || state.substr(0, 2) == "08" || state == "57P01" ||
               state == "57P02" || state == "57P03";
   if (lost) {
+    ++lost_;
     std::string text = "Error " + std::string(doing) + " " + std::string(label) +
                        ": the connection to the database server was lost (" + detail + ")";
     if (txn_ != 0) {
@@ -463,6 +470,7 @@ int Conn::AskCommitOutcome(std::string_view label) {
   const int pid = txnPid_;
   const std::string what = "The connection to the database server was lost during COMMIT on " + std::string(label);
   auto unknown = [&] {
+    ++unknown_;
     return FailWith(ErrDriver, "08007", what + ", and the server could not be asked how the transaction ended: "
                                              "whether the change was saved is not known (look at the record)");
   };

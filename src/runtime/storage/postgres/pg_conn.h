@@ -91,6 +91,9 @@ class Conn {
   // the reason in the error state: rolled back, or (file code 08007) not
   // known because the server could not be asked.
   int CommitOutcome(std::string_view label);
+  // Connections lost (or not made), and COMMIT outcomes not known, so far.
+  uint64_t Lost() const { return lost_; }
+  uint64_t Unknown() const { return unknown_; }
   // After COMMIT (committed) or ROLLBACK; a commit tells the other
   // stations which tables it changed.
   void Ended(int code, bool committed = false);
@@ -149,6 +152,7 @@ class Conn {
   uint64_t txn_ = 0, nextTxn_ = 0;
   std::string xid_;  // the server's id of the open transaction ("" when not known)
   int txnPid_ = 0;   // the server process that runs it
+  uint64_t lost_ = 0, unknown_ = 0;
   int txnLockMs_ = 0;
   uint64_t endedTxn_ = 0;
   int endedCode_ = 0;

@@ -153,6 +153,7 @@ class PostgresDriverImpl final : public Driver {
     int code = c.Ready(label, "creating");
     if (code != ErrNone) return code;
     std::string table = c.Quote(pg::TableName(decl));
+    const std::string made = pg::CreateTableSql(decl, table) + "; " + IndexesSql(decl, c, table, false);
     // A file found missing may be found missing by another station at the
     // same moment, made by it and opened at once: make it only while it is
     // still missing, and never drop what the other made.
@@ -161,10 +162,7 @@ class PostgresDriverImpl final : public Driver {
     code = c.Run("SELECT " + std::string(kTable) + " IS NOT NULL", {{&name}}, &exists, label, "creating");
     if (code != ErrNone) return code;
     if (exists.Rows() == 1 && exists.Int(0, 0) == 0) {
-      code = SchemaChange(decl, c,
-                          pg::CreateTableSql(decl, table) + "; " + IndexesSql(decl, c, table, false) +
-                              pg::NotifySql(table, c.Quote(pg::TableName(decl) + "_changed")),
-                          "creating");
+      code = SchemaChange(decl, c, made, "creating");
       // Made meanwhile by another station (its name taken, or its type's).
       if (code == ErrDuplicateKey || FileErrorCodeNow() == "42P07") code = ErrNone;
       if (code == ErrNone) ClearError();
@@ -172,10 +170,7 @@ class PostgresDriverImpl final : public Driver {
     }
     code = pg::LockSharing(pg::TableName(decl), label, OpenExclusive, true);
     if (code != ErrNone) return code;
-    code = SchemaChange(decl, c,
-                        "DROP TABLE IF EXISTS " + table + "; " + pg::CreateTableSql(decl, table) + "; " +
-                            IndexesSql(decl, c, table, false),
-                        "creating");
+    code = SchemaChange(decl, c, "DROP TABLE IF EXISTS " + table + "; " + made, "creating");
     pg::LockSharing(pg::TableName(decl), label, OpenExclusive, false);
     if (code == ErrNone) ClearError();
     return code;

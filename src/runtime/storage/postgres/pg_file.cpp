@@ -302,7 +302,21 @@ int PgFile::Close() {
 void PgFile::Unregister(PgCursor* c) { cursors_.erase(std::remove(cursors_.begin(), cursors_.end(), c), cursors_.end()); }
 
 int PgFile::Run(const std::string& sql, const std::vector<Param>& params, Result* r, std::string_view doing) {
+  if (TransactionGone()) return FailTransactionGone(doing);
   return Conn::ForThread().Run(sql, params, r, label_, doing);
+}
+
+// The connection went during this file's transaction, and the transaction
+// with it.  Whatever comes next of that transaction must not run on a new
+// connection outside of it, where a write would be saved alone, until the
+// file's COMMIT or ROLLBACK hears how it ended.
+bool PgFile::TransactionGone() const { return txn_ != 0 && Conn::ForThread().TransactionId() != txn_; }
+
+int PgFile::FailTransactionGone(std::string_view doing) {
+  return FailWith(ErrDriver, "08006",
+                  "Error " + std::string(doing) + " " + label_ +
+                      ": the connection to the database server was lost during the transaction, which was rolled "
+                      "back; nothing of it was saved");
 }
 
 std::unique_ptr<DriverCursor> PgFile::OpenCursor(CursorSpec wanted, int* code) {
@@ -416,6 +430,7 @@ std::string PgFile::Position(int key) const {
 
 template <class Body>
 int PgFile::Guarded(bool mayFail, Body body) {
+  if (TransactionGone()) return FailTransactionGone("writing to");
   Conn& c = Conn::ForThread();
   int code = c.Ready(label_, "writing to");
   if (code != ErrNone) return code;
@@ -709,6 +724,10 @@ void PgFile::AddBatch(std::vector<RecordImage>& images, std::vector<int>* codes)
   }
   EndReads();
   cur_ = RecordPointer{};
+  if (TransactionGone()) {
+    codes->assign(images.size(), FailTransactionGone("adding records to"));
+    return;
+  }
   Conn& c = Conn::ForThread();
   int code = c.Ready(label_, "adding records to");
   if (code == ErrNone) code = c.LockTimeout(busyMs_, label_);

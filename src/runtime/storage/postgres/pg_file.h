@@ -57,6 +57,8 @@ class PgFile final : public DriverFile {
 
  private:
   int Write(RecordImage& image, bool insert);
+  bool TransactionGone() const;
+  int FailTransactionGone(std::string_view doing);
   // Runs a write; inside a transaction one that may fail (`mayFail`) is
   // undone alone when it does, as SQLite undoes a failed statement, and the
   // transaction goes on.
