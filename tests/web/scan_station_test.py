@@ -227,7 +227,7 @@ class ScanStationTest(unittest.TestCase):
         # What a scanner types, with what each should do: (code, quantity, mode).
         pattern = ["A-100", "a-100", "P-5", "ZZZ-404", "P-9", "b-300", "C-500", "P-1", "d-600", "E-700"]
         scans = [(pattern[i % len(pattern)], "1", "add") for i in range(100)]
-        scans[37] = ("A-200", "2.5", "add")
+        scans[37] = ("A-200", "2,5", "add")  # a phone's keyboard with a decimal comma
         scans[61] = ("E-700", "4", "set")
         expected = dict(before)
         not_counted = 0
@@ -237,8 +237,9 @@ class ScanStationTest(unittest.TestCase):
             if sku is None:
                 not_counted += 1
                 continue
-            counted.append((sku, float(q), mode, expected[sku]))
-            expected[sku] = expected[sku] + float(q) if mode == "add" else float(q)
+            amount = float(q.replace(",", "."))
+            counted.append((sku, amount, mode, expected[sku]))
+            expected[sku] = expected[sku] + amount if mode == "add" else amount
 
         code = d.find_element(By.ID, "code")
         for i, (c, q, mode) in enumerate(scans):
@@ -392,6 +393,8 @@ class ScanStationTest(unittest.TestCase):
             ({"id": "short", "code": "A-100"}, "id must be"),
             ({"id": "bad-0000001", "code": "A-100", "quantity": "lots"}, "quantity is not a number"),
             ({"id": "bad-0000002", "code": "A-100", "quantity": "1.234"}, "more than 2 decimal places"),
+            ({"id": "bad-0000008", "code": "A-100", "quantity": "1,000"}, "quantity is not a number"),
+            ({"id": "bad-0000009", "code": "A-100", "quantity": "100000"}, "more than a line can hold"),
             ({"id": "bad-0000003", "code": "A-100", "mode": "sub"}, "mode must be"),
             ({"id": "bad-0000004"}, "code is missing"),
             ({"id": "bad-0000005", "code": "  "}, "code is empty"),
@@ -474,6 +477,25 @@ class ScanStationTest(unittest.TestCase):
                                  "--cert", cert, "--key", cert], capture_output=True, text=True, timeout=WAIT)
         self.assertNotEqual(failed.returncode, 0)
         self.assertIn("no PEM private key", failed.stderr)
+
+    def test_7b_the_camera_scans_where_the_browser_reads_bar_codes(self):
+        d = self.open_browser(360, 740)
+        pair(d, self.station, "Aisle 9 phone")
+        self.assertFalse(d.find_element(By.ID, "camera").is_displayed(), "no detector here, no Camera button")
+        # A browser with a detector and a camera: both stand-ins, seeing E-700.
+        d.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": """
+            window.BarcodeDetector = class { detect() { return Promise.resolve([{rawValue: 'e-700'}]); } };
+            navigator.mediaDevices.getUserMedia = () => Promise.resolve(new MediaStream());
+        """})
+        d.refresh()
+        wait_for("the Camera button", lambda: d.find_element(By.ID, "camera").is_displayed())
+        before = exported()["E-700"]
+        d.find_element(By.ID, "camera").click()
+        wait_for("the camera's scan", lambda: all_sent(d) and text(d, "totals").startswith("1 scan"))
+        self.assertEqual(rows(d)[0]["sku"], "E-700")
+        self.assertFalse(d.find_element(By.ID, "camera-view").is_displayed())
+        self.assertEqual(focused(d), "code")
+        self.assertEqual(exported()["E-700"], before + 1)
 
     def test_8_five_wrong_codes_lock_pairing(self):
         d = self.open_browser(360, 740)

@@ -77,6 +77,21 @@ bool ValidId(const std::string& id) {
   return true;
 }
 
+// A quantity as a phone's keyboard types it: "2,5" where the decimal
+// separator is a comma.  Only a comma with one or two digits after it and
+// no point is taken for one; "1,000" stays what it is, no number.
+std::string TypedQuantity(std::string text) {
+  const size_t comma = text.find(',');
+  if (comma != std::string::npos && text.find(',', comma + 1) == std::string::npos &&
+      text.find('.') == std::string::npos) {
+    const std::string after = Trimmed(std::string_view(text).substr(comma + 1));
+    if (!after.empty() && after.size() <= 2 && after.find_first_not_of("0123456789") == std::string::npos) {
+      text[comma] = '.';
+    }
+  }
+  return text;
+}
+
 std::string Amount(const rt::Decimal& d) { return d.ToFixed(2); }
 
 // One row of the list, as the Scan Count window shows it.
@@ -202,7 +217,8 @@ Response ScanStation::ApplyScan(Session& session, const Request& request) {
   rt::Decimal quantity = rt::Decimal::FromInt(1);
   if (const JsonValue* q = Member(*body, "quantity")) {
     std::optional<rt::Decimal> parsed;
-    if (q->kind == JsonValue::Kind::Number || q->kind == JsonValue::Kind::String) parsed = rt::Decimal::Parse(q->text);
+    if (q->kind == JsonValue::Kind::Number) parsed = rt::Decimal::Parse(q->text);
+    if (q->kind == JsonValue::Kind::String) parsed = rt::Decimal::Parse(TypedQuantity(q->text));
     if (!parsed || parsed->Overflowed()) return Error(400, "quantity is not a number");
     if (!FitsOnHand(*parsed)) return Error(400, "quantity is more than a line can hold");
     if (parsed->Rescaled(2) != *parsed) return Error(400, "quantity has more than 2 decimal places");
