@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -71,6 +72,14 @@ class RelationLinks {
   virtual Severity UpdateDependents(int key, BufferedFieldPairList& pairs, uint8_t rule);  // 9
   virtual void DeclareRelations();                                        // 10
 
+  // UpdateWithChildren with the record made inside the transaction: `make`
+  // runs once the transaction holds the files, just before the change, and
+  // reads there what it changes, so that no other station's write comes
+  // between that read and the write (a count added to what a line holds
+  // now).  A `make` that answers other than SevBenign ends the update,
+  // rolled back, with its answer; it reports its own failures.
+  Severity UpdateWithin(bool fromForm, const std::function<Severity()>& make);
+
   void Setup(FileAccess* access, bool useTransactions);
   void EnsureRelations();
   Severity ForceOpen(bool nested);
@@ -98,6 +107,7 @@ class RelationLinks {
 
  private:
   Severity Walk(bool opening, bool nested);
+  Severity Update(bool fromForm, const std::function<Severity()>* make);
   Severity EarlyExit(Severity r);
   // One attempt of DeleteWithChildren; retryable_ tells whether a failure
   // may be offered again (error 36).

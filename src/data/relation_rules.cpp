@@ -25,7 +25,13 @@ void SeekLinked(FileAccess& me, int key, const BufferedFieldPairList& pairs) {
 
 }  // namespace
 
-Severity RelationLinks::UpdateWithChildren(bool fromForm) {
+Severity RelationLinks::UpdateWithChildren(bool fromForm) { return Update(fromForm, nullptr); }
+
+Severity RelationLinks::UpdateWithin(bool fromForm, const std::function<Severity()>& make) {
+  return Update(fromForm, &make);
+}
+
+Severity RelationLinks::Update(bool fromForm, const std::function<Severity()>* make) {
   Severity r = ForceOpen(false);
   if (r != SevBenign) return EarlyExit(r);
   if (USELOGOUT) {
@@ -42,6 +48,10 @@ Severity RelationLinks::UpdateWithChildren(bool fromForm) {
   // Files enrolled under a top file without transactions would otherwise
   // wait for the thread's next, unrelated transaction.
   if (!inTransaction) DropEnrolment();
+  if (make != nullptr) {
+    r = (*make)();
+    if (r != SevBenign) return EarlyExit(r);
+  }
   r = ME->TryChangeRecord();
   if (r != SevBenign) {
     if (inTransaction) RollbackTransaction();

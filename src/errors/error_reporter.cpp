@@ -330,6 +330,10 @@ void ErrorReporter::CaptureRuntimeError() {
   s.SAVEFILEERROR = Cut(TrimRight(rt::FileErrorTextNow()), kMaxNoted);
 }
 
+int32_t ErrorReporter::CapturedErrorCode() { return STATUS ? Status().SAVEERRORCODE : 0; }
+std::string ErrorReporter::CapturedFileErrorCode() { return STATUS ? Status().SAVEFILEERRORCODE : std::string(); }
+std::string ErrorReporter::CapturedFileError() { return STATUS ? Status().SAVEFILEERROR : std::string(); }
+
 std::string ErrorReporter::ExpandMessage() {
   ErrorStatus& s = Status();
   const size_t limit = kMaxExpanded;

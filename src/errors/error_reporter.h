@@ -115,6 +115,11 @@ class ErrorReporter {
   void NoteField(std::string_view name);
   void NoteMessageText(std::string_view text);
   void CaptureRuntimeError();
+  // What the calling thread's last capture took: the runtime's code, and
+  // the driver's own code and text.
+  int32_t CapturedErrorCode();
+  std::string CapturedFileErrorCode();
+  std::string CapturedFileError();
 
   std::string ExpandMessage();
   void SelectError(uint16_t id);

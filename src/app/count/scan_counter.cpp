@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <random>
+#include <thread>
 #include <set>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "dictionary/pidetail_access.h"
 #include "errors/error_reporter.h"
 #include "errors/message_numbers.h"
+#include "runtime/core/error_state.h"
 #include "runtime/core/system.h"
 #include "data/use_type.h"
 #include "runtime/storage/file.h"
@@ -72,10 +76,23 @@ rt::Decimal TakenBack(const rt::Decimal& now, const Scan& scan) {
   return scan.add ? now - scan.quantity : scan.before;
 }
 
-// Reads line `scan.sortNumber` with a watch, applies `change`, and writes
-// it; a write refused by another station's change or lock is tried again
-// on a fresh read.  `undo` puts Scan In and New Date back as they were.
-// Answers an empty text on success, else why it failed.
+// Why a write that the counter gives up on did not count, from the message
+// it met and the runtime code under it.
+std::string Refusal(int message, int code) {
+  if (code == rt::ErrRecordHeld) return "the count lines are locked by another station";
+  if (message == kit::kMsgRecordChangedByOther) return "other stations kept changing the line";
+  return "the line could not be written";
+}
+
+// Reads line `scan.sortNumber` and writes `change` of it in one
+// transaction: the read is made inside it, where no other station's write
+// can come between it and the write, so a scan never meets a conflict and
+// counting one item from any number of stations refuses nothing.  Only a
+// driver without transactions can see another station's change between
+// the two; that is tried again on a fresh read, after a random pause, for
+// a bounded time.  A lock another station holds longer than the
+// transaction waits is reported at once.  `undo` puts Scan In and New Date
+// back as they were.  Answers an empty text on success, else why it failed.
 std::string Write(Scan& scan, Change change, bool undo) {
   PIDetailFileAccess* access = PIDetailAccess();
   PIDetailRelationLinks* relations = PIDetailRelations();
@@ -85,19 +102,22 @@ std::string Write(Scan& scan, Change change, bool undo) {
   }
   rt::File& f = *access->FILE;
   std::string failure;
-  for (int attempt = 1;; ++attempt) {
+  rt::Decimal next;
+  const auto make = [&]() -> kit::Severity {
     f.Clear();
     f.Field(PID::SORTNUMBER).SetNumber(rt::Decimal::FromInt(scan.sortNumber));
     // Without the watch, a write over another station's change would pass.
     if (f.Watch() != 0 || access->TryGetByKey(PID::PISORTKEY) != kit::SevBenign) {
-      failure = "the line is no longer on the count list";
-      break;
+      const int code = rt::ErrorCodeNow();
+      failure = code == rt::ErrNoRecord || code == rt::ErrNoMoreRecords ? "the line is no longer on the count list"
+                                                                        : Refusal(0, code);
+      return kit::SevNotify;
     }
     const rt::Decimal now = f.Field(PID::NEWONHAND).Number();
-    const rt::Decimal next = change(now, scan);
+    next = change(now, scan);
     if (!FitsOnHand(next)) {
       failure = "New On Hand would be " + next.ToString() + ", more than the line can hold";
-      break;
+      return kit::SevNotify;
     }
     if (!undo) {
       scan.before = now;
@@ -109,26 +129,35 @@ std::string Write(Scan& scan, Change change, bool undo) {
     f.Field(PID::NEWONHAND).SetNumber(next);
     f.Field(PID::SCANNED).SetText(undo ? scan.scannedBefore : "M");
     f.Field(PID::NEWDATE).SetNumber(rt::Decimal::FromInt(undo ? scan.dateBefore : rt::Today()));
-
+    return kit::SevBenign;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + ScanCounter::kRetryFor;
+  std::minstd_rand jitter(std::random_device{}());
+  for (int attempt = 1;; ++attempt) {
+    failure.clear();
     kit::Severity written;
     {
       QuietErrors quiet(AppErrors());
-      written = relations->UpdateWithChildren(false);
+      written = relations->UpdateWithin(false, make);
     }
     if (written == kit::SevBenign) {
       scan.after = next;
       break;
     }
+    if (!failure.empty()) break;  // the line as read does not take the scan
     const int error = access->LASTERROR;
-    // Another station's change, or its transaction holding the file.
-    const bool retry = error == kit::kMsgRecordChangedByOther || error == kit::kMsgTransactionNotFramed;
-    if (!retry || attempt == ScanCounter::kMaxAttempts) {
-      // Now the counter gives up, so the user hears of it as of any
-      // other refused write.
-      access->ReportLastError();
-      failure = retry ? "other stations kept changing the line" : "the line could not be written";
-      break;
+    const int code = AppErrors().CapturedErrorCode();
+    if (error == kit::kMsgRecordChangedByOther && std::chrono::steady_clock::now() < deadline) {
+      // Stations that met each other would meet again in step.
+      const int most = std::min(50, 2 * attempt);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1 + jitter() % most));
+      continue;
     }
+    // Now the counter gives up, so the user hears of it as of any other
+    // refused write.
+    access->ReportLastError();
+    failure = Refusal(error, code);
+    break;
   }
   access->CloseFile();
   return failure;

@@ -4,11 +4,14 @@
 // marks the line scanned ("M" in Scan In), dates it today and writes it in
 // one transaction through the thread's PIDetail relations.
 //
-// Several stations may scan the same item at once.  A write refused because
-// another station changed the line since it was read is not an error the
-// counter sees: the line is read again and the scan applied to what is
-// there now, up to kMaxAttempts times, so no scan is lost or counted twice.
-// Only when every attempt is refused is the failure reported.
+// Several stations may scan the same item at once.  The line is read inside
+// the scan's own transaction, which holds it until the write, so the scan
+// adds to what the line holds at that moment and no other station's write
+// can come between: a scan is never refused because others count the same
+// item.  (A driver without transactions may meet another station's change
+// between read and write; the counter then reads again and re-applies, for
+// at most kRetryFor.)  A lock held longer than the transaction waits is
+// reported at once, as is every other failure.
 //
 // Scans that do not count (an unknown code, a code of several lines, a
 // quantity the field cannot hold, or with more decimals than it keeps) write nothing and say why; no message box
@@ -19,6 +22,7 @@
 // OpenDictionary has made.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -50,7 +54,7 @@ struct Scan {
 
 class ScanCounter {
  public:
-  static constexpr int kMaxAttempts = 20;
+  static constexpr std::chrono::seconds kRetryFor{10};
 
   Scan Apply(std::string_view code, const rt::Decimal& quantity, bool add);
 

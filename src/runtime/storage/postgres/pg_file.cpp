@@ -507,6 +507,10 @@ int PgFile::Get(int key, RecordImage& image) {
   sql += " ORDER BY ";
   for (const auto& p : order) sql += OrderExpr(p) + (p.ascending ? " ASC, " : " DESC, ");
   sql += "id LIMIT 1";
+  // A watched read inside a write transaction reads the record that the
+  // transaction is about to change: it holds the row until the transaction
+  // ends, so no other station's write can come between it and the PUT.
+  if (cur_.watchArmed && !readOnly_ && Conn::ForThread().InTransaction()) sql += " FOR UPDATE";
   std::vector<Param> params;
   for (const auto& v : vals) params.push_back({&v});
   Result r;
