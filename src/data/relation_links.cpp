@@ -45,6 +45,10 @@ void RelationLinks::EnsureRelations() {
 
 void RelationLinks::DeclareRelations() {}
 
+Severity RelationLinks::EnrolJournal() { return SevBenign; }
+Severity RelationLinks::RecordChange(uint8_t) { return SevBenign; }
+void RelationLinks::ChangeNotCommitted() {}
+
 void RelationLinks::AddRelation(RelationLinks* related, uint8_t updateMode, uint8_t deleteMode, int hisKey,
                                 const std::vector<std::pair<int, int>>& links) {
   if (!RELATIONS || !related || !ME || !related->ME) return;
@@ -169,7 +173,8 @@ Severity RelationLinks::EnrolInTransaction() {
 }
 
 Severity RelationLinks::PrepareTransaction() {
-  Severity r = EnrolInTransaction();
+  Severity r = USELOGOUT ? EnrolJournal() : SevBenign;
+  if (r == SevBenign) r = EnrolInTransaction();
   if (r != SevBenign) return r;
   EnsureRelations();
   if (!RELATIONS) return SevBenign;
@@ -183,7 +188,8 @@ Severity RelationLinks::PrepareTransaction() {
 }
 
 Severity RelationLinks::PrepareDeleteTransaction() {
-  Severity r = EnrolInTransaction();
+  Severity r = USELOGOUT ? EnrolJournal() : SevBenign;
+  if (r == SevBenign) r = EnrolInTransaction();
   if (r != SevBenign) return r;
   EnsureRelations();
   if (!RELATIONS) return SevBenign;

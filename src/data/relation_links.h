@@ -36,6 +36,10 @@ class RelationLinks;
 
 enum Rule : uint8_t { RuleNone = 0, RuleClear = 1, RuleRestrict = 2, RuleCascade = 3 };
 
+// What RecordChange is told happened to the record, numbered as the
+// window requests that lead there (ReqChange, ReqDelete).
+enum RecordChangeKind : uint8_t { RecordWritten = 2, RecordRemoved = 3 };
+
 // SetFastScan's scope: 0 this file only; otherwise the low seven bits
 // choose the related files it reaches and the high bit marks the calls it
 // makes on them, so a file met twice in one walk is switched once.
@@ -71,6 +75,19 @@ class RelationLinks {
   virtual Severity UpdateWithChildren(bool fromForm);                     // 8
   virtual Severity UpdateDependents(int key, BufferedFieldPairList& pairs, uint8_t rule);  // 9
   virtual void DeclareRelations();                                        // 10
+  // A file whose changes are recorded in a journal of their own (the count
+  // history) takes the journal into each of its transactions through these
+  // hooks; here they do nothing.  EnrolJournal runs as the transaction is
+  // prepared, before this file enrols, so the journal is committed first:
+  // a failure between the two commits leaves an entry without its change,
+  // which can be found and taken back, never a change without its entry.
+  // RecordChange runs inside the transaction once this file's record is
+  // written (RecordWritten) or removed (RecordRemoved), before COMMIT; a result
+  // that is not benign rolls the change back.  ChangeNotCommitted runs
+  // when the COMMIT failed, to take back what the journal kept.
+  virtual Severity EnrolJournal();                                        // 11
+  virtual Severity RecordChange(uint8_t request);                         // 12
+  virtual void ChangeNotCommitted();                                      // 13
 
   // UpdateWithChildren with the record made inside the transaction: `make`
   // runs once the transaction holds the files, just before the change, and

@@ -73,10 +73,16 @@ Severity RelationLinks::Update(bool fromForm, const std::function<Severity()>* m
       return EarlyExit(r);
     }
   }
+  r = RecordChange(RecordWritten);
+  if (r != SevBenign) {
+    if (inTransaction) RollbackTransaction();
+    return EarlyExit(r);
+  }
   began_ = false;  // the commit ends the transaction, whatever it answers
   // A commit that fails has undone the change; the user must hear why and
   // keep what they typed, never be told it was saved.
   if (inTransaction && CommitTransaction() != 0) {
+    ChangeNotCommitted();
     ME->ReportError(kMsgRecordNotUpdated);
     return EarlyExit(SevNotify);
   }
@@ -185,7 +191,10 @@ Severity RelationLinks::DeleteAttempt() {
       if (inTransaction) RollbackTransaction();
       ME->ReportLastError();
       r = SevNotify;
+    } else if ((r = RecordChange(RecordRemoved)) != SevBenign) {
+      if (inTransaction) RollbackTransaction();
     } else if (inTransaction && CommitTransaction() != 0) {
+      ChangeNotCommitted();
       ME->ReportError(kMsgRecordNotDeleted);  // the record is back: the commit undid the delete
       r = SevNotify;
     }

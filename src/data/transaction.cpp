@@ -23,6 +23,8 @@ bool& Started() {
 
 bool TransactionStarted() { return Started(); }
 
+bool NoTransactionUnderWay() { return !Started() && Enrolled().empty(); }
+
 void DropEnrolment() { Enrolled().clear(); }
 
 bool InTransaction(rt::File* file) {

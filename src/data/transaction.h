@@ -24,6 +24,8 @@ void DropEnrolment();
 // ROLLBACK: whoever fails inside it rolls back what was started, whatever
 // its own file's setting.
 bool TransactionStarted();
+// True when no file waits for the next LOGOUT and none is inside one.
+bool NoTransactionUnderWay();
 // True while the file is inside the thread's transaction or enrolled in
 // the next one.
 bool InTransaction(rt::File* file);

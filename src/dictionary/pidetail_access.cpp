@@ -1,8 +1,12 @@
 #include "dictionary/pidetail_access.h"
 
 #include <atomic>
+#include <optional>
 
+#include "dictionary/count_history_access.h"
 #include "dictionary/pidetail.h"
+#include "errors/message_numbers.h"
+#include "runtime/data/any_ref.h"
 #include "runtime/storage/file.h"
 
 namespace app {
@@ -53,6 +57,22 @@ kit::Severity PIDetailFileAccess::ClaimFile(int useType) {
   return FileAccess::ClaimFile(useType);
 }
 
+kit::Severity PIDetailFileAccess::AddRecord() { return CompleteNumberedLine(true); }
+kit::Severity PIDetailFileAccess::TryAddRecord() { return CompleteNumberedLine(false); }
+
+kit::Severity PIDetailFileAccess::CompleteNumberedLine(bool report) {
+  PIDetailRelationLinks* relations = PIDetailRelations();
+  if (!HASAUTOINC || !AUTOINCDONE || relations == nullptr || relations->ME != this) {
+    return report ? FileAccess::AddRecord() : FileAccess::TryAddRecord();
+  }
+  if (ClaimFile(kit::UseBorrow) != kit::SevBenign) return kit::SevFatal;
+  std::optional<HistoryScope> insert;
+  if (CurrentHistoryScope() == nullptr) insert.emplace(kHistoryInsert);
+  kit::Severity r = relations->UpdateWithChildren(false);
+  if (r == kit::SevBenign) AUTOINCDONE = 0;
+  return r;
+}
+
 void PIDetailFileAccess::Shutdown() {
   FileAccess::Shutdown();
   if (AccessRef() == this) AccessRef() = nullptr;
@@ -68,7 +88,104 @@ void PIDetailRelationLinks::PrepareLinks() {
 
 void PIDetailRelationLinks::DeclareRelations() {}
 
+namespace {
+
+rt::Decimal OnHandIn(const std::byte* record) {
+  return rt::AnyRef::InRecord(const_cast<std::byte*>(record), *PIDetail().Layout().Field(PID::NEWONHAND)).Number();
+}
+
+int32_t SortNumberIn(const std::byte* record) {
+  return static_cast<int32_t>(
+      rt::AnyRef::InRecord(const_cast<std::byte*>(record), *PIDetail().Layout().Field(PID::SORTNUMBER))
+          .Number()
+          .ToInt());
+}
+
+std::string Trimmed(std::string s) {
+  size_t e = s.find_last_not_of(' ');
+  s.resize(e == std::string::npos ? 0 : e + 1);
+  return s;
+}
+
+}  // namespace
+
+void PIDetailRelationLinks::RememberLinks() {
+  RelationLinks::RememberLinks();
+  if (ME && ME->FILE) before_.assign(reinterpret_cast<const char*>(ME->FILE->Record()), ME->FILE->RecordSize());
+}
+
+kit::Severity PIDetailRelationLinks::OpenJournal() {
+  CountHistoryFileAccess* history = CountHistoryAccess();
+  if (history == nullptr || journalOpen_) return kit::SevBenign;
+  // Held until the thread's dictionary closes: a save must not pay for
+  // opening the history each time.
+  if (history->OpenFile() != kit::SevBenign) return kit::SevNotify;
+  journalOpen_ = true;
+  return history->ClaimFile(kit::UseBorrow);
+}
+
+kit::Severity PIDetailRelationLinks::OpenAll(bool nested) {
+  kit::Severity r = RelationLinks::OpenAll(nested);
+  if (r == kit::SevBenign && !nested) OpenJournal();
+  return r;
+}
+
+kit::Severity PIDetailRelationLinks::EnrolJournal() {
+  if (CountHistoryAccess() == nullptr) return kit::SevBenign;
+  if (OpenJournal() != kit::SevBenign) return kit::SevNotify;
+  written_ = HistoryEntry{};
+  return EnrolCountHistory();
+}
+
+kit::Severity PIDetailRelationLinks::RecordChange(uint8_t request) {
+  if (CountHistoryAccess() == nullptr || ME == nullptr || ME->FILE == nullptr) return kit::SevBenign;
+  // A line numbered for a form and given up before it was filled in was
+  // never a count line.
+  if (request == kit::RecordRemoved && ME->AUTOINCDONE) return kit::SevBenign;
+  rt::File& pid = *ME->FILE;
+  const std::byte* now = pid.Record();
+  const size_t size = pid.RecordSize();
+  const HistoryScope* scope = CurrentHistoryScope();
+  HistoryEntry e;
+  e.action = scope ? scope->action : request == kit::RecordRemoved ? kHistoryDelete : kHistoryEdit;
+  if (scope) {
+    e.station = scope->station;
+    e.user = scope->user;
+    e.requestId = scope->requestId;
+  }
+  e.sortNumber = SortNumberIn(now);
+  e.sku = Trimmed(pid.Field(PID::SKU).Text());
+  if (request == kit::RecordRemoved) {
+    e.oldOnHand = OnHandIn(now);
+    e.lineBefore = LineChecksum(now, size);
+  } else {
+    // What RememberLinks saw, if it saw this line.
+    const auto* was = reinterpret_cast<const std::byte*>(before_.data());
+    const bool known = before_.size() == size && SortNumberIn(was) == e.sortNumber;
+    if (known) {
+      e.oldOnHand = OnHandIn(was);
+      e.lineBefore = LineChecksum(was, size);
+      e.change = DescribeLineChange(was, now);
+    }
+    e.newOnHand = OnHandIn(now);
+    e.lineAfter = LineChecksum(now, size);
+  }
+  if (scope && !scope->change.empty()) e.change = scope->change;
+  if (WriteHistoryEntry(e) != kit::SevBenign) {
+    if (CountHistoryAccess()->LASTERROR != 0) CountHistoryAccess()->ReportLastError();
+    return kit::SevNotify;
+  }
+  written_ = e;
+  // A form that saves and stays open changes the line again from here.
+  before_.assign(reinterpret_cast<const char*>(now), size);
+  return kit::SevBenign;
+}
+
+void PIDetailRelationLinks::ChangeNotCommitted() { TakeBackHistoryEntry(written_); }
+
 void PIDetailRelationLinks::Shutdown() {
+  if (journalOpen_ && CountHistoryAccess() != nullptr) CountHistoryAccess()->CloseFile();
+  journalOpen_ = false;
   PIDetailFileAccess* access = static_cast<PIDetailFileAccess*>(ME);
   if (access) access->Shutdown();
   RelationLinks::Shutdown();
@@ -84,6 +201,8 @@ void PIDetailRelationLinks::Shutdown() {
 // ---------------------------------------------------------------------------
 
 void OpenDictionary() {
+  // The history first and closed last: PIDetail's relations hold it open.
+  OpenCountHistory();
   // The access object is not constructed beyond its zeroed fields; Prepare
   // and the first claim fill it in.
   AccessRef() = new PIDetailFileAccess();
@@ -92,11 +211,12 @@ void OpenDictionary() {
 }
 
 void CloseDictionary() {
-  PIDetailRelationLinks* relations = RelationsRef();
-  if (!relations) return;
-  relations->Shutdown();
-  delete relations;
-  RelationsRef() = nullptr;
+  if (PIDetailRelationLinks* relations = RelationsRef()) {
+    relations->Shutdown();
+    delete relations;
+    RelationsRef() = nullptr;
+  }
+  CloseCountHistory();
 }
 
 }  // namespace app

@@ -7,8 +7,11 @@
 // never opens the file.  CloseDictionary shuts both down and frees them.
 #pragma once
 
+#include <string>
+
 #include "data/file_access.h"
 #include "data/relation_links.h"
+#include "dictionary/count_history.h"
 
 namespace kit {
 class ErrorReporter;
@@ -19,15 +22,37 @@ namespace app {
 class PIDetailFileAccess : public kit::FileAccess {
  public:
   void Prepare() override;                 // slot 8
+  // A line numbered for a form is stored already: completing it is a
+  // change of that line, written through PIDetailRelations with its
+  // history entry ("Insert" unless a HistoryScope says otherwise).
+  kit::Severity AddRecord() override;      // slot 10
   void Shutdown() override;                // slot 11
+  kit::Severity TryAddRecord() override;   // slot 24
   kit::Severity ClaimFile(int useType) override;  // slot 31
+
+ private:
+  kit::Severity CompleteNumberedLine(bool report);
 };
 
+// Every change of a line written through these relations gets its entry
+// in CountHistory inside the same transaction (count_history_access.h).
 class PIDetailRelationLinks : public kit::RelationLinks {
  public:
   void Shutdown() override;          // slot 4: also disposes PIDetailAccess
+  // The history opens with the lines, so a save never has to create it.
+  kit::Severity OpenAll(bool nested) override;  // slot 5
+  void RememberLinks() override;     // slot 6: also the line as it was, for its entry
   void DeclareRelations() override;  // slot 10: PIDetail has no related files
+  kit::Severity EnrolJournal() override;                  // slot 11
+  kit::Severity RecordChange(uint8_t request) override;   // slot 12
+  void ChangeNotCommitted() override;                     // slot 13
   void PrepareLinks();
+
+ private:
+  kit::Severity OpenJournal();
+  std::string before_;          // the line's record when RememberLinks ran
+  bool journalOpen_ = false;    // this object holds an open of the history
+  HistoryEntry written_;        // the entry of the transaction under way
 };
 
 // The reporter the dictionary's objects report through (AppErrors); set

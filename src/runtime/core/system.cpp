@@ -2,8 +2,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <mutex>
+
+#include <pwd.h>
+#include <unistd.h>
 
 #include "runtime/core/error_state.h"
 
@@ -139,6 +143,44 @@ bool HmsFromTime(std::int32_t time, int& hour, int& minute, int& second, int& hu
   minute = t % 60;
   hour = t / 60;
   return true;
+}
+
+std::int64_t UtcMilliseconds() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string IsoUtc(std::int64_t milliseconds) {
+  std::int64_t ms = milliseconds % 1000;
+  std::int64_t secs = milliseconds / 1000;
+  if (ms < 0) {
+    ms += 1000;
+    --secs;
+  }
+  std::time_t t = static_cast<std::time_t>(secs);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
+                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
+  return text;
+}
+
+std::string HostName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return "";
+  return name;
+}
+
+std::string LoginName() {
+  char name[256] = {};
+  if (::getlogin_r(name, sizeof name) == 0 && name[0] != 0) return name;
+  // No controlling terminal (a desktop session, a service): the account.
+  struct passwd pw;
+  struct passwd* found = nullptr;
+  char buffer[4096];
+  if (::getpwuid_r(::geteuid(), &pw, buffer, sizeof buffer, &found) == 0 && found) return found->pw_name;
+  return "";
 }
 
 }  // namespace rt

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace rt {
 
@@ -40,5 +41,17 @@ int DayOfWeek(std::int32_t date);
 std::int32_t TimeFromHms(int hour, int minute, int second, int hundredths = 0);
 // The parts of a standard time; false when time is not 1 .. 8640000.
 bool HmsFromTime(std::int32_t time, int& hour, int& minute, int& second, int& hundredths);
+
+// The time now, in milliseconds since 1970-01-01 00:00 UTC.
+std::int64_t UtcMilliseconds();
+// A time in milliseconds since 1970 as ISO 8601 UTC with milliseconds:
+// "2027-01-04T06:12:30.125Z".
+std::string IsoUtc(std::int64_t milliseconds);
+
+// The machine's host name, and the login name of the user the program
+// runs for (the account's name where no login is recorded); "" when
+// neither can be found.
+std::string HostName();
+std::string LoginName();
 
 }  // namespace rt

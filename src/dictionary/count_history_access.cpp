@@ -1,0 +1,288 @@
+#include "dictionary/count_history_access.h"
+
+#include <atomic>
+#include <vector>
+
+#include "data/transaction.h"
+#include "dictionary/pidetail.h"
+#include "dictionary/pidetail_access.h"
+#include "runtime/core/error_state.h"
+#include "runtime/core/system.h"
+#include "runtime/storage/file.h"
+
+namespace app {
+namespace {
+
+CountHistoryFileAccess*& AccessRef() {
+  thread_local CountHistoryFileAccess* access = nullptr;
+  return access;
+}
+
+CountHistoryRelationLinks*& RelationsRef() {
+  thread_local CountHistoryRelationLinks* relations = nullptr;
+  return relations;
+}
+
+HistoryScope*& InnermostScope() {
+  thread_local HistoryScope* scope = nullptr;
+  return scope;
+}
+
+// How many of the newest entries a repair looks at.  A crash leaves at
+// most one entry per thread of the process it ended, and the next process
+// to write repairs before it writes: what it has to find is near the end.
+constexpr int kRepairWindow = 200;
+
+// The checksum of line `sortNumber` as stored now, 0 when there is none.
+// Uses the thread's PIDetail buffer; the caller saves it around.
+int32_t StoredLineChecksum(rt::File& pid, int32_t sortNumber) {
+  pid.Clear();
+  pid.Field(PID::SORTNUMBER).SetNumber(rt::Decimal::FromInt(sortNumber));
+  if (pid.Get(PID::PISORTKEY) != rt::ErrNone) return 0;
+  return LineChecksum(pid.Record(), pid.RecordSize());
+}
+
+// The entry of the same line that follows `e`, if any (read into the
+// history's buffer).
+bool NextOfLine(rt::File& h, const HistoryEntry& e, HistoryEntry* next) {
+  h.Clear();
+  h.Field(HIS::SORTNUMBER).SetNumber(rt::Decimal::FromInt(e.sortNumber));
+  h.Field(HIS::SEQUENCE).SetNumber(rt::Decimal::FromInt(e.sequence + 1));
+  if (h.SetFromRecord(HIS::LINEKEY) != rt::ErrNone || h.Next() != rt::ErrNone) return false;
+  *next = GetHistoryEntry(h);
+  return next->sortNumber == e.sortNumber;
+}
+
+// Did `e`'s change never reach its line?  Only when the evidence says so:
+// what came after it (the next entry of the line, or the line as stored)
+// still shows the line as it was before `e`, and not as `e` left it.
+bool NeverReachedLine(rt::File& h, rt::File& pid, const HistoryEntry& e) {
+  if (e.sortNumber == 0 || e.lineBefore == e.lineAfter) return false;
+  HistoryEntry next;
+  const int32_t after = NextOfLine(h, e, &next) ? next.lineBefore : StoredLineChecksum(pid, e.sortNumber);
+  return after != e.lineAfter && after == e.lineBefore;
+}
+
+// Removes entry `sequence` (the history's buffer is used).
+int RemoveEntry(rt::File& h, int32_t sequence) {
+  h.Clear();
+  h.Field(HIS::SEQUENCE).SetNumber(rt::Decimal::FromInt(sequence));
+  int rc = h.Get(HIS::SEQUENCEKEY);
+  return rc == rt::ErrNone ? h.Delete() : rc;
+}
+
+// Runs `body` in a transaction over the history and PIDetail, in the
+// order every change takes them; -1 when it could not start.
+template <class Body>
+int InBothFiles(Body body) {
+  CountHistoryFileAccess* access = CountHistoryAccess();
+  PIDetailFileAccess* lines = PIDetailAccess();
+  if (!access || !lines) return -1;
+  if (access->OpenFile() != kit::SevBenign) return -1;
+  if (lines->OpenFile() != kit::SevBenign) {
+    access->CloseFile();
+    return -1;
+  }
+  access->ClaimFile(kit::UseBorrow);
+  lines->ClaimFile(kit::UseBorrow);
+  rt::File& h = *access->FILE;
+  rt::File& pid = *lines->FILE;
+  int result = -1;
+  const long hState = h.GetState();
+  const long pState = pid.GetState();
+  if (kit::EnrolFile(&h) == 0 && kit::EnrolFile(&pid) == 0 && kit::BeginTransaction(2) == 0) {
+    result = body(h, pid);
+    if (result < 0) {
+      kit::RollbackTransaction();
+    } else if (kit::CommitTransaction() != 0) {
+      result = -1;
+    }
+  } else {
+    kit::DropEnrolment();
+  }
+  h.RestoreState(hState);
+  h.FreeState(hState);
+  pid.RestoreState(pState);
+  pid.FreeState(pState);
+  lines->CloseFile();
+  access->CloseFile();
+  return result;
+}
+
+std::atomic<bool> repaired{false};
+
+}  // namespace
+
+CountHistoryFileAccess* CountHistoryAccess() { return AccessRef(); }
+CountHistoryRelationLinks* CountHistoryRelations() { return RelationsRef(); }
+
+// ---------------------------------------------------------------------------
+
+void CountHistoryFileAccess::Prepare() {
+  INITIALIZED = 0;
+  rt::File& file = CountHistory().Instance();
+  BUFFER = kit::RecordRef{file.Record(), &CountHistory().Layout(), file.RecordSize()};
+  FILENAMEVALUE = "CountHistory";
+  ERRORS = DictionaryErrorReporter();
+  FILE = &file;
+  FileAccess::Prepare();
+  AccessRef() = this;
+}
+
+kit::Severity CountHistoryFileAccess::ClaimFile(int useType) {
+  if (useType != kit::UseEnsureOpen) ClaimFile(kit::UseEnsureOpen);
+  if (useType == kit::UseEnsureOpen && !INITIALIZED) {
+    INUSEFILE = 1;
+    Setup(&CountHistory().Instance(), DictionaryErrorReporter());
+    CREATE = 1;
+    LOCKRECOVER = 10;
+    // The sequence numbers itself: the last one + 1, inside the
+    // transaction that holds the file.
+    DeclareKey(HIS::SEQUENCEKEY, CountHistoryKeyDescription(HIS::SEQUENCEKEY), 1);
+    for (int key = HIS::LINEKEY; key <= HIS::REQUESTKEY; ++key) DeclareKey(key, CountHistoryKeyDescription(key), 0);
+  }
+  return FileAccess::ClaimFile(useType);
+}
+
+void CountHistoryFileAccess::Shutdown() {
+  FileAccess::Shutdown();
+  if (AccessRef() == this) AccessRef() = nullptr;
+}
+
+void CountHistoryRelationLinks::PrepareLinks() {
+  CountHistoryFileAccess* access = CountHistoryAccess();
+  access->Prepare();
+  Setup(access, true);
+}
+
+void CountHistoryRelationLinks::DeclareRelations() {}
+
+void CountHistoryRelationLinks::Shutdown() {
+  auto* access = static_cast<CountHistoryFileAccess*>(ME);
+  if (access) access->Shutdown();
+  RelationLinks::Shutdown();
+  if (RelationsRef() == this) RelationsRef() = nullptr;
+  if (access) {
+    access->Dispose();
+    delete access;
+    ME = nullptr;
+  }
+  if (AccessRef() == access) AccessRef() = nullptr;
+}
+
+void OpenCountHistory() {
+  AccessRef() = new CountHistoryFileAccess();
+  RelationsRef() = new CountHistoryRelationLinks();
+  RelationsRef()->PrepareLinks();
+}
+
+void CloseCountHistory() {
+  CountHistoryRelationLinks* relations = RelationsRef();
+  if (!relations) return;
+  relations->Shutdown();
+  delete relations;
+  RelationsRef() = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+
+HistoryScope::HistoryScope(std::string a, std::string s, std::string u, std::string r, std::string c)
+    : action(std::move(a)), station(std::move(s)), user(std::move(u)), requestId(std::move(r)),
+      change(std::move(c)), outer_(InnermostScope()) {
+  InnermostScope() = this;
+}
+
+HistoryScope::~HistoryScope() { InnermostScope() = outer_; }
+
+const HistoryScope* CurrentHistoryScope() { return InnermostScope(); }
+
+// ---------------------------------------------------------------------------
+
+kit::Severity EnrolCountHistory() {
+  CountHistoryRelationLinks* relations = CountHistoryRelations();
+  if (!relations) return kit::SevFatal;
+  // Before the first entry of this process, and never inside another
+  // transaction, which the repair's own would swallow.
+  if (kit::NoTransactionUnderWay() && !repaired.exchange(true)) RepairCountHistory();
+  return relations->EnrolInTransaction();
+}
+
+kit::Severity WriteHistoryEntry(HistoryEntry& e) {
+  CountHistoryFileAccess* access = CountHistoryAccess();
+  if (!access) return kit::SevFatal;
+  if (access->ClaimFile(kit::UseBorrow) != kit::SevBenign) return kit::SevFatal;
+  if (e.station.empty()) e.station = rt::HostName();
+  if (e.user.empty()) e.user = rt::LoginName();
+  e.time = rt::IsoUtc(rt::UtcMilliseconds());
+  rt::File& h = *access->FILE;
+  h.Clear();
+  e.sequence = 0;
+  PutHistoryEntry(h, e);
+  kit::Severity r = access->TryAddRecord();
+  if (r != kit::SevBenign) return r;
+  e.sequence = static_cast<int32_t>(h.Field(HIS::SEQUENCE).Number().ToInt());
+  return kit::SevBenign;
+}
+
+void TakeBackHistoryEntry(const HistoryEntry& e) {
+  if (e.sequence == 0) return;
+  // The failed COMMIT's reason is what the user must hear, not this.
+  const int code = rt::ErrorCodeNow();
+  const std::string text = rt::ErrorTextNow();
+  const std::string fileCode = rt::FileErrorCodeNow();
+  const std::string fileText = rt::FileErrorTextNow();
+  InBothFiles([&](rt::File& h, rt::File& pid) {
+    h.Clear();
+    h.Field(HIS::SEQUENCE).SetNumber(rt::Decimal::FromInt(e.sequence));
+    if (h.Get(HIS::SEQUENCEKEY) != rt::ErrNone) return 0;  // it went with the rest
+    const HistoryEntry stored = GetHistoryEntry(h);
+    // An entry of no one line (an import's summary) has nothing to show
+    // for it: it goes.  A line's entry goes unless the line has the change.
+    const bool gone = stored.sortNumber == 0 || NeverReachedLine(h, pid, stored);
+    return gone ? (RemoveEntry(h, e.sequence) == rt::ErrNone ? 1 : -1) : 0;
+  });
+  rt::SetError(code, text);
+  if (!fileCode.empty() || !fileText.empty()) rt::SetFileError(code, fileCode, fileText);
+}
+
+bool FindHistoryByRequest(std::string_view requestId, HistoryEntry* found) {
+  CountHistoryFileAccess* access = CountHistoryAccess();
+  if (!access || requestId.empty() || access->OpenFile() != kit::SevBenign) return false;
+  access->ClaimFile(kit::UseBorrow);
+  rt::File& h = *access->FILE;
+  const long state = h.GetState();
+  bool hit = false;
+  h.Clear();
+  h.Field(HIS::REQUESTID).SetText(requestId);
+  h.Field(HIS::SEQUENCE).Clear(rt::ClearTo::Highest);
+  if (h.SetFromRecord(HIS::REQUESTKEY) == rt::ErrNone && h.Previous() == rt::ErrNone) {
+    HistoryEntry e = GetHistoryEntry(h);
+    if (e.requestId == requestId) {
+      hit = true;
+      if (found) *found = e;
+    }
+  }
+  h.RestoreState(state);
+  h.FreeState(state);
+  access->CloseFile();
+  return hit;
+}
+
+int RepairCountHistory() {
+  return InBothFiles([](rt::File& h, rt::File& pid) {
+    std::vector<HistoryEntry> newest;
+    if (h.Set(HIS::SEQUENCEKEY) != rt::ErrNone) return 0;
+    while (static_cast<int>(newest.size()) < kRepairWindow && h.Previous() == rt::ErrNone) {
+      newest.push_back(GetHistoryEntry(h));
+    }
+    int removed = 0;
+    for (const HistoryEntry& e : newest) {
+      if (!NeverReachedLine(h, pid, e)) continue;
+      if (RemoveEntry(h, e.sequence) != rt::ErrNone) return -1;
+      ++removed;
+    }
+    return removed;
+  });
+}
+
+}  // namespace app
