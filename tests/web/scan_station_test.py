@@ -16,6 +16,7 @@ import os
 import queue
 import shutil
 import signal
+import sqlite3
 import ssl
 import subprocess
 import sys
@@ -162,6 +163,14 @@ def pair(driver, station, name):
     wait_for("the scan form", lambda: el("code").is_displayed())
     station.used_code()
     wait_for("the code entry to have the focus", lambda: focused(driver) == "code")
+
+
+def api_pair(station, name):
+    """Pairs without a browser; the session's token."""
+    status, answer, r = station.request("POST", "/api/pair", {"code": station.code, "station": name})
+    assert status == 200, answer
+    station.used_code()
+    return r.getheader("Set-Cookie").split(";")[0].split("=", 1)[1]
 
 
 def focused(driver):
@@ -369,6 +378,31 @@ class ScanStationTest(unittest.TestCase):
         d.refresh()
         wait_for("the list", lambda: len(rows(d)) == 2)
         self.assertEqual([r["kind"] for r in rows(d)], ["undo", "scan"])
+
+    def test_4b_a_scan_sent_again_to_a_station_started_anew_counts_once(self):
+        first = Station()
+        cookie = api_pair(first, "Dock phone")
+        before = exported()["E-700"]
+        scan = {"id": "restart-0001-abcdef", "code": "E-700", "quantity": "2"}
+        status, answer, _ = first.request("POST", "/api/scans", scan, cookie)
+        self.assertEqual(status, 200)
+        self.assertEqual(first.stop()[0], 0)
+        # The answer was lost; the page pairs with the new station and sends it again.
+        second = Station()
+        try:
+            cookie = api_pair(second, "Dock phone")
+            status, again, _ = second.request("POST", "/api/scans", scan, cookie)
+            self.assertEqual(status, 200)
+            self.assertEqual(again["row"], dict(answer["row"], description=""), "answered from the history")
+            self.assertEqual(exported()["E-700"], before + 2)
+        finally:
+            second.stop()
+        if not database_args():
+            # The history's entry names the browser's station and keeps the id.
+            history = sqlite3.connect(os.path.join(WORK, "data", "CNTHIST.sqlite"))
+            rows = history.execute("SELECT f3, f5 FROM records WHERE f11 = ?", (scan["id"],)).fetchall()
+            history.close()
+            self.assertEqual(rows, [("web: Dock phone", "Scan")])
 
     def test_5_without_a_session_or_with_bad_input(self):
         s = self.station

@@ -113,6 +113,8 @@ std::string Write(Scan& scan, Change change, bool undo) {
                                                                         : Refusal(0, code);
       return kit::SevNotify;
     }
+    // The line as read is what the count history's entry says it was.
+    relations->RememberLinks();
     const rt::Decimal now = f.Field(PID::NEWONHAND).Number();
     next = change(now, scan);
     if (!FitsOnHand(next)) {
