@@ -84,6 +84,13 @@ QWidget* QtWindow::Outer() const {
   return top_;
 }
 
+Rect QtWindow::ShownRect() const {
+  const QWidget* sized = frameWindow_ ? static_cast<QWidget*>(frameWindow_) : surface_;
+  const QPoint at = PixelPointToDialog(Outer()->pos(), units_);
+  const QSize size = PixelSizeToDialog(sized->size(), units_);
+  return Rect{at.x(), at.y(), size.width(), size.height()};
+}
+
 QWidget* QtWindow::Control(int number) const {
   auto it = controls_.find(number);
   return it == controls_.end() ? nullptr : it->second.data();

@@ -94,7 +94,7 @@ TEST_F(WindowTest, DisplayAndUpdateGoThroughThePicture) {
 
   int code = -1;
   Call(w, [&] {
-    rt::SetProp(1, rt::PropScreenText, "-7.125");
+    rt::SetProp(1, rt::PropScreenText, "-7.13");
     rt::Update(1);
     code = rt::ErrorCodeNow();
     vars[sku].SetText("xyz");
