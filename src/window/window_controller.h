@@ -196,7 +196,7 @@ class WindowController {
   uint8_t DISABLECANCELBUTTON = 0;  // 1: cancel buttons off after a stay-open save, till a control is accepted
   uint8_t OPENED = 0;  // 1 once OpenWindow opened the window (then Execute closes it at the end)
   uint8_t ORIGINALREQUEST = 0;  // REQUEST as it was when Setup ran
-  uint8_t RECORDSAVED = 0;  // kept for the design's layout; nothing reads it
+  uint8_t RECORDSAVED = 0;  // designed state; nothing in this program sets or reads it
   uint8_t BEFORESAVEREQUEST = 0;  // REQUEST before a save control switched it to ReqSave
   RelationLinks* PRIMARY = nullptr;  // relations of the record an update window edits; null: none
   uint8_t REQUEST = 0;  // what the window is asked to do (Request); copied from ThreadRequest before Setup
@@ -219,6 +219,7 @@ class WindowController {
   void PostCloseWindow();
   void BackToFirstField();  // redisplay and select FIRSTFIELD
   void SelectFirstField();
+  void SelectEditedField();  // the entry the user was last in, else FIRSTFIELD
   void RenewSaved(FileAccess& file);
   void RenewSavedFiles();
   void PrimeNextRecord(FileAccess& file);
@@ -228,6 +229,7 @@ class WindowController {
   bool bindingPushed_ = false;
   bool openFailed_ = false;
   int loopWindow_ = 0;  // the window the event loop ran on
+  int editedEntry_ = 0; // the entry that last took the focus; 0 none yet
 };
 
 }  // namespace kit

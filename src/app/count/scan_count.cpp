@@ -1,6 +1,8 @@
 #include "app/count/scan_count.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -9,7 +11,7 @@
 #include "app/procedure_window.h"
 #include "app/startup.h"
 #include "app/thread_state.h"
-#include "app/tools/csv.h"
+#include "app/csv.h"
 #include "dictionary/pidetail_access.h"
 #include "errors/error_reporter.h"
 #include "kit/severity.h"
@@ -71,7 +73,7 @@ rt::WindowDef ScanWindowDefinition(rt::Queue* rows, std::byte* entries) {
 
   rt::WindowDef w = rt::WindowDef::Window(kScanCaption, {kDefault, kDefault, 340, 196});
   w.mdiChild = true;
-  w.Add(ControlDef::Prompt(kScanCodePrompt, "?CODE:PROMPT", "&Code:", {8, 9, 36, 10}));
+  w.Add(ControlDef::Prompt(kScanCodePrompt, "?CODE:PROMPT", "Co&de:", {8, 9, 36, 10}));
   w.Add(ControlDef::Entry(kScanCode, "?CODE", "@s24", {48, 8, 104, 11}, field(kEntryCode)))
       .Msg("Scan a bar code, or type a SKU or part number and press Enter");
   w.Add(ControlDef::Prompt(kScanQuantityPrompt, "?QUANTITY:PROMPT", "&Quantity:", {8, 25, 36, 10}));
@@ -90,7 +92,7 @@ rt::WindowDef ScanWindowDefinition(rt::Queue* rows, std::byte* entries) {
                            {8, 160, 324, 10}));
   w.Add(ControlDef::Button(kScanUndo, "?UNDO", "&Undo Last Scan", {8, 176, 64, 14}))
       .Msg("Take back the last scan that counted");
-  w.Add(ControlDef::Button(kScanSaveUnknown, "?SAVEUNKNOWN", "Save &Unknown Codes...",
+  w.Add(ControlDef::Button(kScanSaveUnknown, "?SAVEUNKNOWN", "Save Un&known Codes...",
                            {76, 176, 84, 14}))
       .Msg("Save the codes that did not count as CSV");
   w.Add(ControlDef::Button(kScanClose, "?CLOSE", "&Close", {287, 176, 45, 14}));
@@ -126,7 +128,10 @@ class ScanController : public ProcedureWindow {
   kit::Severity HandleAccepted() override {
     switch (rt::Accepted()) {
       case kScanCode:
-        ScanTyped();
+        // Only Enter (a scanner's suffix) scans: the entry is also accepted
+        // as it loses the focus, and a click on Undo must not first count
+        // the code half typed.
+        if (rt::KeyCode() == rt::KeyEnter) ScanTyped();
         return kit::SevNotify;
       case kScanQuantity:
       case kScanAdd:
@@ -154,6 +159,10 @@ class ScanController : public ProcedureWindow {
 
   void ScanTyped() {
     const std::string code = Entry(kEntryCode).Text();
+    if (code.find_first_not_of(' ') == std::string::npos) {
+      rt::Select(kScanCode);  // a blank code is no scan
+      return;
+    }
     const bool add = !Entry(kEntryAdd).Number().IsZero();
     Scan scan = counter_.Apply(code, Entry(kEntryQuantity).Number(), add);
     if (!scan.Counted()) rt::Beep(0, 0);
@@ -211,12 +220,21 @@ class ScanController : public ProcedureWindow {
   }
 
   // The codes that did not count, as CSV where the user says; the name
-  // offered is new each time, so that an earlier save is not overwritten
-  // by accident.
+  // offered says when (UnknownCodes-2027-01-04-0612.csv) and is new each
+  // time, so that an earlier save is not overwritten by accident.
   void SaveUnknownCodes() {
-    const std::string name = "UnknownCodes-" + std::to_string(rt::Today()) + "-" +
-                             std::to_string(rt::Clock()) + ".csv";
-    const std::string suggested = rt::DataFolder().empty() ? name : rt::DataFolder() + "/" + name;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, hundredths = 0;
+    rt::YmdFromDate(rt::Today(), year, month, day);
+    rt::HmsFromTime(rt::Clock(), hour, minute, second, hundredths);
+    char when[24];
+    std::snprintf(when, sizeof when, "%04d-%02d-%02d-%02d%02d", year, month, day, hour, minute);
+    const std::string folder = rt::DataFolder().empty() ? std::string() : rt::DataFolder() + "/";
+    const std::string stem = folder + "UnknownCodes-" + when;
+    std::string suggested = stem + ".csv";
+    std::error_code ignored;
+    for (int n = 2; std::filesystem::exists(suggested, ignored); ++n) {
+      suggested = stem + "-" + std::to_string(n) + ".csv";
+    }
     const std::string path =
         rt::print::AskSaveFileName("Save Unknown Codes", suggested, "CSV files (*.csv)");
     if (!path.empty()) WriteUnknownCodes(path);
@@ -225,11 +243,11 @@ class ScanController : public ProcedureWindow {
 
   void WriteUnknownCodes(const std::string& path) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    tools::WriteCsvRecord(out, {"code", "quantity", "reason"});
+    WriteCsvRecord(out, {"code", "quantity", "reason"});
     int saved = 0;
     for (const Scan& s : counter_.History()) {
       if (s.Counted()) continue;
-      tools::WriteCsvRecord(out, {s.code, s.quantity.ToString(), s.reason});
+      WriteCsvRecord(out, {s.code, s.quantity.ToString(), s.reason});
       ++saved;
     }
     out.close();

@@ -131,6 +131,7 @@ class QtWindow : public QObject {
   QtFrameWindow* frameWindow_ = nullptr;       // this window, when it is the frame
   QPointer<QMdiSubWindow> sub_;
   QPointer<QWidget> top_;                    // a window of its own
+  QPointer<QWidget> outer_;                  // sub_ or top_, whichever this window is
   QWidget* surface_ = nullptr;
   std::map<int, QPointer<QWidget>> controls_;
   std::map<int, std::deque<std::string>> typed_;  // entry texts sent, not yet echoed

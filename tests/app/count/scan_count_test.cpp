@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -105,6 +106,10 @@ TEST_F(ScanCountTest, UnknownCodesAreSavedWhereTheDialogSays) {
     Idle();
     ASSERT_TRUE(screen_->FileDialog().has_value());
     EXPECT_EQ(screen_->FileDialog()->filter, "CSV files (*.csv)");
+    // The name offered says when, as a person reads a date and a time.
+    const std::string offered = fs::path(screen_->FileDialog()->suggested).filename().string();
+    EXPECT_TRUE(std::regex_match(offered, std::regex(R"(UnknownCodes-20\d\d-[01]\d-[0-3]\d-[0-2]\d[0-5]\d\.csv)")))
+        << offered;
     ASSERT_TRUE(screen_->CancelFileDialog());
     Idle();
     EXPECT_FALSE(screen_->Message().has_value());
@@ -168,6 +173,29 @@ TEST_F(ScanCountTest, AQuantityIsReadStrictlyAndNeverRounded) {
     rt::SetStationSeparators(std::nullopt);
     EXPECT_EQ(rt::Decimal::Parse(OnHand("A-1")), rt::Decimal::Parse(c.counted ? c.counted : "1"));
   }
+}
+
+// Only Enter scans: a code typed and then left (a click on Undo, a Tab)
+// is never counted, and Undo takes back the scan the user meant.
+TEST_F(ScanCountTest, OnlyEnterScansSoUndoTakesBackTheLastRealScan) {
+  RunWithScanCount([&](int w) {
+    Scan(w, "A-1");
+    ASSERT_TRUE(screen_->TypeText(w, kScanCode, "A-2")) << screen_->LastRefusal();
+    Idle();
+    ASSERT_TRUE(screen_->Click(w, kScanUndo)) << screen_->LastRefusal();
+    Idle();
+    EXPECT_EQ(screen_->Control(w, kScanTotals)->text, "1 scan, 0 lines counted, 0 not counted");
+    EXPECT_FALSE(Enabled(w, kScanUndo));
+
+    ASSERT_TRUE(screen_->TypeText(w, kScanCode, "A-2")) << screen_->LastRefusal();
+    ASSERT_TRUE(screen_->PressKey(w, rt::KeyTab, kScanCode));
+    Idle();
+    Scan(w, "   ");
+    Scan(w, "");
+    EXPECT_EQ(screen_->Control(w, kScanTotals)->text, "1 scan, 0 lines counted, 0 not counted");
+  });
+  EXPECT_EQ(OnHand("A-1"), "0");
+  EXPECT_EQ(OnHand("A-2"), "0");
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // An open file of the keyed-file driver, and its cursors.
 //
-// Navigation is by keyset: a cursor remembers the order values and row id
-// of the last row it read and continues from them, never with OFFSET, so a
-// page costs the same anywhere in the file.  A step is one statement that
+// Navigation is by keyset (keyset_cursor.h keeps the bookkeeping): a cursor
+// remembers the order values and row id of the last row it read and
+// continues from them, never with OFFSET, so a page costs the same anywhere
+// in the file.  A step is one statement that
 // seeks on the first order part and tests the rest as it goes
 // (k >= ?1 AND (k > ?1 OR (k = ?1 AND id > ?2))); an order whose values
 // come in long runs of duplicates, where that would step over the run,
@@ -83,6 +84,10 @@ class SqliteFile final : public DriverFile {
   // remembers how it lay, so that a change by a station that may write
   // is not taken for damage.
   void MarkImmutable();
+  // Opened to write but read as it lies on disk (a full disk): every write
+  // fails with `why`.
+  void RefuseWrites(std::string why) { cannotWrite_ = std::move(why); }
+  int RefusedWrite(std::string_view what) const;
   void CountSkipped() { ++skipped_; }
   bool RowReadable(int64_t id);
   // The order values of the row with `id`; false when there is none.
@@ -95,7 +100,6 @@ class SqliteFile final : public DriverFile {
   template <class Missing>
   int LoadFound(sqlite3_stmt* s, RecordImage& image, Missing missing);
   void BindRecord(sqlite3_stmt* s, const RecordImage& image, int first);
-  std::string DuplicateKeyLabel(const RecordImage& image, int64_t except);
   int DuplicateExcept(int key, const RecordImage& image, int64_t except, bool* duplicate);
 
   const FileDecl& decl_;
@@ -129,6 +133,7 @@ class SqliteFile final : public DriverFile {
   int64_t dataVersion_ = -1;         // PRAGMA data_version last seen
   bool skipDamaged_ = false;
   bool immutable_ = false;
+  std::string cannotWrite_;  // set by RefuseWrites
   long long openedSize_ = -1, openedMtimeNs_ = -1;
   int64_t skipped_ = 0;
   mutable bool damageKnown_ = false;  // a read found damage and it was looked into
