@@ -157,7 +157,7 @@ class PostgresDriverImpl final : public Driver {
     std::string table = c.Quote(pg::TableName(decl));
     code = SchemaChange(decl, c,
                         "DROP TABLE IF EXISTS " + table + "; " + pg::CreateTableSql(decl, table) + "; " +
-                            IndexesSql(decl, c, table, false) + pg::NotifySql(table, c.Quote(pg::TableName(decl) + "_changed")),
+                            IndexesSql(decl, c, table, false),
                         "creating");
     pg::LockSharing(pg::TableName(decl), label, OpenExclusive, false);
     if (code == ErrNone) ClearError();
@@ -217,7 +217,10 @@ class PostgresDriverImpl final : public Driver {
     code = pg::LockSharing(pg::TableName(decl), label, OpenExclusive, true);
     if (code != ErrNone) return code;
     std::string table = c.Quote(pg::TableName(decl));
-    code = SchemaChange(decl, c, IndexesSql(decl, c, table, true), "building the keys of");
+    code = SchemaChange(decl, c,
+                        pg::DropNotifyTriggerSql(table, c.Quote(pg::TableName(decl) + "_changed")) +
+                            IndexesSql(decl, c, table, true),
+                        "building the keys of");
     pg::LockSharing(pg::TableName(decl), label, OpenExclusive, false);
     if (code == ErrNone) ClearError();
     return code;
