@@ -8,7 +8,7 @@
 //                     `.import --skip 1 FILE.csv records`
 //   BesideAStation/n  ImportCsv into a file that holds lines (so in
 //                     transactions) while another station saves a line every
-//                     50 ms; longest_save_ms is the longest of those saves
+//                     50 ms; longest_save_ms and p99_save_ms of those saves
 // items_per_second is rows per second.  Everything is written into a
 // temporary folder that the program makes and removes.  Best run with
 // --benchmark_repetitions=3 on a quiet machine.
@@ -133,6 +133,7 @@ void BM_BesideAStation(benchmark::State& state) {
   const std::string& csv = Csv(rows);
   double longest = 0;
   int saves = 0;
+  std::vector<double> saveTimes;
   for (auto _ : state) {
     state.PauseTiming();
     std::string folder = Fresh("beside");
@@ -154,6 +155,7 @@ void BM_BesideAStation(benchmark::State& state) {
         std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
         if (!ok) state.SkipWithError("the station's save failed");
         longest = std::max(longest, took.count());
+        saveTimes.push_back(took.count());
         ++saves;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
@@ -175,6 +177,8 @@ void BM_BesideAStation(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * rows);
   state.counters["longest_save_ms"] = longest;
+  std::sort(saveTimes.begin(), saveTimes.end());
+  if (!saveTimes.empty()) state.counters["p99_save_ms"] = saveTimes[saveTimes.size() * 99 / 100];
   state.counters["saves"] = saves;
 }
 
