@@ -11,6 +11,7 @@
 #include "app/count/scan_counter.h"
 #include "app/tools/dictionary_scope.h"
 #include "runtime/core/error_state.h"
+#include "runtime/data/utf8.h"
 #include "runtime/storage/database.h"
 #include "runtime/ui/format/picture.h"
 
@@ -87,6 +88,12 @@ int ApplyScans(std::istream& in, const std::string& name, std::ostream& out, std
         continue;
       }
       quantity = *q;
+    }
+    if (!rt::IsUtf8(code)) {
+      err << name << ":" << number << ": not counted: the code is not UTF-8 text\n";
+      ++scans;
+      ++notCounted;
+      continue;
     }
     Scan scan = counter.Apply(code, quantity, true);
     // Nothing was written while the server was away: the same scan goes

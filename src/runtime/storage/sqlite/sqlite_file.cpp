@@ -383,7 +383,7 @@ SqliteFile::SqliteFile(const FileDecl& decl, sqlite3* db, std::string path, bool
       busyMs_(kDefaultBusyMs) {
   label_ = decl_.Name() + " (" + path_ + ")";
   byIdSql_ = "SELECT " + SelectList(decl_) + " FROM records WHERE id = ?1";
-  sqlite3_busy_timeout(db_, busyMs_);
+  WaitWhenBusy(db_, busyMs_);
   ChangedElsewhere();  // what is there now is what this file starts from
   int n = decl_.Layout().FieldCount();
   row_.resize(kFirstField + n + decl_.BlobCount());
@@ -809,7 +809,7 @@ int SqliteFile::Send(std::string_view command, std::string* reply) {
   switch (c.kind) {
     case DriverCommand::Kind::Recover:
       busyMs_ = c.seconds * 1000;
-      sqlite3_busy_timeout(db_, busyMs_);
+      WaitWhenBusy(db_, busyMs_);
       break;
     case DriverCommand::Kind::QuickScan:
       // A quick scan reads many rows in a row: give it a larger page cache.
@@ -829,9 +829,9 @@ int SqliteFile::Send(std::string_view command, std::string* reply) {
 int SqliteFile::Begin(int timeoutMs) {
   if (inTransaction_) return FailWith(ErrBadParameter, "", decl_.Name() + " is already inside a transaction");
   EndReads();
-  sqlite3_busy_timeout(db_, timeoutMs);
+  WaitWhenBusy(db_, timeoutMs);
   int rc = Exec(db_, readOnly_ ? "BEGIN" : "BEGIN IMMEDIATE");
-  sqlite3_busy_timeout(db_, busyMs_);
+  WaitWhenBusy(db_, busyMs_);
   if (rc != SQLITE_OK) return Fail(rc, "starting a transaction on");
   inTransaction_ = true;
   beforeTransaction_.clear();
@@ -907,6 +907,7 @@ bool SqliteFile::RowReadable(int64_t id) {
 // database, never for this connection's own writes.
 bool SqliteFile::ChangedElsewhere() {
   if (!db_) return false;
+  CatchUpLog();
   int rc;
   sqlite3_stmt* s = Cached("PRAGMA data_version", &rc);
   if (!s) return false;
@@ -915,6 +916,19 @@ bool SqliteFile::ChangedElsewhere() {
   bool changed = dataVersion_ >= 0 && v != dataVersion_;
   dataVersion_ = v;
   return changed;
+}
+
+// A long reader kept checkpoints from passing its snapshot and the log grew
+// meanwhile.  Once it lets go, the next commit's checkpoint catches up and
+// the log starts over cut back to kLogSizeLimit; a station that only waits
+// idle does the same here, without waiting for any reader still there.
+void SqliteFile::CatchUpLog() {
+  if (readOnly_ || immutable_ || inTransaction_ || !cannotWrite_.empty()) return;
+  struct stat st;
+  if (::stat((path_ + "-wal").c_str(), &st) != 0 || st.st_size <= kLogSizeLimit) return;
+  WaitWhenBusy(db_, 0);
+  sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  WaitWhenBusy(db_, busyMs_);
 }
 
 void SqliteFile::EndReads() {
