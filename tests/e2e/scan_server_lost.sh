@@ -38,8 +38,13 @@ lose_server() {
     sleep 1
     "$RUD_TEST_PG_CTL" start || fail "start"
   else
-    killed=$(psql "$RUD_TEST_DATABASE" -qAtc "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity
-                                     WHERE backend_type = 'client backend' AND pid <> pg_backend_pid()")
+    # The scan may not have connected yet, or be between two connections.
+    for _ in $(seq 100); do
+      killed=$(psql "$RUD_TEST_DATABASE" -qAtc "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity
+                                       WHERE backend_type = 'client backend' AND pid <> pg_backend_pid()")
+      [ "$killed" -ge 1 ] && break
+      sleep 0.1
+    done
     [ "$killed" -ge 1 ] || fail "no connection of the scan to kill"
   fi
 }
