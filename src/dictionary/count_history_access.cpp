@@ -23,6 +23,13 @@ CountHistoryRelationLinks*& RelationsRef() {
   return relations;
 }
 
+// The thread holds one open of the history from its first entry on, so
+// that an entry never pays for opening the file.
+bool& HistoryHeld() {
+  thread_local bool held = false;
+  return held;
+}
+
 HistoryScope*& InnermostScope() {
   thread_local HistoryScope* scope = nullptr;
   return scope;
@@ -179,6 +186,8 @@ void OpenCountHistory() {
 void CloseCountHistory() {
   CountHistoryRelationLinks* relations = RelationsRef();
   if (!relations) return;
+  if (HistoryHeld() && AccessRef()) AccessRef()->CloseFile();
+  HistoryHeld() = false;
   relations->Shutdown();
   delete relations;
   RelationsRef() = nullptr;
@@ -186,9 +195,22 @@ void CloseCountHistory() {
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+std::string OrOuter(std::string mine, const std::string HistoryScope::*field) {
+  const HistoryScope* outer = InnermostScope();
+  return mine.empty() && outer ? outer->*field : mine;
+}
+
+}  // namespace
+
 HistoryScope::HistoryScope(std::string a, std::string s, std::string u, std::string r, std::string c)
-    : action(std::move(a)), station(std::move(s)), user(std::move(u)), requestId(std::move(r)),
-      change(std::move(c)), outer_(InnermostScope()) {
+    : action(std::move(a)),
+      station(OrOuter(std::move(s), &HistoryScope::station)),
+      user(OrOuter(std::move(u), &HistoryScope::user)),
+      requestId(OrOuter(std::move(r), &HistoryScope::requestId)),
+      change(std::move(c)),
+      outer_(InnermostScope()) {
   InnermostScope() = this;
 }
 
@@ -204,6 +226,10 @@ kit::Severity EnrolCountHistory() {
   // Before the first entry of this process, and never inside another
   // transaction, which the repair's own would swallow.
   if (kit::NoTransactionUnderWay() && !repaired.exchange(true)) RepairCountHistory();
+  if (!HistoryHeld()) {
+    if (CountHistoryAccess()->OpenFile() != kit::SevBenign) return kit::SevNotify;
+    HistoryHeld() = true;
+  }
   return relations->EnrolInTransaction();
 }
 
@@ -222,6 +248,19 @@ kit::Severity WriteHistoryEntry(HistoryEntry& e) {
   if (r != kit::SevBenign) return r;
   e.sequence = static_cast<int32_t>(h.Field(HIS::SEQUENCE).Number().ToInt());
   return kit::SevBenign;
+}
+
+kit::Severity WriteHistoryEntryAlone(HistoryEntry& e) {
+  if (EnrolCountHistory() != kit::SevBenign) {
+    kit::DropEnrolment();
+    return kit::SevNotify;
+  }
+  if (kit::BeginTransaction(10) != 0) return kit::SevNotify;
+  if (WriteHistoryEntry(e) != kit::SevBenign) {
+    kit::RollbackTransaction();
+    return kit::SevNotify;
+  }
+  return kit::CommitTransaction() == 0 ? kit::SevBenign : kit::SevNotify;
 }
 
 void TakeBackHistoryEntry(const HistoryEntry& e) {

@@ -1,11 +1,13 @@
 #include "app/count/count_line_form.h"
 
 #include <memory>
+#include <optional>
 
 #include "app/count/count_settings.h"
 #include "app/procedure_window.h"
 #include "app/startup.h"
 #include "app/thread_state.h"
+#include "dictionary/count_history_access.h"
 #include "dictionary/pidetail.h"
 #include "dictionary/pidetail_access.h"
 #include "errors/error_reporter.h"
@@ -79,6 +81,10 @@ class CountLineForm : public ProcedureWindow {
     OKCONTROL = kCountLineOk;
     AddResponseButton(kCountLineCancel, kit::RespCancelled);
     RegisterBlankFieldError(AppErrors());
+    // Every line this form writes is an entry of its request's action.
+    history_.emplace(REQUEST == kit::ReqInsert   ? kHistoryInsert
+                     : REQUEST == kit::ReqDelete ? kHistoryDelete
+                                                 : kHistoryChange);
 
     // The form opens before the record work so that a delete asks its
     // question over the line it deletes.
@@ -113,6 +119,7 @@ class CountLineForm : public ProcedureWindow {
 
  private:
   rt::WindowDef window_;
+  std::optional<HistoryScope> history_;
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "dictionary/count_history_access.h"
 #include "dictionary/pidetail.h"
 #include "dictionary/pidetail_access.h"
 #include "errors/error_reporter.h"
@@ -113,6 +114,7 @@ std::string Write(Scan& scan, Change change, bool undo) {
                                                                         : Refusal(0, code);
       return kit::SevNotify;
     }
+    relations->RememberLinks();  // the line as read, for its history entry
     const rt::Decimal now = f.Field(PID::NEWONHAND).Number();
     next = change(now, scan);
     if (!FitsOnHand(next)) {
@@ -131,6 +133,12 @@ std::string Write(Scan& scan, Change change, bool undo) {
     f.Field(PID::NEWDATE).SetNumber(rt::Decimal::FromInt(undo ? scan.dateBefore : rt::Today()));
     return kit::SevBenign;
   };
+  // The entry says what was scanned; a station named around the counter
+  // (a web station's) carries into it.
+  const std::string sign = undo ? "-" : "+";
+  HistoryScope entry(undo ? kHistoryUndoScan : kHistoryScan, "", "", "",
+                     scan.code + (scan.add ? " " + sign + scan.quantity.ToString()
+                                           : " = " + (undo ? scan.before : scan.quantity).ToString()));
   const auto deadline = std::chrono::steady_clock::now() + ScanCounter::kRetryFor;
   std::minstd_rand jitter(std::random_device{}());
   for (int attempt = 1;; ++attempt) {

@@ -12,6 +12,7 @@
 #include "app/tools/tool_support.h"
 #include "data/file_access.h"
 #include "data/transaction.h"
+#include "dictionary/count_history_access.h"
 #include "dictionary/pidetail.h"
 #include "errors/message_numbers.h"
 #include "runtime/core/error_state.h"
@@ -159,6 +160,30 @@ class Importer {
       return;
     }
     s_.imported = loaded;
+    RecordBulkLoad(loaded);
+  }
+
+  // A bulk load is one entry for all its lines: the lines had no count
+  // before it, and the file shows them all at once.
+  void RecordBulkLoad(int64_t loaded) {
+    HistoryEntry e;
+    e.action = kHistoryImport;
+    e.change = "Import: " + std::to_string(loaded) + " lines from " + options_.source;
+    s_.historyFailed = WriteHistoryEntryAlone(e) != kit::SevBenign;
+  }
+
+  HistoryEntry LineEntry() {
+    rt::File& f = *access_.FILE;
+    HistoryEntry e;
+    e.action = kHistoryImport;
+    e.sortNumber = static_cast<int32_t>(f.Field(PID::SORTNUMBER).Number().ToInt());
+    std::string sku = f.Field(PID::SKU).Text();
+    sku.erase(sku.find_last_not_of(' ') + 1);
+    e.sku = sku;
+    e.newOnHand = f.Field(PID::NEWONHAND).Number();
+    e.change = "from " + options_.source;
+    e.lineAfter = LineChecksum(f.Record(), f.RecordSize());
+    return e;
   }
 
   void WriteInTransactions() {
@@ -187,7 +212,10 @@ class Importer {
   // how many rows it took, 0 when the import must stop.
   size_t Write(const std::vector<ReadyRow>& rows, size_t n) {
     int64_t first = rows[0].line;
-    if (kit::EnrolFile(access_.FILE) != 0 || kit::BeginTransaction(10) != 0) {
+    // The history first, so it commits first (count_history_access.h).
+    if (EnrolCountHistory() != kit::SevBenign || kit::EnrolFile(access_.FILE) != 0 ||
+        kit::BeginTransaction(10) != 0) {
+      kit::DropEnrolment();
       Stop(first, "no transaction could be started (error " + std::to_string(rt::ErrorCodeNow()) + ": " +
                       LastFailureText() + ")");
       return 0;
@@ -201,6 +229,15 @@ class Importer {
       std::memcpy(access_.FILE->Record(), r.record.data(), r.record.size());
       if (access_.TryAddRecord() == kit::SevBenign) {
         ++added;
+        entries_.push_back(LineEntry());
+        if (WriteHistoryEntry(entries_.back()) != kit::SevBenign) {
+          std::string why = "the count history could not be written for line " + std::to_string(r.line) + " (" +
+                            LastFailureText() + ")";
+          kit::RollbackTransaction();
+          entries_.clear();
+          Stop(first, why);
+          return 0;
+        }
       } else if (access_.LASTERROR == kit::kMsgDuplicateKey) {
         Duplicate(r.line);
       } else {
@@ -216,8 +253,11 @@ class Importer {
     if (kit::CommitTransaction() != 0) {
       Stop(first, "the rows could not be saved (error " + std::to_string(rt::ErrorCodeNow()) + ": " +
                       LastFailureText() + ")");
+      for (const HistoryEntry& e : entries_) TakeBackHistoryEntry(e);
+      entries_.clear();
       return 0;
     }
+    entries_.clear();
     s_.imported += added;
     return i;
   }
@@ -228,6 +268,7 @@ class Importer {
   ImportSummary s_;
   std::vector<int> columns_;
   std::vector<std::string> row_;
+  std::vector<HistoryEntry> entries_;  // of the transaction under way
   Clock::time_point lastProgress_;
 };
 
@@ -245,6 +286,7 @@ int RunImport(const std::string& csvPath, std::ostream& out, std::ostream& err) 
   }
   DictionaryScope dictionary;
   ImportOptions options;
+  options.source = csvPath.substr(csvPath.find_last_of('/') + 1);
   options.progress = [&](int64_t rows) {
     if (rows >= 0) err << "import: " << rows << " rows read\n" << std::flush;
     else err << "import: key " << -rows << " of " << PIDetail().KeyCount() << " built\n" << std::flush;
@@ -263,6 +305,11 @@ int RunImport(const std::string& csvPath, std::ostream& out, std::ostream& err) 
       err << "import: " << s.imported << " rows of " << csvPath << " are in PIDetail; the rows from line "
           << s.lostFrom << " on were not imported\n";
     }
+    return 1;
+  }
+  if (s.historyFailed) {
+    err << "import: the lines are in PIDetail, but the count history has no entry for them: "
+        << rt::ErrorTextNow() << "\n";
     return 1;
   }
   out << "import: " << s.rows << " rows read, " << s.imported << " imported, " << s.problems.size()
