@@ -39,6 +39,7 @@ class FrameController : public ProcedureWindow {
     if (rt::Accepted() == kCountReport) StartProcedure("CountReport");
     if (rt::Accepted() == kCountReview) StartProcedure("CountReview");
     if (rt::Accepted() == kCountSettings) StartProcedure("CountSettings");
+    if (rt::Accepted() == kCountHistory) StartProcedure("CountHistory");
     return WindowController::HandleAccepted();
   }
 
