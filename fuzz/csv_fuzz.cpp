@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/tools/csv.h"
+#include "app/csv.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-  app::tools::CsvReader reader(in);
+  app::CsvReader reader(in);
   std::vector<std::string> fields;
   std::vector<std::vector<std::string>> records;
   while (reader.Next(fields) && records.size() < 100000) records.push_back(fields);
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::ostringstream out;
   for (const auto& r : records) app::tools::WriteCsvRecord(out, r);
   std::istringstream again(out.str());
-  app::tools::CsvReader second(again);
+  app::CsvReader second(again);
   for (const auto& r : records) {
     if (!second.Next(fields)) __builtin_trap();
     // A lone CR inside a quoted field comes back as LF; everything else exactly.

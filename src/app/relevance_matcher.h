@@ -1,6 +1,9 @@
 // RelevanceMatcher: the text matcher of query-by-example.  No window of
 // this program matches text with it; the program only creates it, sets its
-// options and shuts it down, so only that much lives here.
+// options and shuts it down, so only that much lives here.  One instance
+// (AppMatcher) for the process: the start-up's process handlers set it up
+// before the first runtime thread and shut it down after the last, and no
+// thread touches it between, so it takes no lock.
 #pragma once
 
 #include <cstdint>

@@ -214,9 +214,9 @@ class BrowseList : public ViewCursor {
   uint16_t PRINTPROCEDURE = 0;  // the procedure that prints the highlighted record
   QueryByExample* QUERY = nullptr;  // the query-by-example object, or null (no list of this program has one)
   int32_t QUERYCONTROL = 0;  // the Query button; 0 = none
-  int32_t QUERYRESULT = 0;  // control that would show the active query's filter; unused here
-  uint8_t QUERYSHARED = 0;  // 1: a query's filter would apply to every sort order; unused here
-  uint8_t QUICKSCAN = 0;  // 1: fills of more than one row run with the primary file's fast scan on
+  int32_t QUERYRESULT = 0;  // control that would show a query's filter; nothing in this program sets it
+  uint8_t QUERYSHARED = 0;  // 1: a query's filter for every sort order; nothing in this program sets it
+  uint8_t QUICKSCAN = 0;  // 1: fills of more than one row run with the primary file's quick scan on
   uint8_t RETAINROW = 0;  // 1 (Setup's default): the highlighted row keeps its screen row across reloads
   int32_t SELECTCONTROL = 0;  // the Select button; 0 = none
   // 1: a completed selection re-reads the record from the file, not from the row

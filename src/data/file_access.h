@@ -90,33 +90,58 @@ class FileAccess : public rt::FileCallback {
   FileAccess(const FileAccess&) = delete;
   FileAccess& operator=(const FileAccess&) = delete;
 
-  // FILECALLBACKINTERFACE (slots 0, 1).
+  // FILECALLBACKINTERFACE (slots 0, 1), called by the file around every
+  // driver operation.
+  // 0: at the end of the file's instance, cleans up; then OnBeforeOperation.
   bool BeforeDriverCall(int op, const rt::DriverParams& params, std::string& errorCode,
                         std::string& errorText) override;
+  // 1: notes a blob change, keeps the previous buffer; then OnAfterOperation.
   bool AfterDriverCall(int op, const rt::DriverParams& params, std::string& errorCode,
                        std::string& errorText) override;
 
-  virtual void Dispose();                               // 2
-  virtual void RegisterFields();                        // 3
-  virtual Severity UndoAutoNumber(RelationLinks* relations);  // 4
-  virtual Severity CloseFile();                         // 5
-  virtual bool SameAsSavedBuffer(uint16_t id);          // 6
-  virtual Severity GetByKey(int key);                   // 7
-  virtual void Prepare();                               // 8
-  virtual void Setup(rt::File* file, ErrorReporter* reporter);  // 9
-  virtual Severity AddRecord();                         // 10
-  virtual void Shutdown();                              // 11
-  virtual Severity ReadNext();                          // 12
-  virtual Severity OpenFile();                          // 13
-  virtual Severity ReadPrevious();                      // 14
-  virtual Severity AssignAutoNumber();                  // 15
-  virtual void InitFields();                            // 16
-  virtual Severity PrepareRecord(bool keepBuffer);      // 17
-  virtual void RestoreRecordBuffer(uint16_t& id, bool restore);  // 18
-  virtual uint16_t SaveRecordBuffer();                  // 19
-  virtual Severity ReportError(int number);             // 20
-  virtual Severity ReportLastError();                   // 21
-  virtual Severity ReportErrorWithText(int number, std::string_view text);  // 22
+  // 2: Shutdown unless done already, and the name let go.
+  virtual void Dispose();
+  // 3: binds the buffer's fields for expressions (every counted open does it).
+  virtual void RegisterFields();
+  // 4: deletes a record auto-numbering inserted ahead, through `relations` when given.
+  virtual Severity UndoAutoNumber(RelationLinks* relations);
+  // 5: one counted close; the last one closes the file.
+  virtual Severity CloseFile();
+  // 6: whether buffer and blobs equal what SaveRecordBuffer kept under `id`.
+  virtual bool SameAsSavedBuffer(uint16_t id);
+  // 7: the record whose key fields match the buffer's; reports a failure.
+  virtual Severity GetByKey(int key);
+  // 8: registers the object with the thread's registry, nothing open yet.
+  virtual void Prepare();
+  // 9: the file, the reporter, the open tracker and the defaults (OPENMODE...).
+  virtual void Setup(rt::File* file, ErrorReporter* reporter);
+  // 10: checks and inserts the buffer (numbering it when a key is auto-numbered).
+  virtual Severity AddRecord();
+  // 11: the clean-up: closes every counted open, frees the lists and the tracker.
+  virtual void Shutdown();
+  // 12: the next record in the current sequence; 33 sets ATEOF quietly.
+  virtual Severity ReadNext();
+  // 13: one counted open; the first opens the file, mapping its failures.
+  virtual Severity OpenFile();
+  // 14: the previous record in the current sequence.
+  virtual Severity ReadPrevious();
+  // 15: numbers the auto-numbered key (highest + 1) and inserts the record ahead.
+  virtual Severity AssignAutoNumber();
+  // 16: hook: the initial values of a new record's fields; nothing here.
+  virtual void InitFields();
+  // 17: a new record in the buffer (cleared unless `keepBuffer`), numbered.
+  virtual Severity PrepareRecord(bool keepBuffer);
+  // 18: the buffer saved under `id` back (when `restore`); the entry freed, `id` 0.
+  virtual void RestoreRecordBuffer(uint16_t& id, bool restore);
+  // 19: keeps a copy of buffer, blobs and null flags; answers its id.
+  virtual uint16_t SaveRecordBuffer();
+  // 20: LASTERROR := `number`, reported with this file noted; the reporter's Severity.
+  virtual Severity ReportError(int number);
+  // 21: reports LASTERROR.
+  virtual Severity ReportLastError();
+  // 22: reports message `number` with `text` for its %Message (LASTERROR unchanged).
+  virtual Severity ReportErrorWithText(int number, std::string_view text);
+  // 23-29: the Try forms of 7, 10, 12, 13, 14, 15 and 30: LASTERROR set, nothing reported.
   virtual Severity TryGetByKey(int key);                // 23
   virtual Severity TryAddRecord();                      // 24
   virtual Severity TryReadNext();                       // 25
@@ -124,19 +149,33 @@ class FileAccess : public rt::FileCallback {
   virtual Severity TryReadPrevious();                   // 27
   virtual Severity TryAssignAutoNumber();               // 28
   virtual Severity TryChangeRecord();                   // 29
-  virtual Severity ChangeRecord();                      // 30
-  virtual Severity ClaimFile(int useType);              // 31
-  virtual Severity CheckField(int field);               // 32
-  virtual Severity TryCheckField(int field);            // 33
-  virtual Severity CheckFieldRule(int field, bool report);  // 34
-  virtual Severity CheckFields(int first, int last, int* failed);  // 35
-  virtual Severity CheckRecord(int* failed);            // 36
-  virtual Severity RemoveRecord(bool ask);              // 37
-  virtual bool IsRecordDeleted();                       // 38
+  // 30: checks the buffer and rewrites the current record; another station's
+  // change (message 7) re-reads theirs into the buffer.
+  virtual Severity ChangeRecord();
+  // 31: what every operation does first: opens lazily, records the use's scope.
+  virtual Severity ClaimFile(int useType);
+  // 32: CheckFieldRule of one field, reporting.
+  virtual Severity CheckField(int field);
+  // 33: the same without reporting.
+  virtual Severity TryCheckField(int field);
+  // 34: hook: the rule of one field; every value passes here.
+  virtual Severity CheckFieldRule(int field, bool report);
+  // 35: CheckField over first..last; the first failing field into `failed`.
+  virtual Severity CheckFields(int first, int last, int* failed);
+  // 36: CheckFields over the whole record.
+  virtual Severity CheckRecord(int* failed);
+  // 37: deletes the current record, after asking message 11 when `ask`.
+  virtual Severity RemoveRecord(bool ask);
+  // 38: hook: whether the current record counts as deleted; never here.
+  virtual bool IsRecordDeleted();
+  // 39, 40: route a driver notification to the hooks below, except for
+  // operations nested inside a view's.
   virtual bool OnBeforeOperation(int op, const rt::DriverParams& params, std::string& errorCode,
                                  std::string& errorText);  // 39
   virtual bool OnAfterOperation(int op, const rt::DriverParams& params, std::string& errorCode,
                                 std::string& errorText);   // 40
+  // 41-46: hooks before and after a delete, an insert and an update; false
+  // before one skips it with `errorCode`.  All answer true here.
   virtual bool OnBeforeDelete(std::string& errorCode, std::string& errorText);  // 41
   virtual bool OnAfterDelete(std::string& errorCode, std::string& errorText);   // 42
   virtual bool OnBeforeInsert(int op, int32_t recordLength, std::string& errorCode,
@@ -197,7 +236,7 @@ class FileAccess : public rt::FileCallback {
   std::unique_ptr<std::vector<SavedBufferEntry>> BUFFERS;  // record buffers saved by SaveRecordBuffer
   uint8_t CREATE = 0;  // 1: an open that finds the file missing creates it
   ErrorReporter* ERRORS = nullptr;  // where failures are reported
-  std::unique_ptr<std::vector<FieldDescription>> FIELDS;  // field descriptions; nothing here fills them
+  std::unique_ptr<std::vector<FieldDescription>> FIELDS;  // field descriptions; made empty by Setup, nothing in this program fills it
   rt::File* FILE = nullptr;  // the runtime file (this thread's instance)
   rt::AnyRef FILENAME;  // optional variable with the file's name; wins over FILENAMEVALUE
   std::string FILENAMEVALUE;  // the file's name in messages
@@ -205,7 +244,7 @@ class FileAccess : public rt::FileCallback {
   uint8_t INUSEFILE = 0;  // 1 while ClaimFile runs
   uint8_t INCALLBACK = 0;  // counts the clean-ups the driver triggers
   uint8_t INCLOSE = 0;  // counts CloseFile calls in progress
-  uint8_t INRESTORE = 0;  // kept for the design's layout; unused
+  uint8_t INRESTORE = 0;  // designed state; nothing in this program sets it
   uint8_t INVIEW = 0;  // 1 while a view operation runs on the file
   uint8_t USED = 0;  // 1: the file is physically open for this object
   int32_t OPENED = 0;  // counted (logical) opens

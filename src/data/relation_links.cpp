@@ -1,4 +1,4 @@
-// RelationLinks: life cycle, the open and close walks, fast scans and
+// RelationLinks: life cycle, the open and close walks, quick scans and
 // transactions.  The update and delete rules are in relation_rules.cpp.
 #include "data/relation_links.h"
 
@@ -168,7 +168,7 @@ Severity RelationLinks::EnrolInTransaction() {
     USELOGOUT = 0;  // for good: the driver has no transactions
     return SevBenign;
   }
-  ME->ReportError(kMsgTransactionNotFramed);
+  ME->ReportError(kMsgTransactionCancelled);
   return SevNotify;
 }
 

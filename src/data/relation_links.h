@@ -40,9 +40,10 @@ enum Rule : uint8_t { RuleNone = 0, RuleClear = 1, RuleRestrict = 2, RuleCascade
 // window requests that lead there (ReqChange, ReqDelete).
 enum RecordChangeKind : uint8_t { RecordWritten = 2, RecordRemoved = 3 };
 
-// SetFastScan's scope: 0 this file only; otherwise the low seven bits
-// choose the related files it reaches and the high bit marks the calls it
-// makes on them, so a file met twice in one walk is switched once.
+// SetFastScan (a quick scan, QUICKSCAN) and its scope: 0 this file only;
+// otherwise the low seven bits choose the related files it reaches and the
+// high bit marks the calls it makes on them, so a file met twice in one
+// walk is switched once.
 inline constexpr int kFastScanWithoutHisKey = 1;  // relations with no HISKEY
 inline constexpr int kFastScanWithHisKey = 2;     // relations with a HISKEY; any other: all
 inline constexpr int kFastScanChoice = 0x7F;
@@ -114,8 +115,8 @@ class RelationLinks {
 
   FileAccess* ME = nullptr;  // this file's access object
   std::unique_ptr<std::vector<Relation>> RELATIONS;  // the declared relations
-  void* ALIASFILE = nullptr;  // kept for the design's layout; unused
-  uint8_t PREVUSELOGOUT = 0;  // kept for the design's layout; unused
+  void* ALIASFILE = nullptr;  // designed state; nothing in this program sets it
+  uint8_t PREVUSELOGOUT = 0;  // designed state; nothing in this program sets it
   uint8_t USELOGOUT = 0;  // 1: updates and deletes run in a transaction (0 for good when the driver has none)
   uint8_t LOGOUTTIMEOUT = 0;  // seconds LOGOUT waits for the files (2 after Setup)
   int32_t LASTTOUCHED = 0;  // pass number of the last walk that visited this object

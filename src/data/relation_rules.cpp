@@ -39,7 +39,7 @@ Severity RelationLinks::Update(bool fromForm, const std::function<Severity()>* m
     if (r != SevBenign) return EarlyExit(r);
     // PrepareTransaction may have found that the driver has no transactions.
     if (USELOGOUT && BeginTransaction(LOGOUTTIMEOUT) != 0) {
-      ME->ReportError(kMsgTransactionNotFramed);
+      ME->ReportError(kMsgTransactionCancelled);
       return EarlyExit(SevNotify);
     }
   }
@@ -169,7 +169,7 @@ Severity RelationLinks::DeleteAttempt() {
     if (r != SevBenign) return EarlyExit(r);
     if (USELOGOUT) {
       if (BeginTransaction(LOGOUTTIMEOUT) != 0) {
-        ME->ReportError(kMsgTransactionNotFramed);
+        ME->ReportError(kMsgTransactionCancelled);
         return EarlyExit(SevNotify);
       }
       inTransaction = true;

@@ -183,8 +183,8 @@ class ErrorReporter {
   ErrorReporterHooks hooks_;
 };
 
-// Replaces every occurrence of marker in buffer, ignoring case, scanning left
-// to right and continuing after each inserted value (so a value holding the
+// Replaces every occurrence of marker in buffer, ignoring case, from left
+// to right, going on after each inserted value (so a value holding the
 // marker is not expanded again).  The result is cut at `limit` characters.
 void ReplaceMarker(std::string& buffer, std::string_view marker,
                    std::string_view value, size_t limit);

@@ -37,7 +37,7 @@ enum MessageNumber : uint16_t {
   kMsgMustBeHigher = 20,           // "Range Error"
   kMsgFileLoadError = 21,          // "File Load Error"
   kMsgFormCannotInsert = 23,       // "Invalid Request"
-  kMsgTransactionNotFramed = 24,   // "Transaction cancelled": the transaction could not start
+  kMsgTransactionCancelled = 24,   // "Transaction cancelled": LOGOUT could not start it
   kMsgNoRecords = 25,              // "No Records"
   kMsgFileOpenError = 26,          // "File Access Error": could not be opened
   kMsgProcedureNotDefined = 27,    // "Procedure not defined"

@@ -1,7 +1,9 @@
 // TextErrorLog: the standard error log, the text file "WyxError.Log" in the
 // data folder, one line per presented message.  The file is opened shared
 // (other processes may append between our lines) and closed again after
-// each line unless a caller keeps an extra OpenLog outstanding.
+// each line unless a caller keeps an extra OpenLog outstanding.  One log
+// serves the reporters of every thread: each operation holds the log's
+// critical section, so lines never interleave.
 #pragma once
 
 #include <memory>

@@ -62,6 +62,9 @@ class BrowseInPlaceEditor : public InPlaceEditor {
   // FinishEdit's outcomes.
   void DiscardRow();
   void SaveRow();
+  // After a save refused for another station's change: the row as the
+  // file now holds it.
+  void ShowTheirRow();
 };
 
 // Gives `list` its in-place editor: `editor`, which the caller keeps and

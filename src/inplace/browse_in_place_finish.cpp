@@ -7,6 +7,7 @@
 #include "errors/message_numbers.h"
 #include "inplace/browse_in_place_editor.h"
 #include "runtime/storage/view.h"
+#include "runtime/ui/windows.h"
 
 namespace kit {
 
@@ -78,10 +79,31 @@ void BrowseInPlaceEditor::SaveRow() {
   } else {
     RESPONSE = RespCompleted;
   }
+  const bool theirs = result != SevBenign && (file->LASTERROR == kMsgRecordChangedByOther ||
+                                              file->LASTERROR == kMsgRecordChangedShowingTheirs);
   // After a failure the record buffers get back what they held before the
-  // row went into them; after success the saved copy is dropped.
-  file->RestoreRecordBuffer(id, AGAIN != 0);
+  // row went into them; after success the saved copy is dropped.  A line
+  // another station changed was read again (and is watched): its buffer
+  // stays as the file holds it now.
+  file->RestoreRecordBuffer(id, AGAIN != 0 && !theirs);
+  if (theirs) ShowTheirRow();
   if (BC->VIEW != nullptr) BC->VIEW->Flush();
+}
+
+void BrowseInPlaceEditor::ShowTheirRow() {
+  // The row takes the other station's line, so nothing typed before the
+  // conflict is written by the next Enter unless it is typed again; the
+  // cell shows it, selected, when its editor is placed again.
+  BROWSEQUEUE& rows = *BC->LISTQUEUE;
+  rows.ReadAt(BC->CURRENTCHOICE);
+  const std::string position = rows.GetRowPosition();
+  BC->CopyRecordToRow();
+  rows.SetRowPosition(position);
+  rows.Rewrite();
+  for (ColumnEditorEntry& e : *EQ) {
+    if (e.CONTROL != nullptr && e.CONTROL->FEQ != 0) rt::Display(e.CONTROL->FEQ);
+  }
+  rt::Display(LISTCONTROL);
 }
 
 }  // namespace kit

@@ -196,7 +196,7 @@ class WindowController {
   uint8_t DISABLECANCELBUTTON = 0;  // 1: cancel buttons off after a stay-open save, till a control is accepted
   uint8_t OPENED = 0;  // 1 once OpenWindow opened the window (then Execute closes it at the end)
   uint8_t ORIGINALREQUEST = 0;  // REQUEST as it was when Setup ran
-  uint8_t RECORDSAVED = 0;  // kept for the design's layout; nothing reads it
+  uint8_t RECORDSAVED = 0;  // designed state; nothing in this program sets or reads it
   uint8_t BEFORESAVEREQUEST = 0;  // REQUEST before a save control switched it to ReqSave
   RelationLinks* PRIMARY = nullptr;  // relations of the record an update window edits; null: none
   uint8_t REQUEST = 0;  // what the window is asked to do (Request); copied from ThreadRequest before Setup

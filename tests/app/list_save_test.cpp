@@ -2,6 +2,7 @@
 // every save of a changed quantity, whatever way the row is left, and a
 // save the disk cannot take is reported and shows nothing as saved.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/mount.h>
 
 #include <cerrno>
@@ -184,6 +185,55 @@ TEST_F(ListSave, AQuantityTheFieldCannotHoldIsRefusedLikeUnreadableText) {
   }
 }
 
+// Another station writes New On Hand of `sku`, as a scan there would.
+void WriteElsewhere(const std::string& sku, const std::string& quantity) {
+  std::thread station([&] {
+    rt::File& f = PIDetail().Instance();
+    EXPECT_EQ(f.Open(), 0) << rt::FileErrorTextNow();
+    f.Field(PID::SKU).SetText(sku);
+    EXPECT_EQ(f.Get(PID::PISKUKEY), 0) << sku;
+    f.Field(PID::NEWONHAND).SetText(quantity);
+    EXPECT_EQ(f.Put(), 0) << rt::FileErrorTextNow();
+    rt::EndThreadFiles();
+  });
+  station.join();
+}
+
+// A save refused because another station changed the line leaves the row
+// in edit showing the line as the file now holds it, selected: what the
+// user typed before is not saved by the next Enter.
+TEST_F(ListSave, ARowRefusedForAnotherStationsChangeShowsTheFilesValueToEditAgain) {
+  std::string sku;
+  int status = RunWithFrame([&](int frame) {
+    int list = Open(frame, "Standard EIP Browse");
+    ASSERT_NE(list, 0);
+    sku = Row(list, 2).at(0);
+    TypeQuantity(list, 2, "11");
+    WriteElsewhere(sku, "22");
+    const int cell = screen_->Window(list)->focus;
+    const int selects = screen_->Window(list)->focusSelects;
+    ASSERT_TRUE(screen_->PressKey(list, rt::KeyEnter, cell));
+    ASSERT_TRUE(rt::WaitUntilIdle(10s));
+    AnswerMessages();
+    EXPECT_NE(errors_.find("changed by another station"), std::string::npos) << errors_;
+    ASSERT_TRUE(InEdit(list));
+    EXPECT_EQ(screen_->Window(list)->focus, cell);
+    EXPECT_EQ(screen_->Control(list, cell)->text, "    22.00");
+    EXPECT_GT(screen_->Window(list)->focusSelects, selects) << "the file's value is selected";
+    EXPECT_EQ(ReadStored(sku).quantity, "22");
+
+    errors_.clear();
+    ASSERT_TRUE(screen_->PressKey(list, rt::KeyEnter, cell));
+    ASSERT_TRUE(rt::WaitUntilIdle(10s));
+    AnswerMessages();
+    EXPECT_EQ(errors_, "");
+    EXPECT_FALSE(InEdit(list));
+    EXPECT_EQ(Row(list, 2).at(kRowNewOnHand - 1), "22.00");
+  }, /*lines=*/8);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ReadStored(sku).quantity, "22");
+}
+
 // A typed quantity is one number in the station's way of writing it, or it
 // is refused as letters are: never another number.
 TEST_F(ListSave, ATypedQuantityIsReadStrictlyWithTheStationsDecimalSeparator) {
@@ -227,6 +277,38 @@ TEST_F(ListSave, ATypedQuantityIsReadStrictlyWithTheStationsDecimalSeparator) {
     EXPECT_EQ(rt::Decimal::Parse(s.quantity), rt::Decimal::Parse(c.stored ? c.stored : before.c_str()))
         << s.quantity;
   }
+}
+
+// A save that another station's transaction keeps out (its lock outlasts
+// the wait) leaves the row in edit with what was typed; Esc then shows the
+// file's value, not the unsaved one.
+TEST_F(ListSave, AnEditEndedAfterALockedOutSaveShowsWhatTheFileHolds) {
+  std::string sku, before;
+  int status = RunWithFrame([&](int frame) {
+    int list = Open(frame, "Standard EIP Browse");
+    ASSERT_NE(list, 0);
+    sku = Row(list, 2).at(0);
+    before = Row(list, 2).at(kRowNewOnHand - 1);
+    TypeQuantity(list, 2, "77");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((dir_ / "PIDETAIL.sqlite").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_TRUE(screen_->PressKey(list, rt::KeyEnter, screen_->Window(list)->focus));
+    ASSERT_TRUE(rt::WaitUntilIdle(20s));
+    AnswerMessages();
+    EXPECT_NE(errors_, "");
+    EXPECT_TRUE(InEdit(list));
+    EXPECT_EQ(Row(list, 2).at(kRowNewOnHand - 1), "77.00") << "Enter would try again";
+    ASSERT_TRUE(screen_->PressKey(list, rt::KeyEscape, screen_->Window(list)->focus));
+    ASSERT_TRUE(rt::WaitUntilIdle(10s));
+    AnswerMessages();
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_FALSE(InEdit(list));
+    EXPECT_EQ(Row(list, 2).at(kRowNewOnHand - 1), before);
+  }, /*lines=*/8);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(rt::Decimal::Parse(ReadStored(sku).quantity), rt::Decimal::Parse(before));
 }
 
 // A data folder on a tmpfs of its own, a few hundred kilobytes large, that
@@ -291,6 +373,56 @@ TEST_F(FullDiskListSave, ASaveTheDiskCannotTakeIsReportedAndTheRowStaysInEditUnm
   EXPECT_EQ(s.quantity, "15");
   EXPECT_EQ(s.scanned, "M");
   EXPECT_NE(before, "15.00");
+}
+
+// After a save the disk refused, Enter tries again with what the user
+// typed; once the edit ends without a save, the row shows the file's value.
+TEST_F(FullDiskListSave, AnEditEndedAfterAFailedSaveShowsWhatTheFileHolds) {
+  struct Case {
+    const char* list;
+    const char* way;
+    std::function<void(int list)> leave;
+  } cases[] = {
+      {"Standard EIP Browse", "Esc", [this](int list) { screen_->PressKey(list, rt::KeyEscape, screen_->Window(list)->focus); }},
+      {"Saving the User From Himself", "Esc", [this](int list) { screen_->PressKey(list, rt::KeyEscape, screen_->Window(list)->focus); }},
+      {"Standard EIP Browse", "another row, disk still full", [this](int list) { screen_->ClickCell(list, kBrowseList, 5); }},
+      {"Saving the User From Himself", "another row, disk still full", [this](int list) { screen_->ClickCell(list, kBrowseList, 5); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.list) + ", " + c.way);
+    FreeDisk();
+    FreshFolder();
+    errors_.clear();
+    std::string sku, before;
+    int status = RunWithFrame([&](int frame) {
+      int list = Open(frame, c.list);
+      ASSERT_NE(list, 0);
+      sku = Row(list, 2).at(0);
+      before = Row(list, 2).at(kRowNewOnHand - 1);
+      FillDisk();
+      TypeQuantity(list, 2, "77");
+      ASSERT_TRUE(screen_->PressKey(list, rt::KeyEnter, screen_->Window(list)->focus));
+      ASSERT_TRUE(rt::WaitUntilIdle(10s));
+      AnswerMessages();
+      EXPECT_NE(errors_, "");
+      ASSERT_TRUE(InEdit(list));
+      EXPECT_EQ(Row(list, 2).at(kRowNewOnHand - 1), "77.00") << "Enter would try again";
+      c.leave(list);
+      ASSERT_TRUE(rt::WaitUntilIdle(10s));
+      AnswerMessages();
+      if (InEdit(list)) {
+        ASSERT_TRUE(screen_->PressKey(list, rt::KeyEscape, screen_->Window(list)->focus));
+        ASSERT_TRUE(rt::WaitUntilIdle(10s));
+        AnswerMessages();
+      }
+      EXPECT_FALSE(InEdit(list));
+      EXPECT_EQ(Row(list, 2).at(kRowNewOnHand - 1), before);
+      EXPECT_EQ(Row(list, 2).at(kRowScanned - 1), "");
+    }, /*lines=*/20);
+    EXPECT_EQ(status, 0);
+    FreeDisk();
+    EXPECT_EQ(rt::Decimal::Parse(ReadStored(sku).quantity), rt::Decimal::Parse(before));
+  }
 }
 
 }  // namespace

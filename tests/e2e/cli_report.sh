@@ -50,6 +50,15 @@ done
 [ "$(wc -l < "$work/uncounted.csv")" -lt "$(wc -l < "$work/all.csv")" ] || fail "uncounted is not fewer lines"
 [ "$(wc -l < "$work/diff.csv")" -lt "$(wc -l < "$work/all.csv")" ] || fail "differences is not fewer lines"
 
+# The report's CSV is opened in spreadsheets: no cell runs as a formula.
+# The export is the program's own interchange file and stays exact.
+printf 'SortNumber,SKU,Description,OldOnHand,NewOnHand,Department\n1,=1+1,@SUM(A1),0,2,10\n' > "$work/formula.csv"
+"$program" --data "$work/formula" import "$work/formula.csv" >/dev/null || fail "import formula.csv"
+"$program" --data "$work/formula" report "$work/formula-report.csv" >/dev/null || fail "report formula-report.csv"
+grep -q "^10,'=1+1,'@SUM(A1),0.00,2.00," "$work/formula-report.csv" || fail "the report's formula cells: $(cat "$work/formula-report.csv")"
+"$program" --data "$work/formula" export "$work/formula-export.csv" >/dev/null || fail "export formula"
+grep -q ',=1+1,@SUM(A1),' "$work/formula-export.csv" || fail "the export must stay exact: $(cat "$work/formula-export.csv")"
+
 "$program" --data "$work/demo" report "$work/x.pdf" --lines some 2>"$work/err"; [ $? -eq 2 ] || fail "--lines some must exit 2"
 grep -q -- '--lines takes differences, uncounted or all' "$work/err" || fail "--lines message"
 "$program" --data "$work/demo" export "$work/x.csv" --lines all 2>"$work/err"; [ $? -eq 2 ] || fail "--lines without report must exit 2"

@@ -32,8 +32,42 @@ for bad in "host=/nonexistent dbname=x password=Sekret-77" "postgresql://rud:Sek
            "$RUD_TEST_DATABASE dbname=no_such_db password=Sekret-77"; do
   "$program" --database "$bad" --data "$work/three" export "$work/c.csv" >"$work/out" 2>"$work/err"
   [ $? -eq 1 ] || fail "an unreachable server must exit 1 ($bad)"
-  [ "$(wc -l < "$work/err")" -eq 1 ] || fail "an unreachable server must be one line: $(cat "$work/err")"
+  [ "$(grep -c 'holds a password' "$work/err")" -eq 1 ] || fail "no single warning of the password: $(cat "$work/err")"
+  [ "$(grep -vc 'holds a password' "$work/err")" -eq 1 ] ||
+    fail "an unreachable server must be one line: $(cat "$work/err")"
   grep -q "cannot be reached" "$work/err" || fail "unclear message: $(cat "$work/err")"
   grep -rq "Sekret-77" "$work/out" "$work/err" "$work/three" 2>/dev/null && fail "the password was shown or stored"
+done
+
+# A password given with --database anyway is gone from the program's
+# arguments, which every user of the machine reads (ps, /proc/PID/cmdline),
+# from start-up on; the program still connects with it.  The scans come
+# through a pipe, so the program waits on it while its arguments are read.
+host=$(sed -n 's/.*host=\([^ ]*\).*/\1/p' <<<"$RUD_TEST_DATABASE")
+mkfifo "$work/scans"
+for given in "$a password=Sekret-77" "$a password='Sekret-77 \\'x'" \
+             "postgresql://rud:Sekret-77@/rud_test?host=$host&options=-c%20search_path%3D${schema}a" \
+             "postgresql:///rud_test?password=Sekret-77&user=rud&host=$host&options=-c%20search_path%3D${schema}a"; do
+  exec 3<>"$work/scans"
+  "$program" --database "$given" --data "$work/four" scan "$work/scans" >"$work/out" 2>"$work/err" 3>&- &
+  pid=$!
+  # Until the exec, the shell's own copy of the pipe shows in the child.
+  reading() {
+    [ "$(readlink /proc/$pid/exe)" = "$(readlink -f "$program")" ] &&
+      ls -l /proc/$pid/fd 2>/dev/null | grep -q "$work/scans"
+  }
+  for _ in $(seq 600); do
+    reading && break
+    kill -0 $pid 2>/dev/null || break
+    sleep 0.1
+  done
+  reading || fail "the scan did not start ($given): $(cat "$work/err")"
+  tr '\0' ' ' < /proc/$pid/cmdline > "$work/cmdline"
+  exec 3>&-
+  wait $pid || fail "the scan failed ($given): $(cat "$work/err")"
+  grep -q "Sekret" "$work/cmdline" && fail "the password can be read in the arguments: $(cat "$work/cmdline")"
+  grep -q "search_path" "$work/cmdline" || fail "the rest of the connection string went too: $(cat "$work/cmdline")"
+  [ "$(grep -c 'holds a password.*PGPASSWORD' "$work/err")" -eq 1 ] || fail "no single warning ($given): $(cat "$work/err")"
+  grep -rq "Sekret" "$work/out" "$work/err" "$work/four" 2>/dev/null && fail "the password was shown or stored"
 done
 exit 0

@@ -33,7 +33,7 @@ TEST_F(LineListTest, AChangedRowIsWrittenAndTheListFollowsTheWrittenRecord) {
   EXPECT_THAT(Reported(), IsEmpty());
 }
 
-TEST_F(LineListTest, AWriteOverAnotherStationsChangeKeepsTheRowInEditWithTheBufferRestored) {
+TEST_F(LineListTest, AWriteOverAnotherStationsChangeKeepsTheRowInEditShowingTheirLine) {
   auto closing = Closing();
   Open(3, 2);
   Click(kChange);
@@ -44,15 +44,35 @@ TEST_F(LineListTest, AWriteOverAnotherStationsChangeKeepsTheRowInEditWithTheBuff
   EXPECT_THAT(Reported(), ElementsAre(7));
   EXPECT_EQ(EditorColumn(), ColLinePart) << "still in edit, on the first editable column";
   EXPECT_EQ(Stored(2), "P02 77 ") << "the other station's value stands";
-  // The record buffer holds the record as it was read, not the row.
-  EXPECT_EQ(On([&] { return lines_->Record(PID::NEWONHAND).Text(); }), "2");
-  EXPECT_EQ(Cell(2, ColLineQty), "40.00") << "what was typed is still there to correct";
+  // The record buffer and the row hold the line as the file now holds it:
+  // what was typed before the conflict is gone unless typed again.
+  EXPECT_EQ(On([&] { return lines_->Record(PID::NEWONHAND).Text(); }), "77");
+  EXPECT_EQ(Cell(2, ColLineQty), "77.00");
 
-  // Giving up reloads the page: the row shows the stored line.
-  Press(rt::KeyEscape);
+  // Enter now has nothing of its own to write.
+  Press(rt::KeyEnter);
   EXPECT_EQ(EditorColumn(), 0);
   EXPECT_EQ(Cell(2, ColLineQty), "77.00");
   EXPECT_EQ(Stored(2), "P02 77 ");
+  EXPECT_EQ(Reported().size(), 1u);
+}
+
+// Typed again after the conflict, a value is written over the line read
+// again, not refused a second time.
+TEST_F(LineListTest, AValueTypedAgainAfterAConflictIsWritten) {
+  auto closing = Closing();
+  Open(3, 2);
+  Click(kChange);
+  Press(rt::KeyTab);
+  Type("40");
+  ChangeElsewhere(2, "77");
+  Press(rt::KeyEnter);
+  ASSERT_THAT(Reported(), ElementsAre(7));
+  Press(rt::KeyTab);
+  Type("41");
+  Press(rt::KeyEnter);
+  EXPECT_EQ(EditorColumn(), 0);
+  EXPECT_EQ(Stored(2), "P02 41 ");
   EXPECT_EQ(Reported().size(), 1u);
 }
 

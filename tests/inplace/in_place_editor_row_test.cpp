@@ -78,10 +78,10 @@ TEST_F(RowEditTest, EscapeLeavesRecordAndStoredRowAsTheyWereEvenAfterColumnsWere
 }
 
 TEST_F(RowEditTest, ARequiredColumnLeftBlankKeepsTheRowInEditWithTheEditorOnIt) {
-  auto closing = Closing();
-  Open();
   kit::EntryCellEditor desc;
   desc.REQ = 1;
+  auto closing = Closing();  // after the editor: the row edit uses it until the window closes
+  Open();
   editor_.AddColumnEditor(&desc, ColDesc, 0);
   StartEdit();
   PressHere(rt::KeyTab);
@@ -111,9 +111,9 @@ class PickyEditor : public kit::EntryCellEditor {
 };
 
 TEST_F(RowEditTest, AnEditorThatRefusesItsValueStopsCompletionFromAnotherColumn) {
-  auto closing = Closing();
-  Open();
   PickyEditor desc;
+  auto closing = Closing();  // after the editor: the row edit uses it until the window closes
+  Open();
   editor_.AddColumnEditor(&desc, ColDesc, 0);
   StartEdit();
   ClickCell(1, ColDesc);

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/tools/csv.h"
+#include "app/csv.h"
 #include "runtime/core/data_folder.h"
 #include "runtime/core/system.h"
 
@@ -229,7 +229,7 @@ bool WriteReportPages(const ReportHeading& heading, pr::PageSink& sink, std::str
 }
 
 bool WriteReportCsv(ReportLines lines, std::ostream& out, std::string* error, const ReportProgress& progress) {
-  tools::WriteCsvRecord(out, {"Department", "SKU", "Description", "Old On Hand", "New On Hand", "Difference", "Cost",
+  WriteCsvRecord(out, {"Department", "SKU", "Description", "Old On Hand", "New On Hand", "Difference", "Cost",
                               "Value"});
   ReportReader reader(lines);
   ReportRow row;
@@ -245,7 +245,9 @@ bool WriteReportCsv(ReportLines lines, std::ostream& out, std::string* error, co
     fields[5] = std::move(c.difference);
     fields[6] = std::move(c.cost);
     fields[7] = std::move(c.value);
-    tools::WriteCsvRecord(out, fields);
+    // Spreadsheets open this file: no cell of it may run as a formula.
+    for (std::string& f : fields) f = SpreadsheetCell(std::move(f));
+    WriteCsvRecord(out, fields);
     if (progress.rows && progress.every > 0 && ++done % progress.every == 0) progress.rows(done);
   }
   if (!reader.Error().empty()) {

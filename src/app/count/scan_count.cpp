@@ -9,7 +9,7 @@
 #include "app/procedure_window.h"
 #include "app/startup.h"
 #include "app/thread_state.h"
-#include "app/tools/csv.h"
+#include "app/csv.h"
 #include "dictionary/pidetail_access.h"
 #include "errors/error_reporter.h"
 #include "kit/severity.h"
@@ -126,7 +126,10 @@ class ScanController : public ProcedureWindow {
   kit::Severity HandleAccepted() override {
     switch (rt::Accepted()) {
       case kScanCode:
-        ScanTyped();
+        // Only Enter (a scanner's suffix) scans: the entry is also accepted
+        // as it loses the focus, and a click on Undo must not first count
+        // the code half typed.
+        if (rt::KeyCode() == rt::KeyEnter) ScanTyped();
         return kit::SevNotify;
       case kScanQuantity:
       case kScanAdd:
@@ -154,6 +157,10 @@ class ScanController : public ProcedureWindow {
 
   void ScanTyped() {
     const std::string code = Entry(kEntryCode).Text();
+    if (code.find_first_not_of(' ') == std::string::npos) {
+      rt::Select(kScanCode);  // a blank code is no scan
+      return;
+    }
     const bool add = !Entry(kEntryAdd).Number().IsZero();
     Scan scan = counter_.Apply(code, Entry(kEntryQuantity).Number(), add);
     if (!scan.Counted()) rt::Beep(0, 0);
@@ -225,11 +232,11 @@ class ScanController : public ProcedureWindow {
 
   void WriteUnknownCodes(const std::string& path) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    tools::WriteCsvRecord(out, {"code", "quantity", "reason"});
+    WriteCsvRecord(out, {"code", "quantity", "reason"});
     int saved = 0;
     for (const Scan& s : counter_.History()) {
       if (s.Counted()) continue;
-      tools::WriteCsvRecord(out, {s.code, s.quantity.ToString(), s.reason});
+      WriteCsvRecord(out, {s.code, s.quantity.ToString(), s.reason});
       ++saved;
     }
     out.close();

@@ -37,7 +37,8 @@ const char* UsageText() {
          "--database URI (or the environment variable RUD_DATABASE) keeps the data files\n"
          "on a PostgreSQL server instead, for counting with several stations; URI is a\n"
          "libpq connection string such as postgresql://user@host/dbname.  The settings\n"
-         "file and the error log stay in DIR.  Give a password in ~/.pgpass or PGPASSWORD.\n";
+         "file and the error log stay in DIR.  Give a password in ~/.pgpass, PGPASSFILE or\n"
+         "PGPASSWORD, as for other PostgreSQL programs, not in URI: every user can read it.\n";
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -74,6 +75,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       const std::string* v = value("--database");
       if (!v || v->empty()) return fail("--database needs a connection string");
       cl.database = *v;
+      cl.databaseArgument = i + 1;  // args leave out the program's name
     } else if (a == "--headless") {
       headless = true;
     } else if (a == "--script") {

@@ -13,6 +13,7 @@ struct CommandLine {
   Mode mode = Mode::Desktop;
   std::string dataFolder;   // --data DIR; empty: the current folder
   std::string database;     // --database URI; empty: RUD_DATABASE, else SQLite in the data folder
+  size_t databaseArgument = 0;  // where the last --database URI is in main's argv; 0: none
   bool userData = false;    // --user-data: the per-user folder (UserDataFolder)
   std::string script;       // --script FILE (on the desktop, or with --headless)
   std::string file;         // import/export FILE.csv, demo DIR, scan FILE, report FILE

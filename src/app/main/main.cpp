@@ -1,18 +1,14 @@
 // rud-erez: the program's entry point.  Chooses the presenter (the desktop
 // by default, the headless one for scripts without a screen), the data
 // folder, and runs the start-up; its exit status is the program's.
-#include <QApplication>
-#include <QCoreApplication>
-#include <QGuiApplication>
-#include <QIcon>
-#include <QMetaObject>
-
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <filesystem>
@@ -42,9 +38,7 @@
 #include "runtime/core/stop_signal.h"
 #include "runtime/storage/database.h"
 #include "runtime/storage/driver.h"
-#include "runtime/qt/print_painter.h"
-#include "runtime/qt/qt_presenter.h"
-#include "runtime/qt/qt_script_screen.h"
+#include "runtime/qt/qt_host.h"
 #include "runtime/ui/headless/headless_presenter.h"
 #include "runtime/ui/modal.h"
 #include "runtime/ui/script/script_runner.h"
@@ -72,6 +66,19 @@ app::ProgramParts Parts() {
   return parts;
 }
 
+// A command's parts: what the error reporter would show goes to standard
+// error instead.
+app::ProgramParts ToolParts() {
+  app::ProgramParts parts = Parts();
+  parts.errorHooks.message = [](std::string_view text, std::string_view caption, std::string_view, int,
+                                int defaultButton, int) {
+    std::cerr << "rud-erez: " << caption << ": " << text << "\n";
+    return defaultButton;
+  };
+  parts.errorHooks.historyDialog = nullptr;
+  return parts;
+}
+
 // What works where there is no display, for the one line that says so.
 constexpr const char* kWithoutDisplay =
     "without one, these work: --headless --script FILE, import FILE.csv, export FILE.csv, demo DIR";
@@ -82,58 +89,21 @@ constexpr const char* kWithoutDisplay =
   std::_Exit(1);
 }
 
-// The toolkit's own answer to a missing display is an abort with a page of
-// plugin advice; while it looks for one, its messages are held back and a
-// failure is told in one line instead.
-std::vector<std::string> held;
-void WhileLookingForDisplay(QtMsgType type, const QMessageLogContext&, const QString& message) {
-  if (type == QtFatalMsg) NoDisplay(held.empty() ? message.toStdString() : held.front());
-  held.push_back(message.toStdString());
+// The frame's and every window's icon (the desktop entry names the same).
+rt::DesktopStart Desktop() {
+  rt::DesktopStart start;
+  start.iconPattern = ":/icons/rud-erez-%1.png";
+  start.iconSizes = {16, 32, 48, 64, 128, 256};
+  start.noDisplay = NoDisplay;
+  return start;
 }
-
-// The icon the frame and every window show (and the desktop entry names).
-QIcon ProgramIcon() {
-  QIcon icon;
-  for (int size : {16, 32, 48, 64, 128, 256}) {
-    icon.addFile(QStringLiteral(":/icons/rud-erez-%1.png").arg(size), QSize(size, size));
-  }
-  return icon;
-}
-
-class DesktopApplication {
- public:
-  DesktopApplication(int& argc, char** argv) {
-    auto set = [](const char* name) {
-      const char* v = std::getenv(name);
-      return v != nullptr && *v != '\0';
-    };
-    if (!set("QT_QPA_PLATFORM") && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
-      NoDisplay("DISPLAY and WAYLAND_DISPLAY are not set");
-    }
-    QtMessageHandler previous = qInstallMessageHandler(WhileLookingForDisplay);
-    app_ = std::make_unique<QApplication>(argc, argv);
-    qInstallMessageHandler(previous);
-    app_->setWindowIcon(ProgramIcon());
-    for (const std::string& m : held) std::fprintf(stderr, "%s\n", m.c_str());
-    held.clear();
-  }
-  int Exec() { return app_->exec(); }
-  // The program ends when the runtime says so, not with its last window.
-  void QuitOnlyWhenTold() { app_->setQuitOnLastWindowClosed(false); }
-
- private:
-  std::unique_ptr<QApplication> app_;
-};
 
 int RunDesktop(int argc, char** argv) {
-  DesktopApplication application(argc, argv);
-  auto presenter = rt::QtPresenter::Install();
+  auto host = rt::QtHost::ForDesktop(argc, argv, Desktop());
   app::ProgramParts parts = Parts();
-  parts.host.run = [&] { application.Exec(); };
-  parts.host.quit = [] { QMetaObject::invokeMethod(qApp, [] { qApp->quit(); }, Qt::QueuedConnection); };
-  int status = app::RunProgram(std::move(parts));
-  presenter->Shutdown();
-  return status;
+  parts.host.run = [&] { host->Run(); };
+  parts.host.quit = [&] { host->Quit(); };
+  return app::RunProgram(std::move(parts));
 }
 
 bool ReadScript(const std::string& file, std::string& text) {
@@ -196,10 +166,9 @@ void RunScript(rt::ScriptScreen& screen, const std::string& file, const std::str
 int RunDesktopScript(int argc, char** argv, const std::string& scriptFile) {
   std::string text;
   if (!ReadScript(scriptFile, text)) return 2;
-  DesktopApplication application(argc, argv);
-  application.QuitOnlyWhenTold();
-  auto presenter = rt::QtPresenter::Install();
-  rt::QtScriptScreen screen(*presenter);
+  auto host = rt::QtHost::ForDesktop(argc, argv, Desktop());
+  host->QuitOnlyWhenTold();
+  rt::ScriptScreen& screen = host->DesktopScreen();
   ProgramEnd end;
   app::ProgramParts parts = Parts();
   parts.host.run = [&] {
@@ -212,23 +181,21 @@ int RunDesktopScript(int argc, char** argv, const std::string& scriptFile) {
       // (DIR/line-NNN.png), to see what the script saw.
       if (const char* shots = std::getenv("RUD_SCRIPT_SHOTS"); shots && *shots) {
         std::filesystem::create_directories(shots);
-        options.settled = [&screen, folder = std::string(shots)](int line) {
+        options.settled = [&host, folder = std::string(shots)](int line) {
           char name[32];
           std::snprintf(name, sizeof name, "/line-%03d.png", line);
-          screen.SaveScreen(folder + name);
+          host->SaveScreen(folder + name);
         };
       }
       RunScript(screen, scriptFile, text, end, options);
       done = true;
-      QMetaObject::invokeMethod(qApp, [] { qApp->quit(); }, Qt::QueuedConnection);
+      host->Quit();
     });
-    while (!done) application.Exec();
+    while (!done) host->Run();
     runner.join();
   };
   parts.host.quit = [&] { end.Ended(); };
-  int status = app::RunProgram(std::move(parts));
-  presenter->Shutdown();
-  return status;
+  return app::RunProgram(std::move(parts));
 }
 
 // Runs the script on the main thread while the program runs on its own.
@@ -250,13 +217,7 @@ int RunTool(const app::CommandLine& cl) {
   const app::CommandLine::Mode mode = cl.mode;
   const std::string& file = cl.file;
   int status = 1;
-  app::ProgramParts parts = Parts();
-  parts.errorHooks.message = [](std::string_view text, std::string_view caption,
-                                std::string_view, int, int defaultButton, int) {
-    std::cerr << "rud-erez: " << caption << ": " << text << "\n";
-    return defaultButton;
-  };
-  parts.errorHooks.historyDialog = nullptr;
+  app::ProgramParts parts = ToolParts();
   parts.mainProcedure = [&] {
     using Mode = app::CommandLine::Mode;
     if (mode == Mode::Import) status = app::tools::RunImport(file, std::cout, std::cerr);
@@ -283,57 +244,58 @@ int RunTool(const app::CommandLine& cl) {
   return runtime != 0 ? runtime : status;
 }
 
-// The report: as the other tools; for a PDF with a Qt application on this
-// thread (offscreen unless told otherwise) that paints the pages while the
-// report's thread reads the lines.
+// The report: as the other tools; for a PDF with the runtime's painting
+// host on this thread (offscreen unless told otherwise), which paints the
+// pages while the report's thread reads the lines.
 int RunReportTool(int argc, char** argv, const app::CommandLine& cl) {
   std::string name = cl.file;
   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   bool pdf = name.size() >= 4 && name.compare(name.size() - 4, 4, ".pdf") == 0;
-  if (pdf && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  std::optional<QGuiApplication> application;
-  if (pdf) {
-    application.emplace(argc, argv);
-    rt::InstallPdfSink();
-  }
+  std::unique_ptr<rt::QtHost> host;
+  if (pdf) host = rt::QtHost::ForPainting(argc, argv);
   app::count::ReportLines lines = app::count::ReportLines::Differences;
   app::count::ParseReportLines(cl.lines, &lines);
   int status = 1;
-  app::ProgramParts parts = Parts();
-  parts.errorHooks.message = [](std::string_view text, std::string_view caption, std::string_view, int,
-                                int defaultButton, int) {
-    std::cerr << "rud-erez: " << caption << ": " << text << "\n";
-    return defaultButton;
-  };
-  parts.errorHooks.historyDialog = nullptr;
+  app::ProgramParts parts = ToolParts();
   parts.mainProcedure = [&] { status = app::tools::RunReport(cl.file, lines, std::cout, std::cerr); };
   if (pdf) {
-    parts.host.run = [&] { application->exec(); };
-    parts.host.quit = [] { QMetaObject::invokeMethod(qApp, [] { qApp->quit(); }, Qt::QueuedConnection); };
+    parts.host.run = [&] { host->Run(); };
+    parts.host.quit = [&] { host->Quit(); };
   }
   int runtime = app::RunProgram(std::move(parts));
   return runtime != 0 ? runtime : status;
 }
 
+// Every user of the machine can read a process's arguments (ps,
+// /proc/PID/cmdline), so a password given with --database is taken out of
+// them at once; the program keeps its own copy to connect with.
+void HidePasswordInArguments(char** argv, const app::CommandLine& cl) {
+  if (cl.databaseArgument == 0) return;
+  bool had = false;
+  std::string shown = rt::WithoutPassword(cl.database, &had);
+  if (!had) return;
+  char* arg = argv[cl.databaseArgument];
+  size_t length = std::strlen(arg);
+  std::memcpy(arg, shown.data(), std::min(length, shown.size()));
+  std::memset(arg + std::min(length, shown.size()), 0, length - std::min(length, shown.size()));
+  std::fprintf(stderr,
+               "rud-erez: warning: the connection string given with --database holds a password, which other "
+               "users could read while the program runs; put it in ~/.pgpass, PGPASSFILE or PGPASSWORD instead\n");
+}
+
 // The web scan station: the server needs an event loop, which runs on
 // this thread while the station's procedure waits for Ctrl+C or SIGTERM.
 int RunServeTool(int argc, char** argv, const app::CommandLine& cl) {
-  QCoreApplication application(argc, argv);
+  auto host = rt::QtHost::ForEvents(argc, argv);
   app::serve::ServeOptions options;
   if (!cl.listen.empty()) options.listen = cl.listen;
   options.certFile = cl.certFile;
   options.keyFile = cl.keyFile;
   int status = 1;
-  app::ProgramParts parts = Parts();
-  parts.errorHooks.message = [](std::string_view text, std::string_view caption, std::string_view, int,
-                                int defaultButton, int) {
-    std::cerr << "rud-erez: " << caption << ": " << text << "\n";
-    return defaultButton;
-  };
-  parts.errorHooks.historyDialog = nullptr;
+  app::ProgramParts parts = ToolParts();
   parts.mainProcedure = [&] { status = app::serve::RunServe(options, std::cout, std::cerr); };
-  parts.host.run = [&] { application.exec(); };
-  parts.host.quit = [] { QMetaObject::invokeMethod(qApp, [] { qApp->quit(); }, Qt::QueuedConnection); };
+  parts.host.run = [&] { host->Run(); };
+  parts.host.quit = [&] { host->Quit(); };
   int runtime = app::RunProgram(std::move(parts));
   return runtime != 0 ? runtime : status;
 }
@@ -350,6 +312,7 @@ bool ReadsOnly(app::CommandLine::Mode mode) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   app::CommandLine cl = app::ParseCommandLine(args);
+  HidePasswordInArguments(argv, cl);
   using Mode = app::CommandLine::Mode;
   switch (cl.mode) {
     case Mode::Help:

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <cstdlib>
 
-#include "app/tools/csv.h"
+#include "app/csv.h"
 #include "app/tools/dictionary_scope.h"
 #include "app/tools/field_text.h"
 #include "app/tools/output_file.h"

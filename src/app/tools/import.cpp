@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/tools/count_data.h"
-#include "app/tools/csv.h"
+#include "app/csv.h"
 #include "app/tools/dictionary_scope.h"
 #include "app/tools/field_text.h"
 #include "app/tools/tool_support.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/count/count_settings.h"
-#include "app/tools/csv.h"
+#include "app/csv.h"
 #include "app/tools/dictionary_scope.h"
 #include "app/tools/tool_support.h"
 #include "dictionary/count_review.h"

@@ -44,7 +44,7 @@ class MessageDialog : public WindowController {
   int32_t MSGBUTTONS = 0;  // how many buttons show
   std::array<int32_t, 8> MSGBUTTONID{};  // MSGBUTTONID[k-1]: the k-th shown button
   int32_t MSGRVAL = 0;  // the answer: the default button until one is pressed
-  int32_t STYLE = 0;  // message style; kept, not used by the dialog
+  int32_t STYLE = 0;  // message style; Prepare stores it, nothing in this program reads it
   const rt::WindowDef* WIN = nullptr;  // the dialog's window
 };
 

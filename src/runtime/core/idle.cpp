@@ -25,7 +25,8 @@ bool IdleLocked(const Registry& r) {
 
 }  // namespace
 
-bool WaitUntilIdle(std::chrono::milliseconds timeout, std::chrono::milliseconds settle) {
+bool WaitUntilIdle(std::chrono::milliseconds timeout, std::chrono::milliseconds settle,
+                   std::uint64_t* settledAt) {
   Registry& r = Reg();
   // A caller's "for ever" must not overflow the clock.
   const auto deadline = Clock::now() + std::min<std::chrono::milliseconds>(timeout, std::chrono::hours(24 * 365));
@@ -35,7 +36,10 @@ bool WaitUntilIdle(std::chrono::milliseconds timeout, std::chrono::milliseconds 
     // Idle now; it counts once nothing at all has happened for settle.
     const auto seen = r.generation;
     r.changed.wait_for(lock, settle, [&] { return r.generation != seen; });
-    if (r.generation == seen) return true;
+    if (r.generation == seen) {
+      if (settledAt != nullptr) *settledAt = seen;
+      return true;
+    }
     if (Clock::now() >= deadline) return false;
   }
 }
@@ -44,6 +48,18 @@ bool IsIdleNow() {
   Registry& r = Reg();
   std::lock_guard lock(r.mu);
   return IdleLocked(r);
+}
+
+std::uint64_t IdleGeneration() {
+  Registry& r = Reg();
+  std::lock_guard lock(r.mu);
+  return r.generation;
+}
+
+bool IdleSince(std::uint64_t mark) {
+  Registry& r = Reg();
+  std::lock_guard lock(r.mu);
+  return r.generation == mark && IdleLocked(r);
 }
 
 std::string BusyReport() {

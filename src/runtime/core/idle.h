@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -23,11 +24,22 @@ namespace rt {
 // Returns false when that has not happened within timeout.  Any thread may
 // call it; a runtime thread that calls it counts as busy and so never sees
 // idleness.
+// settledAt, when given, receives the mark (IdleGeneration) at which it
+// settled.
 bool WaitUntilIdle(std::chrono::milliseconds timeout,
-                   std::chrono::milliseconds settle = std::chrono::milliseconds(10));
+                   std::chrono::milliseconds settle = std::chrono::milliseconds(10),
+                   std::uint64_t* settledAt = nullptr);
 
 // True when the program is idle at this instant.
 bool IsIdleNow();
+
+// A mark that moves whenever anything idleness depends on changes: an event
+// posted or taken, a thread started, waiting or ended, a scope entered or
+// left.  IdleSince(mark) is true when the program is idle now and nothing
+// has happened since the mark was taken (checked in one instant), so a
+// caller that saw it settle need not wait for it to settle again.
+std::uint64_t IdleGeneration();
+bool IdleSince(std::uint64_t mark);
 
 // For a failed wait: one line per busy party, e.g. "thread 3: running".
 std::string BusyReport();

@@ -24,6 +24,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -114,17 +115,23 @@ void CloseMenus() {
 // tell whether the GUI thread still had something to do.
 class QtScriptScreen::EventCounter : public QObject {
  public:
-  bool eventFilter(QObject*, QEvent*) override {
-    ++events;
+  explicit EventCounter(const QObject* ignored) : ignored_(ignored) {}
+  bool eventFilter(QObject* watched, QEvent*) override {
+    // The calls that carry the script's own queries over are no work of
+    // the program's.
+    if (watched != ignored_) ++events;
     return false;
   }
-  long events = 0;
+  std::atomic<long> events{0};
+
+ private:
+  const QObject* ignored_;
 };
 
 QtScriptScreen::QtScriptScreen(QtPresenter& presenter)
     : presenter_(presenter),
       context_(std::make_unique<QObject>()),
-      counter_(std::make_unique<EventCounter>()) {
+      counter_(std::make_unique<EventCounter>(context_.get())) {
   QCoreApplication::instance()->installEventFilter(counter_.get());
 }
 
@@ -153,19 +160,25 @@ QtWindow* QtScriptScreen::Find(int window) const { return presenter_.Window(wind
 
 bool QtScriptScreen::WaitIdle(std::chrono::milliseconds timeout) {
   using Clock = std::chrono::steady_clock;
+  // Settled before and untouched since: nothing to wait for.
+  if (quiet_ && IdleSince(quietAt_) && counter_->events == eventsAtQuiet_) return true;
+  quiet_ = false;
   const Clock::time_point deadline = Clock::now() + timeout;
   Clock::time_point quietSince{};
   bool quiet = false;
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0 || !WaitUntilIdle(left)) return false;
-    const bool worked = Gui([this] {
-      counter_->events = 0;
+    std::uint64_t mark = 0;
+    if (left.count() <= 0 || !WaitUntilIdle(left, std::chrono::milliseconds(10), &mark)) return false;
+    long seen = 0;
+    const bool worked = Gui([this, &seen] {
+      const long before = counter_->events;
       QCoreApplication::sendPostedEvents();
       QCoreApplication::processEvents(QEventLoop::AllEvents);
-      return counter_->events > 0;
+      seen = counter_->events;
+      return seen != before;
     });
-    if (worked || !IsIdleNow()) {
+    if (worked || !IdleSince(mark)) {
       quiet = false;
       continue;
     }
@@ -173,7 +186,12 @@ bool QtScriptScreen::WaitIdle(std::chrono::milliseconds timeout) {
       quiet = true;
       quietSince = Clock::now();
     }
-    if (Clock::now() - quietSince >= kQuiet) return true;
+    if (Clock::now() - quietSince >= kQuiet) {
+      quiet_ = true;
+      quietAt_ = mark;
+      eventsAtQuiet_ = seen;
+      return true;
+    }
     // Replies of the window system arrive on their own; look again soon.
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
@@ -392,26 +410,79 @@ std::optional<ScriptScreen::PendingPopup> QtScriptScreen::Popup() const {
 }
 
 std::string QtScriptScreen::Dump(int window) const {
-  const std::string caption = Caption(window);
-  if (caption.empty()) return "(no window " + std::to_string(window) + ")\n";
+  // The headless presenter's picture, read from the widgets: the same lines
+  // for the same screen, so a dump compares across presenters.
+  struct Shown {
+    std::string caption;
+    int thread = 0;
+    Rect at;
+    bool maximized = false;
+    bool iconized = false;
+    std::map<int, std::vector<ListColumnState>> lists;  // by control number
+    std::map<int, bool> headers;
+    std::map<int, std::string> extra;  // what the headless dump adds per control
+    std::map<int, std::string> formats;
+  };
+  const Shown shown = Gui([this, window] {
+    Shown s;
+    QtWindow* w = Find(window);
+    if (w == nullptr || w->Outer() == nullptr) return s;
+    s.caption = Text(w->Outer()->windowTitle());
+    s.thread = w->Thread();
+    s.at = w->ShownRect();
+    s.maximized = w->Outer()->isMaximized();
+    s.iconized = w->Outer()->isMinimized();
+    for (const ControlState& c : w->State().controls) {
+      QWidget* widget = w->Control(c.number);
+      if (auto* button = qobject_cast<QPushButton*>(widget); button && button->isDefault()) {
+        s.extra[c.number] = " default";
+      }
+      if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
+        s.extra[c.number] = " tab " + std::to_string(tabs->currentIndex() + 1);
+      }
+      auto* pl = qobject_cast<PagedList*>(widget);
+      if (pl == nullptr) continue;
+      s.lists[c.number] = pl->State().columns;
+      s.headers[c.number] = pl->State().hasHeaders;
+      s.formats[c.number] = pl->State().format;
+    }
+    return s;
+  });
+  if (shown.caption.empty()) return "(no window " + std::to_string(window) + ")\n";
   std::ostringstream o;
-  o << "window " << window << " '" << caption << "'\n";
+  o << "window " << window << " '" << shown.caption << "' thread " << shown.thread << " at "
+    << shown.at.x << "," << shown.at.y << " size " << shown.at.width << "x" << shown.at.height;
+  if (shown.maximized) o << " maximized";
+  if (shown.iconized) o << " iconized";
+  o << "\n";
   for (const ControlInfo& c : Controls(window)) {
     o << "  [" << c.number << "] " << ControlTypeName(c.type);
     if (!c.use.empty()) o << " " << c.use;
-    o << " '" << c.text << "'";
+    auto format = shown.formats.find(c.number);
+    o << " '" << (format != shown.formats.end() ? format->second : c.text) << "'";
     if (!c.visible) o << " hidden";
     if (!c.enabled) o << " disabled";
     if (c.focused) o << " focused";
+    if (auto extra = shown.extra.find(c.number); extra != shown.extra.end()) o << extra->second;
     o << "\n";
-    if (c.type == ControlType::List && c.visible) {
-      const int highlighted = ListHighlightedRow(window, c.number);
-      int r = 0;
-      for (const std::vector<std::string>& row : ListCells(window, c.number)) {
-        o << (++r == highlighted ? "  > |" : "    |");
-        for (const std::string& cell : row) o << " " << cell << " |";
-        o << "\n";
+    auto list = shown.lists.find(c.number);
+    if (c.type != ControlType::List || !c.visible || list == shown.lists.end()) continue;
+    const std::vector<ListColumnState>& columns = list->second;
+    if (shown.headers.at(c.number)) {
+      o << "    |";
+      for (const ListColumnState& col : columns) {
+        if (col.width > 0) o << " " << col.header << " |";
       }
+      o << "\n";
+    }
+    const int highlighted = ListHighlightedRow(window, c.number);
+    int r = 0;
+    for (const std::vector<std::string>& row : ListCells(window, c.number)) {
+      o << (++r == highlighted ? "  > |" : "    |");
+      for (size_t i = 0; i < row.size() && i < columns.size(); ++i) {
+        if (columns[i].width > 0) o << " " << row[i] << " |";
+      }
+      o << "\n";
     }
   }
   return o.str();

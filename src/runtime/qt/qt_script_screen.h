@@ -23,6 +23,7 @@
 
 #include <QPoint>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -121,6 +122,11 @@ class QtScriptScreen : public ScriptScreen {
   std::unique_ptr<QObject> context_;   // lives on the GUI thread
   std::unique_ptr<EventCounter> counter_;
   mutable std::string refusal_;
+  // The last settled instant: the runtime's idle mark and the GUI's event
+  // count then.
+  bool quiet_ = false;
+  std::uint64_t quietAt_ = 0;
+  long eventsAtQuiet_ = 0;
 };
 
 }  // namespace rt

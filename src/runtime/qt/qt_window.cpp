@@ -80,8 +80,14 @@ QtWindow::~QtWindow() {
 
 QWidget* QtWindow::Outer() const {
   if (frameWindow_) return frameWindow_;
-  if (sub_) return sub_;
-  return top_;
+  return outer_;
+}
+
+Rect QtWindow::ShownRect() const {
+  const QWidget* sized = frameWindow_ ? static_cast<QWidget*>(frameWindow_) : surface_;
+  const QPoint at = PixelPointToDialog(Outer()->pos(), units_);
+  const QSize size = PixelSizeToDialog(sized->size(), units_);
+  return Rect{at.x(), at.y(), size.width(), size.height()};
 }
 
 QWidget* QtWindow::Control(int number) const {
@@ -113,6 +119,7 @@ void QtWindow::Build() {
   } else if (s.mdiChild && frameHost_ != nullptr) {
     surface_ = new WindowSurface;
     sub_ = new QMdiSubWindow;
+    outer_ = sub_.data();
     sub_->setWidget(surface_);
     sub_->setAttribute(Qt::WA_DeleteOnClose, false);
     if (!s.resizable) sub_->setWindowFlags(Qt::SubWindow | kFixedSizeFlags);
@@ -147,6 +154,7 @@ void QtWindow::Build() {
     if (!s.resizable) flags |= kFixedSizeFlags;
     surface_ = new WindowSurface(nullptr, flags);
     top_ = surface_;
+    outer_ = surface_;
     top_->installEventFilter(this);
   }
   if (!frameWindow_) surface_->installEventFilter(this);
@@ -431,7 +439,11 @@ bool QtWindow::HandleKey(QWidget* target, QKeyEvent* event) {
 
 bool QtWindow::eventFilter(QObject* watched, QEvent* event) {
   if (closing_) return false;
-  if (sub_ && watched == frameHost_) {
+  // A sub-window being destroyed is a plain QWidget by then: the filter
+  // sees the events of its last moments, so it reads the window only as
+  // one (outer_), never through sub_.
+  const bool child = !frameWindow_ && state_->mdiChild && frameHost_ != nullptr && outer_;
+  if (child && watched == frameHost_) {
     if (event->type() == QEvent::WindowActivate && IsActive()) Activated();
     return false;
   }
@@ -517,7 +529,7 @@ bool QtWindow::eventFilter(QObject* watched, QEvent* event) {
       }
       return false;
     case QEvent::WindowStateChange:
-      if (watched == outer && !sub_ && applying_ == 0) {
+      if (watched == outer && !child && applying_ == 0) {
         InputKind kind = InputKind::Restore;
         if (outer->isMaximized()) kind = InputKind::Maximize;
         if (outer->isMinimized()) kind = InputKind::Iconize;
@@ -526,7 +538,7 @@ bool QtWindow::eventFilter(QObject* watched, QEvent* event) {
       return false;
     case QEvent::WindowActivate:
     case QEvent::WindowDeactivate:
-      if (watched == outer && !sub_ && applying_ == 0) {
+      if (watched == outer && !child && applying_ == 0) {
         const bool active = event->type() == QEvent::WindowActivate;
         if (active) Activated();
         Send(RawInput{.kind = InputKind::Activate, .active = active});

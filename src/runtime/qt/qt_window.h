@@ -75,6 +75,11 @@ class QtWindow : public QObject {
   QPoint GlobalPoint(int x, int y) const;
 
   FontMetrics Units() const { return units_; }
+  // Where the window is and how large, in dialog units, as it is on the
+  // screen: the place of its outermost widget (in the frame's area for a
+  // child) and the size of its surface (the whole frame for the frame), the
+  // numbers a move or resize reports to the runtime.
+  Rect ShownRect() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -126,6 +131,7 @@ class QtWindow : public QObject {
   QtFrameWindow* frameWindow_ = nullptr;       // this window, when it is the frame
   QPointer<QMdiSubWindow> sub_;
   QPointer<QWidget> top_;                    // a window of its own
+  QPointer<QWidget> outer_;                  // sub_ or top_, whichever this window is
   QWidget* surface_ = nullptr;
   std::map<int, QPointer<QWidget>> controls_;
   std::map<int, std::deque<std::string>> typed_;  // entry texts sent, not yet echoed

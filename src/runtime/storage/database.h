@@ -16,6 +16,11 @@ void UseDatabase(std::string_view connection);
 bool OnDatabaseServer();
 // "database stock on host db1 port 5432", without user secrets.
 std::string DatabaseLabel();
+// The connection string with its password left out (the text otherwise as
+// given), and whether it held one: a password belongs in ~/.pgpass,
+// PGPASSFILE or PGPASSWORD, which libpq reads itself, not on a command line
+// every user of the machine can read.
+std::string WithoutPassword(std::string_view connection, bool* hadPassword);
 // Connects once from the calling thread: ErrNone, or the runtime code with
 // a one-line reason in the thread's error state (FileErrorTextNow()).
 int CheckDatabase();

@@ -3,6 +3,10 @@
 // reads and writes record images and hands out cursors that walk it in an
 // order.  Every operation returns a runtime error code and, on failure,
 // leaves the reason in the thread's error state (error_state.h).
+//
+// Threads: one Driver serves every thread and keeps no state of a file;
+// a DriverFile and its cursors belong to the thread whose file instance
+// opened them (FileDecl::Instance) and are used by that thread alone.
 #pragma once
 
 #include <cstddef>
@@ -116,6 +120,17 @@ class DriverFile {
   virtual int Delete() = 0;
   // Would `image` duplicate key's values in a row other than the current?
   virtual int Duplicate(int key, const RecordImage& image, bool* duplicate) = 0;
+  // SEND: a driver command, its name in any case, blanks around it ignored.
+  // The keyed-file drivers know:
+  //   "Recover=n"      seconds to wait for another station's lock (up to six
+  //                    digits); `reply` n, ErrBadParameter for anything else
+  //   "QUICKSCAN=on"   many rows are about to be read in a row (SQLite gives
+  //   "QUICKSCAN=off"  them a larger page cache); `reply` "on" or "off"
+  //   "SKIPDAMAGED=on" (SQLite) key-order reads step over unreadable
+  //   "SKIPDAMAGED=off"  records; counting starts again; `reply` "on"/"off"
+  //   "SKIPPED"        (SQLite) the records stepped over since; `reply` the count
+  // Anything else is ErrNotSupported.  The text driver takes every command
+  // and does nothing.
   virtual int Send(std::string_view command, std::string* reply) = 0;
   virtual int Begin(int timeoutMs) = 0;
   virtual int Commit() = 0;

@@ -87,8 +87,8 @@ class File {
   int Watch();
   int Buffer(int pageSize, int behind = 0, int ahead = 0, int timeout = 0);
   int Flush();
-  // Driver commands: "Recover=n" (seconds to wait for a lock), and
-  // "QUICKSCAN=on" / "QUICKSCAN=off".  `reply` gets the driver's answer.
+  // A driver command (DriverFile::Send lists them); `reply` gets the
+  // driver's answer.  Sent before OPEN, it is kept and sent after it.
   int Send(std::string_view command, std::string* reply = nullptr);
 
   void Clear(ClearTo how = ClearTo::Blank);  // record, blobs and null flags

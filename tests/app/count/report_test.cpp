@@ -12,6 +12,7 @@
 
 #include "app/count/report_source.h"
 #include "app/tools/count_data.h"
+#include "app/csv.h"
 #include "data/file_access.h"
 #include "dictionary/pidetail_access.h"
 #include "runtime/core/data_folder.h"
@@ -114,6 +115,16 @@ TEST_F(Report, TotalsAreExactInTheCsv) {
        "20,A-9,less,5.00,0.00,-5.00,1.500,-7.50\n"
        "20,,Department 20 total,5.00,0.00,-5.00,,-7.50\n"
        ",,Grand total,9.00,4.00,-5.00,,-7.50\n"},
+      {"a cell a spreadsheet would run as a formula is text; negative numbers stay numbers",
+       "1,=1+1,\"=cmd|' /C calc'!A0\",1,0,2,10,Y\n2,+A,-minus,0,3,1,10,Y\n3,-12,\"-1,5\",0,1,1,10,Y\n"
+       "4,@B,@SUM(A1),0,1,1,10,Y\n",
+       ReportLines::Differences,
+       "10,'+A,'-minus,0.00,3.00,3.00,1.000,3.00\n"
+       "10,-12,\"'-1,5\",0.00,1.00,1.00,1.000,1.00\n"
+       "10,'=1+1,'=cmd|' /C calc'!A0,1.00,0.00,-1.00,2.000,-2.00\n"
+       "10,'@B,'@SUM(A1),0.00,1.00,1.00,1.000,1.00\n"
+       "10,,Department 10 total,1.00,5.00,4.00,,3.00\n"
+       ",,Grand total,1.00,5.00,4.00,,3.00\n"},
       {"a description with a comma is quoted", "1,S,\"Bolt, hex\",1,0,2,10,Y\n", ReportLines::Differences,
        "10,S,\"Bolt, hex\",1.00,0.00,-1.00,2.000,-2.00\n10,,Department 10 total,1.00,0.00,-1.00,,-2.00\n"
        ",,Grand total,1.00,0.00,-1.00,,-2.00\n"},
@@ -126,6 +137,15 @@ TEST_F(Report, TotalsAreExactInTheCsv) {
     Load(c.rows);
     EXPECT_EQ(Csv(c.lines), std::string(kHeader) + c.csv);
   }
+}
+
+TEST(SpreadsheetCell, OnlyWhatASpreadsheetWouldRunGetsAnApostrophe) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"=1+1", "'=1+1"}, {"+1", "'+1"}, {"@A1", "'@A1"}, {"\tx", "'\tx"}, {"\rx", "'\rx"},
+      {"-x", "'-x"},     {"-", "'-"},   {"-1-2", "'-1-2"}, {"-12.30", "-12.30"}, {"-.5", "-.5"},
+      {"", ""},          {"a=b", "a=b"}, {" =x", " =x"}, {"12", "12"}, {"'quoted", "'quoted"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(SpreadsheetCell(in), out) << in;
 }
 
 // 30 lines in three departments; SKUs given in reverse so that the sort

@@ -170,5 +170,28 @@ TEST_F(ScanCountTest, AQuantityIsReadStrictlyAndNeverRounded) {
   }
 }
 
+// Only Enter scans: a code typed and then left (a click on Undo, a Tab)
+// is never counted, and Undo takes back the scan the user meant.
+TEST_F(ScanCountTest, OnlyEnterScansSoUndoTakesBackTheLastRealScan) {
+  RunWithScanCount([&](int w) {
+    Scan(w, "A-1");
+    ASSERT_TRUE(screen_->TypeText(w, kScanCode, "A-2")) << screen_->LastRefusal();
+    Idle();
+    ASSERT_TRUE(screen_->Click(w, kScanUndo)) << screen_->LastRefusal();
+    Idle();
+    EXPECT_EQ(screen_->Control(w, kScanTotals)->text, "1 scan, 0 lines counted, 0 not counted");
+    EXPECT_FALSE(Enabled(w, kScanUndo));
+
+    ASSERT_TRUE(screen_->TypeText(w, kScanCode, "A-2")) << screen_->LastRefusal();
+    ASSERT_TRUE(screen_->PressKey(w, rt::KeyTab, kScanCode));
+    Idle();
+    Scan(w, "   ");
+    Scan(w, "");
+    EXPECT_EQ(screen_->Control(w, kScanTotals)->text, "1 scan, 0 lines counted, 0 not counted");
+  });
+  EXPECT_EQ(OnHand("A-1"), "0");
+  EXPECT_EQ(OnHand("A-2"), "0");
+}
+
 }  // namespace
 }  // namespace app

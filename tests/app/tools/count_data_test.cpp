@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-#include "app/tools/csv.h"
+#include "app/csv.h"
 #include "app/tools/field_text.h"
 #include "data/file_access.h"
 #include "data/transaction.h"

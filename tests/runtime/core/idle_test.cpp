@@ -55,6 +55,37 @@ TEST_F(IdleTest, PingPongIsIdleOnlyWhenEveryThreadWaits) {
   for (int i = 0; i < kThreads; ++i) rt::PostEvent(ring[i], rt::Event{kQuit});
 }
 
+// The mark of a settled program stays good while nothing happens, and any
+// event, even one long since handled, spoils it: a scripted user may skip
+// settling only when the program has truly not stirred.
+TEST_F(IdleTest, TheSettledMarkHoldsUntilAnythingHappens) {
+  std::atomic<int> taken{0};
+  const int t = rt::Start([&] {
+    for (;;) {
+      rt::Event e = rt::WaitEvent();
+      if (e.event == kQuit) return;
+      ++taken;
+    }
+  });
+  std::uint64_t mark = 0;
+  ASSERT_TRUE(rt::WaitUntilIdle(10s, 10ms, &mark)) << rt::BusyReport();
+  EXPECT_TRUE(rt::IdleSince(mark));
+  EXPECT_TRUE(rt::IdleSince(mark)) << "looking moves nothing";
+
+  ASSERT_TRUE(rt::PostEvent(t, rt::Event{kBall}));
+  EXPECT_FALSE(rt::IdleSince(mark)) << "a posted event spoils the mark at once";
+  ASSERT_TRUE(rt::WaitUntilIdle(10s)) << rt::BusyReport();
+  EXPECT_EQ(taken.load(), 1);
+  EXPECT_FALSE(rt::IdleSince(mark)) << "idle again, but something happened since the mark";
+
+  std::uint64_t again = 0;
+  ASSERT_TRUE(rt::WaitUntilIdle(10s, 10ms, &again));
+  EXPECT_NE(again, mark);
+  EXPECT_TRUE(rt::IdleSince(again));
+  EXPECT_EQ(again, rt::IdleGeneration());
+  rt::PostEvent(t, rt::Event{kQuit});
+}
+
 TEST_F(IdleTest, AThreadBeingStartedOrRunningIsBusy) {
   Gate release;
   int t = rt::Start([&] {

@@ -362,6 +362,23 @@ TEST_F(FileTest, SendCommands) {
   EXPECT_EQ(f.Send("QUICKSCAN=off"), 0);
   EXPECT_EQ(f.Send("QUICKSCAN=maybe"), ErrBadParameter);
   EXPECT_EQ(f.Send("FROB"), ErrNotSupported);
+  // Both drivers read the same texts and refuse the same values: a wait
+  // longer than six digits of seconds would overflow its milliseconds.
+  struct {
+    const char* command;
+    int code;
+    const char* reply;
+  } cases[] = {{" recover=999999 ", ErrNone, "999999"}, {"Recover=1000000", ErrBadParameter, ""},
+               {"Recover=99999999999", ErrBadParameter, ""}, {"Recover=-1", ErrBadParameter, ""},
+               {"Recover=", ErrBadParameter, ""}, {"Recover=2s", ErrBadParameter, ""},
+               {"quickscan=ON", ErrNone, "on"}};
+  for (const auto& c : cases) {
+    reply = "";
+    EXPECT_EQ(f.Send(c.command, &reply), c.code) << c.command;
+    if (c.code == ErrNone) {
+      EXPECT_EQ(reply, c.reply) << c.command;
+    }
+  }
 }
 
 TEST_F(FileTest, LogoutCommitAndRollback) {

@@ -97,6 +97,14 @@ TEST_F(WindowTest, DisplayAndUpdateGoThroughThePicture) {
     rt::SetProp(1, rt::PropScreenText, "-7.125");
     rt::Update(1);
     code = rt::ErrorCodeNow();
+  });
+  EXPECT_EQ(code, rt::ErrBadParameter) << "decimals the variable cannot keep are refused";
+  EXPECT_EQ(vars[qty].Text(), "1234.5");
+
+  Call(w, [&] {
+    rt::SetProp(1, rt::PropScreenText, "-7.13");
+    rt::Update(1);
+    code = rt::ErrorCodeNow();
     vars[sku].SetText("xyz");
     rt::Display();
   });

@@ -39,6 +39,92 @@ bool OnDatabaseServer() {
   return !Chosen().empty();
 }
 
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// A URI's password sits in its user part ("user:secret@host") or among its
+// parameters ("?password=secret&...").  The user part ends at the first '@'
+// before the path, as libpq reads it.
+std::string UriWithoutPassword(std::string s, size_t start, bool* had) {
+  size_t end = start;
+  while (end < s.size() && s[end] != '@' && s[end] != '/') ++end;
+  if (end < s.size() && s[end] == '@') {
+    size_t colon = s.find(':', start);
+    if (colon < end) {
+      s.erase(colon, end - colon);
+      *had = true;
+    }
+  }
+  size_t query = s.find('?', start);
+  if (query == std::string::npos) return s;
+  size_t at = query + 1;
+  while (at < s.size()) {
+    size_t next = s.find('&', at);
+    size_t stop = next == std::string::npos ? s.size() : next;
+    if (s.compare(at, 9, "password=") == 0) {
+      *had = true;
+      // The parameter goes with the '&' that joins it to the next (or the
+      // one before it, as the last).
+      if (next != std::string::npos) s.erase(at, next + 1 - at);
+      else s.erase(at - 1, stop - (at - 1));
+      continue;
+    }
+    at = next == std::string::npos ? s.size() : next + 1;
+  }
+  return s;
+}
+
+// keyword = value pairs, a value bare or in single quotes with backslash
+// escapes, as libpq reads them.
+std::string PairsWithoutPassword(std::string s, bool* had) {
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && IsSpace(s[i])) ++i;
+    size_t begin = i;
+    while (i < s.size() && s[i] != '=' && !IsSpace(s[i])) ++i;
+    std::string keyword = s.substr(begin, i - begin);
+    while (i < s.size() && IsSpace(s[i])) ++i;
+    if (i >= s.size() || s[i] != '=') break;  // libpq refuses it; nothing more to find
+    ++i;
+    while (i < s.size() && IsSpace(s[i])) ++i;
+    if (i < s.size() && s[i] == '\'') {
+      for (++i; i < s.size() && s[i] != '\''; ++i) {
+        if (s[i] == '\\' && i + 1 < s.size()) ++i;
+      }
+      if (i < s.size()) ++i;
+    } else {
+      for (; i < s.size() && !IsSpace(s[i]); ++i) {
+        if (s[i] == '\\' && i + 1 < s.size()) ++i;
+      }
+    }
+    if (keyword == "password") {
+      *had = true;
+      while (i < s.size() && IsSpace(s[i])) ++i;
+      s.erase(begin, i - begin);
+      i = begin;
+    }
+  }
+  return s;
+}
+
+}  // namespace
+
+std::string WithoutPassword(std::string_view connection, bool* hadPassword) {
+  bool had = false;
+  std::string s(connection);
+  for (std::string_view scheme : {"postgresql://", "postgres://"}) {
+    if (connection.substr(0, scheme.size()) == scheme) {
+      s = UriWithoutPassword(std::move(s), scheme.size(), &had);
+      if (hadPassword) *hadPassword = had;
+      return s;
+    }
+  }
+  s = PairsWithoutPassword(std::move(s), &had);
+  if (hadPassword) *hadPassword = had;
+  return s;
+}
+
 std::string DatabaseLabel() {
   std::string conninfo = pg::ConnectionString();
   char* err = nullptr;
@@ -183,8 +269,9 @@ int Conn::Ready(std::string_view label, std::string_view doing) {
   PQsetNoticeProcessor(pg_, [](void*, const char*) {}, nullptr);
   // Every read walks its order's index, as the SQLite driver's INDEXED BY
   // makes it: the planner, guessing a filter's selectivity without
-  // statistics, would otherwise scan and sort a million rows for a page.
-  // Where no index gives the order, the scan and sort remain its only plan.
+  // statistics, would otherwise read the whole table (a sequential scan)
+  // and sort a million rows for a page.  Where no index gives the order,
+  // that remains its only plan.
   Result r(PQexec(pg_, "SET client_min_messages = warning; SET enable_seqscan = off; SET enable_sort = off; "
                           "SET lock_timeout = 5000"));
   lockTimeoutMs_ = 5000;  // nothing waits for ever, whatever comes first

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "runtime/core/error_state.h"
+#include "runtime/storage/driver_command.h"
 #include "runtime/storage/file_error.h"
 #include "runtime/storage/position.h"
 #include "runtime/storage/postgres/pg_copy.h"
@@ -17,15 +18,6 @@ namespace rt::pg {
 namespace {
 
 constexpr int kDefaultBusyMs = 5000;
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-      return false;
-  }
-  return true;
-}
 
 std::string Num(size_t n) { return "$" + std::to_string(n); }
 
@@ -730,31 +722,17 @@ int PgFile::DuplicateExcept(int key, const RecordImage& image, int64_t except, b
 }
 
 int PgFile::Send(std::string_view command, std::string* reply) {
-  std::string_view c = command;
-  while (!c.empty() && c.front() == ' ') c.remove_prefix(1);
-  while (!c.empty() && c.back() == ' ') c.remove_suffix(1);
-  if (StartsWithNoCase(c, "Recover=")) {
-    std::string n(c.substr(8));
-    if (n.empty() || n.find_first_not_of("0123456789") != std::string::npos || n.size() > 6) {
-      return FailWith(ErrBadParameter, "", "Recover= needs a number of seconds, not \"" + n + "\"");
-    }
-    int seconds = std::atoi(n.c_str());
-    busyMs_ = seconds * 1000;
-    if (reply) *reply = std::to_string(seconds);
-    ClearError();
-    return ErrNone;
+  DriverCommand c;
+  const int code = ParseDriverCommand(command, &c);
+  // Damaged records are SQLite's; the server has no such command.
+  if (c.kind == DriverCommand::Kind::SkipDamaged || c.kind == DriverCommand::Kind::Skipped) {
+    return UnknownDriverCommand(command);
   }
-  if (StartsWithNoCase(c, "QUICKSCAN=")) {
-    std::string_view v = c.substr(10);
-    bool on = StartsWithNoCase(v, "on") && v.size() == 2;
-    bool off = StartsWithNoCase(v, "off") && v.size() == 3;
-    if (!on && !off) return FailWith(ErrBadParameter, "", "QUICKSCAN= takes on or off");
-    if (reply) *reply = on ? "on" : "off";
-    ClearError();
-    return ErrNone;
-  }
-  return FailWith(ErrNotSupported, "", "The keyed-file driver does not know the command \"" +
-                                           std::string(c.substr(0, 80)) + "\"");
+  if (code != ErrNone) return code;
+  if (c.kind == DriverCommand::Kind::Recover) busyMs_ = c.seconds * 1000;
+  if (reply) *reply = c.reply;
+  ClearError();
+  return ErrNone;
 }
 
 // A transaction locks each of its files against other stations' writes

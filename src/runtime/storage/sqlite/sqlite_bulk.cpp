@@ -237,7 +237,7 @@ class SqliteBulkLoad final : public DriverBulkLoad {
     // per row than a hundred thousand; runs of a few megabytes stay in the
     // processor's caches.  Runs go to temporary files (the sorter uses its
     // worker threads only then), sorted on the worker threads while the
-    // scan of the records goes on.  Where the temporary folder is full or
+    // read of the records goes on.  Where the temporary folder is full or
     // cannot be written, the key is sorted in memory after all.
     if (rc == SQLITE_OK) rc = Exec(db_, "PRAGMA temp_store = FILE; PRAGMA cache_size = -4096");
     int keys = decl_.KeyCount();

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "runtime/core/error_state.h"
+#include "runtime/storage/driver_command.h"
 #include "runtime/storage/position.h"
 #include "runtime/storage/sqlite/sqlite_check.h"
 #include "runtime/storage/sqlite/sqlite_schema.h"
@@ -16,16 +17,6 @@ namespace rt::sql {
 namespace {
 
 constexpr int kDefaultBusyMs = 5000;
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) !=
-        std::tolower(static_cast<unsigned char>(prefix[i])))
-      return false;
-  }
-  return true;
-}
 
 // Interrupts a walking statement that is still looking for its first row
 // after a few thousand virtual machine steps: it is stepping over a long
@@ -971,51 +962,26 @@ int SqliteFile::DuplicateExcept(int key, const RecordImage& image, int64_t excep
 }
 
 int SqliteFile::Send(std::string_view command, std::string* reply) {
-  std::string_view c = command;
-  while (!c.empty() && c.front() == ' ') c.remove_prefix(1);
-  while (!c.empty() && c.back() == ' ') c.remove_suffix(1);
-  if (StartsWithNoCase(c, "Recover=")) {
-    // Seconds to wait for another station's lock before giving up.
-    std::string n(c.substr(8));
-    int seconds = std::atoi(n.c_str());
-    if (seconds < 0 || n.empty() || n.find_first_not_of("0123456789") != std::string::npos) {
-      return FailWith(ErrBadParameter, "", "Recover= needs a number of seconds, not \"" + n + "\"");
-    }
-    busyMs_ = seconds * 1000;
-    sqlite3_busy_timeout(db_, busyMs_);
-    if (reply) *reply = std::to_string(seconds);
-    ClearError();
-    return ErrNone;
+  DriverCommand c;
+  if (int code = ParseDriverCommand(command, &c); code != ErrNone) return code;
+  switch (c.kind) {
+    case DriverCommand::Kind::Recover:
+      busyMs_ = c.seconds * 1000;
+      sqlite3_busy_timeout(db_, busyMs_);
+      break;
+    case DriverCommand::Kind::QuickScan:
+      // A quick scan reads many rows in a row: give it a larger page cache.
+      Exec(db_, c.on ? "PRAGMA cache_size = -65536" : "PRAGMA cache_size = -16384");
+      break;
+    case DriverCommand::Kind::SkipDamaged:
+      skipDamaged_ = c.on;
+      skipped_ = 0;
+      break;
+    case DriverCommand::Kind::Skipped: c.reply = std::to_string(skipped_); break;
   }
-  if (StartsWithNoCase(c, "QUICKSCAN=")) {
-    std::string_view v = c.substr(10);
-    bool on = StartsWithNoCase(v, "on") && v.size() == 2;
-    bool off = StartsWithNoCase(v, "off") && v.size() == 3;
-    if (!on && !off) return FailWith(ErrBadParameter, "", "QUICKSCAN= takes on or off");
-    // A quick scan reads many rows in a row: give it a larger page cache.
-    Exec(db_, on ? "PRAGMA cache_size = -65536" : "PRAGMA cache_size = -16384");
-    if (reply) *reply = on ? "on" : "off";
-    ClearError();
-    return ErrNone;
-  }
-  if (StartsWithNoCase(c, "SKIPDAMAGED=")) {
-    std::string_view v = c.substr(12);
-    bool on = StartsWithNoCase(v, "on") && v.size() == 2;
-    bool off = StartsWithNoCase(v, "off") && v.size() == 3;
-    if (!on && !off) return FailWith(ErrBadParameter, "", "SKIPDAMAGED= takes on or off");
-    skipDamaged_ = on;
-    skipped_ = 0;
-    if (reply) *reply = on ? "on" : "off";
-    ClearError();
-    return ErrNone;
-  }
-  if (StartsWithNoCase(c, "SKIPPED") && c.size() == 7) {
-    if (reply) *reply = std::to_string(skipped_);
-    ClearError();
-    return ErrNone;
-  }
-  return FailWith(ErrNotSupported, "", "The keyed-file driver does not know the command \"" +
-                                           std::string(c.substr(0, 80)) + "\"");
+  if (reply) *reply = c.reply;
+  ClearError();
+  return ErrNone;
 }
 
 int SqliteFile::Begin(int timeoutMs) {

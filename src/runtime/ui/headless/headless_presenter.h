@@ -7,6 +7,8 @@
 // takes no input, a list cell must exist) and a refused action answers
 // false with a reason in LastRefusal(); accepted input is posted to the
 // window's thread, so call rt::WaitUntilIdle before looking at the result.
+// Runtime threads call the Presenter operations and a test or script the
+// queries and input, each from its own thread: one mutex guards it all.
 //
 // Deterministic: geometry comes from the nominal font (NominalMetrics), new
 // windows become the active window in the order they open, and nothing

@@ -30,6 +30,10 @@ int ScriptScreen::NumberOfUse(const WindowState& window, const std::string& use)
   return walk(window.menu);
 }
 
-bool ScriptScreen::WaitIdle(std::chrono::milliseconds timeout) { return WaitUntilIdle(timeout); }
+bool ScriptScreen::WaitIdle(std::chrono::milliseconds timeout) {
+  if (settled_ && IdleSince(settledAt_)) return true;
+  settled_ = WaitUntilIdle(timeout, std::chrono::milliseconds(10), &settledAt_);
+  return settled_;
+}
 
 }  // namespace rt

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -127,12 +128,18 @@ class ScriptScreen {
   // ---- Settling -----------------------------------------------------------
   // Waits until the program is idle; false after timeout.  The default is
   // the runtime's own idleness (every thread waits for an event or on a
-  // modal request, and nothing is on its way to the screen).
+  // modal request, and nothing is on its way to the screen).  A program
+  // that has not stirred since it last settled is idle at once: a step that
+  // only looks costs no settling time, however long the script.
   virtual bool WaitIdle(std::chrono::milliseconds timeout);
 
  protected:
   // The number of the control or menu item with this use name; 0 none.
   static int NumberOfUse(const WindowState& window, const std::string& use);
+
+ private:
+  bool settled_ = false;
+  std::uint64_t settledAt_ = 0;  // IdleGeneration when it last settled
 };
 
 }  // namespace rt

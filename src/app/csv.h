@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace app::tools {
+namespace app {
 
 class CsvReader {
  public:
@@ -43,4 +43,11 @@ class CsvReader {
 // One record with quotes where a field needs them, ended by CRLF.
 void WriteCsvRecord(std::ostream& out, const std::vector<std::string>& fields);
 
-}  // namespace app::tools
+// A cell for a CSV that people open in a spreadsheet: one a spreadsheet
+// would take for a formula (it begins with =, +, @, a tab, a carriage
+// return, or - not followed by a number) gets a leading apostrophe, which
+// spreadsheets show as text.  The program's own interchange CSV (export,
+// import) keeps every value exact and never does this.
+std::string SpreadsheetCell(std::string cell);
+
+}  // namespace app

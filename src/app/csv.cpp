@@ -1,6 +1,6 @@
-#include "app/tools/csv.h"
+#include "app/csv.h"
 
-namespace app::tools {
+namespace app {
 
 int CsvReader::Raw() {
   if (headAt_ < head_.size()) return static_cast<unsigned char>(head_[headAt_++]);
@@ -103,4 +103,31 @@ void WriteCsvRecord(std::ostream& out, const std::vector<std::string>& fields) {
   out << "\r\n";
 }
 
-}  // namespace app::tools
+namespace {
+
+// -12, -0.50, -.5: a negative number, which a spreadsheet reads as one.
+bool IsNegativeNumber(std::string_view cell) {
+  size_t digits = 0, points = 0;
+  for (size_t i = 1; i < cell.size(); ++i) {
+    if (cell[i] >= '0' && cell[i] <= '9') {
+      ++digits;
+    } else if (cell[i] == '.' && ++points == 1) {
+      continue;
+    } else {
+      return false;
+    }
+  }
+  return digits > 0;
+}
+
+}  // namespace
+
+std::string SpreadsheetCell(std::string cell) {
+  if (cell.empty()) return cell;
+  char c = cell.front();
+  bool formula = c == '=' || c == '+' || c == '@' || c == '\t' || c == '\r' || (c == '-' && !IsNegativeNumber(cell));
+  if (formula) cell.insert(cell.begin(), '\'');
+  return cell;
+}
+
+}  // namespace app
