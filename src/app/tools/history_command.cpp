@@ -3,7 +3,7 @@
 #include <cctype>
 #include <vector>
 
-#include "app/tools/csv.h"
+#include "app/csv.h"
 #include "app/tools/dictionary_scope.h"
 #include "app/tools/field_text.h"
 #include "app/tools/output_file.h"
