@@ -61,6 +61,9 @@ inline constexpr const char* kHistoryScan = "Scan";
 inline constexpr const char* kHistoryUndoScan = "Undo Scan";
 inline constexpr const char* kHistoryImport = "Import";
 inline constexpr const char* kHistoryRebuild = "Rebuild";
+inline constexpr const char* kHistoryRecount = "Recount";    // the review's decisions
+inline constexpr const char* kHistoryAccept = "Accept";
+inline constexpr const char* kHistorySettings = "Settings";  // the count settings changed
 
 rt::FileDecl& CountHistory();
 const char* CountHistoryKeyDescription(int key);

@@ -5,6 +5,7 @@
 
 #include "dictionary/count_history_access.h"
 #include "dictionary/pidetail.h"
+#include "dictionary/review_status_access.h"
 #include "errors/message_numbers.h"
 #include "runtime/data/any_ref.h"
 #include "runtime/storage/file.h"
@@ -86,7 +87,15 @@ void PIDetailRelationLinks::PrepareLinks() {
   Setup(access, true);
 }
 
-void PIDetailRelationLinks::DeclareRelations() {}
+// A line's review status goes with the line: it is deleted with it, in the
+// same transaction.  A sort number is the line's identity, which no window
+// changes, so an update leaves the status file out of its transaction: a
+// count with many stations at once takes one write lock fewer.
+void PIDetailRelationLinks::DeclareRelations() {
+  if (ReviewStatusRelations() == nullptr) return;
+  AddRelation(ReviewStatusRelations(), kit::RuleNone, kit::RuleCascade, REV::SORTKEY,
+              {{PID::SORTNUMBER, REV::SORTNUMBER}});
+}
 
 namespace {
 
@@ -114,6 +123,16 @@ void PIDetailRelationLinks::RememberLinks() {
   if (ME && ME->FILE) before_.assign(reinterpret_cast<const char*>(ME->FILE->Record()), ME->FILE->RecordSize());
 }
 
+// Held open like the history, so that no save has to create it (on a full
+// disk, say).
+void PIDetailRelationLinks::OpenReviewStatusFile() {
+  ReviewStatusFileAccess* status = ReviewStatusAccess();
+  if (status == nullptr || statusOpen_) return;
+  if (status->OpenFile() != kit::SevBenign) return;
+  statusOpen_ = true;
+  status->ClaimFile(kit::UseBorrow);
+}
+
 kit::Severity PIDetailRelationLinks::OpenJournal() {
   CountHistoryFileAccess* history = CountHistoryAccess();
   if (history == nullptr || journalOpen_) return kit::SevBenign;
@@ -126,7 +145,10 @@ kit::Severity PIDetailRelationLinks::OpenJournal() {
 
 kit::Severity PIDetailRelationLinks::OpenAll(bool nested) {
   kit::Severity r = RelationLinks::OpenAll(nested);
-  if (r == kit::SevBenign && !nested) OpenJournal();
+  if (r == kit::SevBenign && !nested) {
+    OpenJournal();
+    OpenReviewStatusFile();
+  }
   return r;
 }
 
@@ -171,6 +193,14 @@ kit::Severity PIDetailRelationLinks::RecordChange(uint8_t request) {
     e.lineAfter = LineChecksum(now, size);
   }
   if (scope && !scope->change.empty()) e.change = scope->change;
+  // Saved from a list, the form or a scan, the line was counted (again):
+  // one sent back for a recount is recounted now.
+  const bool counted = e.action == kHistoryEdit || e.action == kHistoryScan || e.action == kHistoryChange ||
+                       e.action == kHistoryInsert;
+  if (request == kit::RecordWritten && counted && NoteLineCounted(e.sortNumber) != kit::SevBenign) {
+    if (ReviewStatusAccess()->LASTERROR != 0) ReviewStatusAccess()->ReportLastError();
+    return kit::SevNotify;
+  }
   if (WriteHistoryEntry(e) != kit::SevBenign) {
     if (CountHistoryAccess()->LASTERROR != 0) CountHistoryAccess()->ReportLastError();
     return kit::SevNotify;
@@ -186,6 +216,8 @@ void PIDetailRelationLinks::ChangeNotCommitted() { TakeBackHistoryEntry(written_
 void PIDetailRelationLinks::Shutdown() {
   if (journalOpen_ && CountHistoryAccess() != nullptr) CountHistoryAccess()->CloseFile();
   journalOpen_ = false;
+  if (statusOpen_ && ReviewStatusAccess() != nullptr) ReviewStatusAccess()->CloseFile();
+  statusOpen_ = false;
   PIDetailFileAccess* access = static_cast<PIDetailFileAccess*>(ME);
   if (access) access->Shutdown();
   RelationLinks::Shutdown();
@@ -203,6 +235,7 @@ void PIDetailRelationLinks::Shutdown() {
 void OpenDictionary() {
   // The history first and closed last: PIDetail's relations hold it open.
   OpenCountHistory();
+  OpenReviewStatus();
   // The access object is not constructed beyond its zeroed fields; Prepare
   // and the first claim fill it in.
   AccessRef() = new PIDetailFileAccess();
@@ -216,6 +249,7 @@ void CloseDictionary() {
     delete relations;
     RelationsRef() = nullptr;
   }
+  CloseReviewStatus();
   CloseCountHistory();
 }
 

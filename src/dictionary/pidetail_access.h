@@ -42,7 +42,7 @@ class PIDetailRelationLinks : public kit::RelationLinks {
   // The history opens with the lines, so a save never has to create it.
   kit::Severity OpenAll(bool nested) override;  // slot 5
   void RememberLinks() override;     // slot 6: also the line as it was, for its entry
-  void DeclareRelations() override;  // slot 10: PIDetail has no related files
+  void DeclareRelations() override;  // slot 10: its review status (review_status_access.h)
   kit::Severity EnrolJournal() override;                  // slot 11
   kit::Severity RecordChange(uint8_t request) override;   // slot 12
   void ChangeNotCommitted() override;                     // slot 13
@@ -50,8 +50,10 @@ class PIDetailRelationLinks : public kit::RelationLinks {
 
  private:
   kit::Severity OpenJournal();
+  void OpenReviewStatusFile();
   std::string before_;          // the line's record when RememberLinks ran
   bool journalOpen_ = false;    // this object holds an open of the history
+  bool statusOpen_ = false;     // and one of the review status
   HistoryEntry written_;        // the entry of the transaction under way
 };
 

@@ -216,7 +216,12 @@ Severity WindowController::HandleEvent() {
   switch (event) {
     case rt::EventAccepted: r = HandleAccepted(); break;
     case rt::EventRejected: r = HandleRejected(); break;
-    case rt::EventSelected: r = HandleSelected(); break;
+    case rt::EventSelected:
+      if (control != 0 && rt::GetProp(control, rt::PropType) == std::to_string(rt::CreateEntry)) {
+        editedEntry_ = control;
+      }
+      r = HandleSelected();
+      break;
     case rt::EventNewSelection: r = HandleNewSelection(); break;
     case rt::EventAlertKey:
       if (HISTORYKEY != 0 && rt::KeyCode() == HISTORYKEY) RestoreFieldHistory(rt::Focus());

@@ -219,6 +219,7 @@ class WindowController {
   void PostCloseWindow();
   void BackToFirstField();  // redisplay and select FIRSTFIELD
   void SelectFirstField();
+  void SelectEditedField();  // the entry the user was last in, else FIRSTFIELD
   void RenewSaved(FileAccess& file);
   void RenewSavedFiles();
   void PrimeNextRecord(FileAccess& file);
@@ -228,6 +229,7 @@ class WindowController {
   bool bindingPushed_ = false;
   bool openFailed_ = false;
   int loopWindow_ = 0;  // the window the event loop ran on
+  int editedEntry_ = 0; // the entry that last took the focus; 0 none yet
 };
 
 }  // namespace kit

@@ -59,6 +59,16 @@ void WindowController::SelectFirstField() {
   if (FIRSTFIELD != 0) rt::Select(FIRSTFIELD);
 }
 
+// A question the user declined leaves them where they were typing, not at
+// the top of the form.
+void WindowController::SelectEditedField() {
+  if (editedEntry_ != 0) {
+    rt::Select(editedEntry_);
+  } else {
+    SelectFirstField();
+  }
+}
+
 void WindowController::RenewSaved(FileAccess& file) {
   file.RestoreRecordBuffer(SAVED, false);
   SAVED = file.SaveRecordBuffer();
@@ -279,14 +289,14 @@ Severity WindowController::CloseUpdateWindow() {
         return SevNotify;
       }
       if (c != ButtonNo) {  // cancel, or the box closed unanswered: keep the changes
-        SelectFirstField();
+        SelectEditedField();
         return SevNotify;
       }
     } else if (offerSave) {
       rt::Post(rt::EventAccepted, OKCONTROL, 0, MYWINDOW);
       return SevNotify;
     } else if (RaiseError(kMsgCancelLosesChanges) == SevCancel) {
-      SelectFirstField();
+      SelectEditedField();
       return SevNotify;
     }
   }

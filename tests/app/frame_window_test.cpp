@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+#include <string>
+
 #include "runtime/ui/ui_test_support.h"
 
 namespace app {
@@ -76,6 +80,30 @@ TEST_F(FrameWindowTest, TheMenuIsExactlyTheFramesTable) {
     }
   }
   EXPECT_EQ(found, std::size(kItems));
+}
+
+// The help page of the frame describes every item of every menu, by the
+// text the menu shows (in bold), so a new item cannot go undescribed.
+TEST(FrameWindowHelp, EveryMenuItemIsDescribed) {
+  std::ifstream in(std::string(RUD_DOCS_DIR) + "/help/frame.html");
+  ASSERT_TRUE(in);
+  std::stringstream page;
+  page << in.rdbuf();
+  const rt::WindowDef frame = AppFrameDefinition();
+  int items = 0;
+  for (const rt::MenuDef& menu : frame.menu) {
+    for (const rt::MenuDef& item : menu.items) {
+      if (item.text == "-") continue;
+      std::string shown;
+      for (char c : item.text) {
+        if (c != '&') shown += c;
+      }
+      ++items;
+      EXPECT_NE(page.str().find("<b>" + shown + "</b>"), std::string::npos)
+          << menu.text << " > " << item.text << " is not described in frame.html";
+    }
+  }
+  EXPECT_GT(items, 15);
 }
 
 }  // namespace

@@ -117,7 +117,23 @@ class CountLineForm : public ProcedureWindow {
     return WindowController::HandleAccepted();
   }
 
+  // Esc anywhere in the form is its Cancel button, as in every dialog.
+  void RegisterKeys() override {
+    ProcedureWindow::RegisterKeys();
+    rt::SetProp(0, rt::PropAlert, static_cast<long>(rt::KeyEscape), kEscapeAlertSlot);
+  }
+
+  kit::Severity HandleEvent() override {
+    if (rt::CurrentEvent() == rt::EventAlertKey && rt::KeyCode() == rt::KeyEscape) {
+      rt::Post(rt::EventAccepted, kCountLineCancel);
+      return kit::SevNotify;
+    }
+    return ProcedureWindow::HandleEvent();
+  }
+
  private:
+  static constexpr int kEscapeAlertSlot = 1;
+
   rt::WindowDef window_;
   std::optional<HistoryScope> history_;
 };

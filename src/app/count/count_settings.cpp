@@ -1,5 +1,7 @@
 #include "app/count/count_settings.h"
 
+#include "app/count/history_transaction.h"
+#include "dictionary/count_history.h"
 #include "dictionary/count_review.h"
 #include "runtime/core/error_state.h"
 #include "runtime/storage/file.h"
@@ -122,6 +124,7 @@ bool Failed(std::string* error, const char* what) {
 
 bool WriteCountSettings(const CountSettings& settings, CountSettings* before, std::string* error) {
   if (!ReadCountSettings(before, error)) return false;
+  if (SettingsChangeText(*before, settings).empty()) return true;  // nothing to write, nothing to record
   rt::File& f = CountSettingsFile().Instance();
   const bool wasOpen = f.IsOpen();
   if (!wasOpen) {
@@ -132,27 +135,28 @@ bool WriteCountSettings(const CountSettings& settings, CountSettings* before, st
     }
     if (opened != 0) return Failed(error, "The count settings could not be opened");
   }
-  bool ok = false;
-  if (rt::Logout(2, {&f}) != 0) {
-    Failed(error, "The count settings are held by another station");
-  } else {
+  HistoryEntry entry;
+  entry.action = kHistorySettings;
+  const bool ok = InTransactionWithEntry({&f}, entry, error, [&]() -> std::string {
+    // What another station saved meanwhile is what this change replaces.
     f.Clear();
     f.Field(CNS::ID).SetNumber(rt::Decimal::FromInt(CNS::kTheRecord));
     const bool exists = f.Get(CNS::IDKEY) == 0;
+    if (exists) {
+      before->tolerances.quantity = Tolerance(f, CNS::QUANTITYSET, CNS::QUANTITY);
+      before->tolerances.percent = Tolerance(f, CNS::PERCENTSET, CNS::PERCENT);
+      before->tolerances.value = Tolerance(f, CNS::VALUESET, CNS::VALUE);
+      before->blind = !f.Field(CNS::BLIND).Number().IsZero();
+    }
+    entry.change = SettingsChangeText(*before, settings);
     f.Field(CNS::ID).SetNumber(rt::Decimal::FromInt(CNS::kTheRecord));
     SetTolerance(f, CNS::QUANTITYSET, CNS::QUANTITY, settings.tolerances.quantity);
     SetTolerance(f, CNS::PERCENTSET, CNS::PERCENT, settings.tolerances.percent);
     SetTolerance(f, CNS::VALUESET, CNS::VALUE, settings.tolerances.value);
     f.Field(CNS::BLIND).SetNumber(rt::Decimal::FromInt(settings.blind ? 1 : 0));
-    if ((exists ? f.Put() : f.Add()) != 0) {
-      Failed(error, "The count settings could not be written");
-      rt::Rollback();
-    } else if (rt::Commit() != 0) {
-      Failed(error, "The count settings could not be written");
-    } else {
-      ok = true;
-    }
-  }
+    if ((exists ? f.Put() : f.Add()) != 0) return "The count settings could not be written (" + rt::ErrorTextNow() + ")";
+    return "";
+  });
   if (!wasOpen) f.Close();
   return ok;
 }

@@ -1,5 +1,6 @@
 #include "app/count/review_lines.h"
 
+#include "dictionary/count_history.h"
 #include "dictionary/pidetail.h"
 #include "runtime/core/error_state.h"
 #include "runtime/storage/file.h"
@@ -43,11 +44,42 @@ bool Wanted(ReviewLines lines, const ReviewRow& row) {
   return true;
 }
 
+std::string LastCountedBy(int32_t sortNumber) {
+  rt::File& h = CountHistory().Instance();
+  const bool wasOpen = h.IsOpen();
+  if (!wasOpen && h.Open(rt::OpenReadOnly | rt::DenyNone) != 0) return "";
+  const long state = wasOpen ? h.GetState() : 0;
+  std::string who;
+  h.Clear();
+  h.Field(HIS::SORTNUMBER).SetNumber(rt::Decimal::FromInt(sortNumber));
+  h.Field(HIS::SEQUENCE).Clear(rt::ClearTo::Highest);
+  // The line's entries newest first, to its last count; a decision or an
+  // undone scan is nobody's count.
+  if (h.SetFromRecord(HIS::LINEKEY) == 0) {
+    while (h.Previous() == 0) {
+      const HistoryEntry e = GetHistoryEntry(h);
+      if (e.sortNumber != sortNumber) break;
+      if (e.action == kHistoryEdit || e.action == kHistoryScan || e.action == kHistoryInsert ||
+          e.action == kHistoryChange || e.action == kHistoryImport) {
+        who = e.user.empty() ? e.station : e.station + " (" + e.user + ")";
+        break;
+      }
+    }
+  }
+  if (wasOpen) {
+    h.RestoreState(state);
+    h.FreeState(state);
+  } else {
+    h.Close();
+  }
+  return who;
+}
+
 void ReviewTotals::Add(const ReviewRow& row) {
   if (row.outside) ++outside;
   if (row.status == ReviewState::Recount) ++recount;
   if (row.status == ReviewState::Accepted) ++accepted;
-  if (row.Counted() || row.status == ReviewState::Accepted) value = value + row.value;
+  if (row.status != ReviewState::NotCounted) value = value + row.value;
 }
 
 std::string ReviewTotals::Text() const {

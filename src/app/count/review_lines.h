@@ -46,9 +46,14 @@ struct ReviewRow {
 
 bool Wanted(ReviewLines lines, const ReviewRow& row);
 
+// The station and user of the line's last count as the count history has
+// it, "aisle-pc (anna)"; "" when the history has none.
+std::string LastCountedBy(int32_t sortNumber);
+
 // What the review's totals line says: "N outside tolerance, M to recount,
-// K accepted, value of differences X" (X: the values of every counted,
-// recounted or accepted line, rounded as each line shows it, added).
+// K accepted, value of differences X" (X: the values of every line counted
+// so far, whatever the review's word on it, rounded as each line shows it,
+// added).
 struct ReviewTotals {
   int64_t outside = 0, recount = 0, accepted = 0;
   rt::Decimal value;

@@ -1,5 +1,7 @@
 #include "app/count/review_status.h"
 
+#include "app/count/history_transaction.h"
+#include "dictionary/count_history.h"
 #include "dictionary/pidetail.h"
 #include "runtime/core/error_state.h"
 #include "runtime/storage/file.h"
@@ -80,39 +82,28 @@ bool Decide(ReviewDecision decision, int32_t sortNumber, std::string* error) {
   bool opened = false;
   if (!OpenStatuses(&opened, error)) return false;
   rt::File& rev = ReviewStatusFile().Instance();
-  bool ok = false;
-  if (rt::Logout(2, {&pid, &rev}) != 0) {
-    Failed(error, "The count lines are held by another station; try again");
-  } else {
+  HistoryEntry entry;
+  entry.action = decision == ReviewDecision::Recount ? kHistoryRecount : kHistoryAccept;
+  entry.sortNumber = sortNumber;
+  const bool ok = InTransactionWithEntry({&pid, &rev}, entry, error, [&]() -> std::string {
     pid.Clear();
     pid.Field(PID::SORTNUMBER).SetNumber(rt::Decimal::FromInt(sortNumber));
-    if (pid.Get(PID::PISORTKEY) != 0) {
-      *error = "The line is no longer on the count list.";
-      rt::Rollback();
-    } else {
-      const std::string sku = Trimmed(pid.Field(PID::SKU).Text());
-      const bool scanned = !Trimmed(pid.Field(PID::SCANNED).Text()).empty();
-      const bool exists = GetStatus(rev, sortNumber);
-      const ReviewState now = exists ? static_cast<ReviewState>(rev.Field(REV::STATUS).Number().ToInt())
-                                     : (scanned ? ReviewState::Counted : ReviewState::NotCounted);
-      *error = Refusal(decision, now, sku);
-      if (!error->empty()) {
-        rt::Rollback();
-      } else {
-        const ReviewState to = decision == ReviewDecision::Recount ? ReviewState::Recount : ReviewState::Accepted;
-        rev.Field(REV::SORTNUMBER).SetNumber(rt::Decimal::FromInt(sortNumber));
-        rev.Field(REV::STATUS).SetNumber(rt::Decimal::FromInt(static_cast<int>(to)));
-        if ((exists ? rev.Put() : rev.Add()) != 0) {
-          Failed(error, "The decision could not be written");
-          rt::Rollback();
-        } else if (rt::Commit() != 0) {
-          Failed(error, "The decision could not be written");
-        } else {
-          ok = true;
-        }
-      }
-    }
-  }
+    if (pid.Get(PID::PISORTKEY) != 0) return "The line is no longer on the count list.";
+    entry.sku = Trimmed(pid.Field(PID::SKU).Text());
+    entry.oldOnHand = entry.newOnHand = pid.Field(PID::NEWONHAND).Number();
+    const bool scanned = !Trimmed(pid.Field(PID::SCANNED).Text()).empty();
+    const bool exists = GetStatus(rev, sortNumber);
+    const ReviewState now = exists ? static_cast<ReviewState>(rev.Field(REV::STATUS).Number().ToInt())
+                                   : (scanned ? ReviewState::Counted : ReviewState::NotCounted);
+    std::string refused = Refusal(decision, now, entry.sku);
+    if (!refused.empty()) return refused;
+    const ReviewState to = decision == ReviewDecision::Recount ? ReviewState::Recount : ReviewState::Accepted;
+    entry.change = std::string("Status: ") + ReviewStateName(now) + " -> " + ReviewStateName(to);
+    rev.Field(REV::SORTNUMBER).SetNumber(rt::Decimal::FromInt(sortNumber));
+    rev.Field(REV::STATUS).SetNumber(rt::Decimal::FromInt(static_cast<int>(to)));
+    if ((exists ? rev.Put() : rev.Add()) != 0) return "The decision could not be written (" + rt::ErrorTextNow() + ")";
+    return "";
+  });
   if (opened) rev.Close();
   return ok;
 }

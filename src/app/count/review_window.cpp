@@ -149,7 +149,7 @@ rt::WindowDef ReviewWindowDefinition(ReviewSource* source) {
 namespace app {
 
 void CountReview() {
-  auto source = std::make_unique<count::ReviewSource>();
+  auto source = std::make_unique<count::ReviewSource>(count::LastCountedBy);
   rt::WindowDef window = count::ReviewWindowDefinition(source.get());
   auto controller = std::make_unique<count::ReviewController>(*source, window);
   ThreadResponse() = controller->Execute();

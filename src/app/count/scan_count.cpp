@@ -1,6 +1,8 @@
 #include "app/count/scan_count.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -218,12 +220,21 @@ class ScanController : public ProcedureWindow {
   }
 
   // The codes that did not count, as CSV where the user says; the name
-  // offered is new each time, so that an earlier save is not overwritten
-  // by accident.
+  // offered says when (UnknownCodes-2027-01-04-0612.csv) and is new each
+  // time, so that an earlier save is not overwritten by accident.
   void SaveUnknownCodes() {
-    const std::string name = "UnknownCodes-" + std::to_string(rt::Today()) + "-" +
-                             std::to_string(rt::Clock()) + ".csv";
-    const std::string suggested = rt::DataFolder().empty() ? name : rt::DataFolder() + "/" + name;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, hundredths = 0;
+    rt::YmdFromDate(rt::Today(), year, month, day);
+    rt::HmsFromTime(rt::Clock(), hour, minute, second, hundredths);
+    char when[24];
+    std::snprintf(when, sizeof when, "%04d-%02d-%02d-%02d%02d", year, month, day, hour, minute);
+    const std::string folder = rt::DataFolder().empty() ? std::string() : rt::DataFolder() + "/";
+    const std::string stem = folder + "UnknownCodes-" + when;
+    std::string suggested = stem + ".csv";
+    std::error_code ignored;
+    for (int n = 2; std::filesystem::exists(suggested, ignored); ++n) {
+      suggested = stem + "-" + std::to_string(n) + ".csv";
+    }
     const std::string path =
         rt::print::AskSaveFileName("Save Unknown Codes", suggested, "CSV files (*.csv)");
     if (!path.empty()) WriteUnknownCodes(path);

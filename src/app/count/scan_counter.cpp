@@ -12,6 +12,7 @@
 #include "dictionary/count_history_access.h"
 #include "dictionary/pidetail.h"
 #include "dictionary/pidetail_access.h"
+#include "dictionary/review_status_access.h"
 #include "errors/error_reporter.h"
 #include "errors/message_numbers.h"
 #include "runtime/core/error_state.h"
@@ -104,6 +105,7 @@ std::string Write(Scan& scan, Change change, bool undo) {
   rt::File& f = *access->FILE;
   std::string failure;
   rt::Decimal next;
+  bool recount = false;
   const auto make = [&]() -> kit::Severity {
     f.Clear();
     f.Field(PID::SORTNUMBER).SetNumber(rt::Decimal::FromInt(scan.sortNumber));
@@ -116,7 +118,10 @@ std::string Write(Scan& scan, Change change, bool undo) {
     }
     relations->RememberLinks();  // the line as read, for its history entry
     const rt::Decimal now = f.Field(PID::NEWONHAND).Number();
-    next = change(now, scan);
+    // The first count of a line sent back for a recount starts it anew;
+    // the history keeps the count it replaces.
+    recount = !undo && scan.add && AwaitsRecount(scan.sortNumber);
+    next = recount ? scan.quantity : change(now, scan);
     if (!FitsOnHand(next)) {
       failure = "New On Hand would be " + next.ToString() + ", more than the line can hold";
       return kit::SevNotify;
@@ -150,6 +155,7 @@ std::string Write(Scan& scan, Change change, bool undo) {
     }
     if (written == kit::SevBenign) {
       scan.after = next;
+      if (recount) scan.add = false;  // it set New On Hand; undo puts back what was there
       break;
     }
     if (!failure.empty()) break;  // the line as read does not take the scan

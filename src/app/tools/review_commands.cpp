@@ -66,7 +66,8 @@ int RunReview(const std::string& path, count::ReviewLines lines, std::ostream& o
                          "Counted By"});
     return WalkReview(lines, &error, [&](const count::ReviewRow& r) {
       WriteCsvRecord(csv, {r.sku, r.description, r.oldOnHand.ToFixed(2), r.newOnHand.ToFixed(2),
-                           r.difference.ToFixed(2), r.value.ToFixed(2), ReviewStateName(r.status), ""});
+                           r.difference.ToFixed(2), r.value.ToFixed(2), ReviewStateName(r.status),
+                           r.status == ReviewState::NotCounted ? "" : count::LastCountedBy(r.sortNumber)});
       ++n;
       return static_cast<bool>(csv);
     });

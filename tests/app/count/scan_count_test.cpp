@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -105,6 +106,10 @@ TEST_F(ScanCountTest, UnknownCodesAreSavedWhereTheDialogSays) {
     Idle();
     ASSERT_TRUE(screen_->FileDialog().has_value());
     EXPECT_EQ(screen_->FileDialog()->filter, "CSV files (*.csv)");
+    // The name offered says when, as a person reads a date and a time.
+    const std::string offered = fs::path(screen_->FileDialog()->suggested).filename().string();
+    EXPECT_TRUE(std::regex_match(offered, std::regex(R"(UnknownCodes-20\d\d-[01]\d-[0-3]\d-[0-2]\d[0-5]\d\.csv)")))
+        << offered;
     ASSERT_TRUE(screen_->CancelFileDialog());
     Idle();
     EXPECT_FALSE(screen_->Message().has_value());

@@ -1,0 +1,120 @@
+#include "dictionary/review_status_access.h"
+
+#include "dictionary/pidetail_access.h"
+#include "runtime/storage/file.h"
+
+namespace app {
+namespace {
+
+ReviewStatusFileAccess*& AccessRef() {
+  thread_local ReviewStatusFileAccess* access = nullptr;
+  return access;
+}
+
+ReviewStatusRelationLinks*& RelationsRef() {
+  thread_local ReviewStatusRelationLinks* relations = nullptr;
+  return relations;
+}
+
+}  // namespace
+
+ReviewStatusFileAccess* ReviewStatusAccess() { return AccessRef(); }
+ReviewStatusRelationLinks* ReviewStatusRelations() { return RelationsRef(); }
+
+void ReviewStatusFileAccess::Prepare() {
+  INITIALIZED = 0;
+  rt::File& file = ReviewStatusFile().Instance();
+  BUFFER = kit::RecordRef{file.Record(), &ReviewStatusFile().Layout(), file.RecordSize()};
+  FILENAMEVALUE = "ReviewStatus";
+  ERRORS = DictionaryErrorReporter();
+  FILE = &file;
+  FileAccess::Prepare();
+  AccessRef() = this;
+}
+
+kit::Severity ReviewStatusFileAccess::ClaimFile(int useType) {
+  if (useType != kit::UseEnsureOpen) ClaimFile(kit::UseEnsureOpen);
+  if (useType == kit::UseEnsureOpen && !INITIALIZED) {
+    INUSEFILE = 1;
+    Setup(&ReviewStatusFile().Instance(), DictionaryErrorReporter());
+    CREATE = 1;
+    LOCKRECOVER = 10;
+    DeclareKey(REV::SORTKEY, "REV:SORTKEY", 0);
+    DeclareKey(REV::STATUSKEY, "REV:STATUSKEY", 0);
+  }
+  return FileAccess::ClaimFile(useType);
+}
+
+void ReviewStatusFileAccess::Shutdown() {
+  FileAccess::Shutdown();
+  if (AccessRef() == this) AccessRef() = nullptr;
+}
+
+void ReviewStatusRelationLinks::PrepareLinks() {
+  ReviewStatusFileAccess* access = ReviewStatusAccess();
+  access->Prepare();
+  Setup(access, true);
+}
+
+void ReviewStatusRelationLinks::DeclareRelations() {}
+
+void ReviewStatusRelationLinks::Shutdown() {
+  auto* access = static_cast<ReviewStatusFileAccess*>(ME);
+  if (access) access->Shutdown();
+  RelationLinks::Shutdown();
+  if (RelationsRef() == this) RelationsRef() = nullptr;
+  if (access) {
+    access->Dispose();
+    delete access;
+    ME = nullptr;
+  }
+  if (AccessRef() == access) AccessRef() = nullptr;
+}
+
+void OpenReviewStatus() {
+  AccessRef() = new ReviewStatusFileAccess();
+  RelationsRef() = new ReviewStatusRelationLinks();
+  RelationsRef()->PrepareLinks();
+}
+
+void CloseReviewStatus() {
+  ReviewStatusRelationLinks* relations = RelationsRef();
+  if (!relations) return;
+  relations->Shutdown();
+  delete relations;
+  RelationsRef() = nullptr;
+}
+
+bool AwaitsRecount(int32_t sortNumber) {
+  ReviewStatusFileAccess* access = ReviewStatusAccess();
+  if (access == nullptr || access->FILE == nullptr || !access->FILE->IsOpen()) return false;
+  rt::File& rev = *access->FILE;
+  const long state = rev.GetState();
+  rev.Clear();
+  rev.Field(REV::SORTNUMBER).SetNumber(rt::Decimal::FromInt(sortNumber));
+  const bool waits = rev.Get(REV::SORTKEY) == 0 &&
+                     rev.Field(REV::STATUS).Number().ToInt() == static_cast<int>(ReviewState::Recount);
+  rev.RestoreState(state);
+  rev.FreeState(state);
+  return waits;
+}
+
+kit::Severity NoteLineCounted(int32_t sortNumber) {
+  ReviewStatusFileAccess* access = ReviewStatusAccess();
+  if (access == nullptr || access->FILE == nullptr || !access->FILE->IsOpen()) return kit::SevBenign;
+  rt::File& rev = *access->FILE;
+  const long state = rev.GetState();
+  rev.Clear();
+  rev.Field(REV::SORTNUMBER).SetNumber(rt::Decimal::FromInt(sortNumber));
+  kit::Severity r = kit::SevBenign;
+  if (rev.Get(REV::SORTKEY) == 0 &&
+      rev.Field(REV::STATUS).Number().ToInt() == static_cast<int>(ReviewState::Recount)) {
+    rev.Field(REV::STATUS).SetNumber(rt::Decimal::FromInt(static_cast<int>(ReviewState::Recounted)));
+    if (rev.Put() != 0) r = kit::SevNotify;
+  }
+  rev.RestoreState(state);
+  rev.FreeState(state);
+  return r;
+}
+
+}  // namespace app
