@@ -178,6 +178,36 @@ std::string ImmutableUri(const std::string& path) {
   return uri + "?mode=ro&immutable=1";
 }
 
+// Did the shared-memory file fail, not the file itself?  A reader of a
+// log-mode file grows it before its first read, which a full disk refuses
+// (SQLite calls that an I/O error).
+bool SharedMemoryFailed(sqlite3* db) {
+  switch (sqlite3_extended_errcode(db)) {
+    case SQLITE_IOERR_SHMSIZE:
+    case SQLITE_IOERR_SHMOPEN:
+    case SQLITE_IOERR_SHMMAP:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Why a station cannot use the shared-memory file: a full disk, or the
+// error the system gave.
+std::string SharedMemoryReason(sqlite3* db) {
+  int e = sqlite3_system_errno(db);
+  if (e == ENOSPC || e == EDQUOT) return "the disk it is on is full; make room on it";
+  return std::string("its shared-memory file cannot be made (") + (e ? std::strerror(e) : "I/O error") + ")";
+}
+
+// The file can be read as it lies on disk, without shared memory, only
+// when its log holds nothing that is not in it yet.
+int RefuseLogWithoutSharedMemory(const FileDecl& decl, const std::string& path, const std::string& why) {
+  return FailWith(ErrAccessDenied, "log without shared memory",
+                  "The data file " + Label(decl, path) +
+                      " has changes in its log file that are not yet in the file, and it cannot be read here: " + why);
+}
+
 void RemoveSidecars(const std::string& path) {
   ::unlink((path + "-wal").c_str());
   ::unlink((path + "-shm").c_str());
@@ -354,12 +384,37 @@ class KeyedFileDriver final : public Driver {
       name = ImmutableUri(path);
       flags |= SQLITE_OPEN_URI;
     }
+    std::string cannotWrite;  // why a file opened to write cannot be written
     int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
     if (rc == SQLITE_OK && write && sqlite3_db_readonly(db, "main") == 1) rc = SQLITE_READONLY;
     if (rc == SQLITE_OK) {
       sqlite3_extended_result_codes(db, 1);
       sqlite3_busy_timeout(db, 5000);
       code = CheckSchema(decl, db, path);
+      if (code != ErrNone && name == path && SharedMemoryFailed(db)) {
+        // A full disk: nothing can be written, so the file as it lies on
+        // disk is the whole truth, as in a folder that can only be read.
+        // Opened to write, it reads all the same, and each write says why
+        // it cannot be made.
+        std::string why = SharedMemoryReason(db);
+        sqlite3_close_v2(db);
+        db = nullptr;
+        if (SizeOf(path + "-wal") > 0) {
+          code = RefuseLogWithoutSharedMemory(decl, path, why);
+        } else {
+          name = ImmutableUri(path);
+          int readFlags = (flags & ~SQLITE_OPEN_READWRITE) | SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+          rc = sqlite3_open_v2(name.c_str(), &db, readFlags, nullptr);
+          if (rc == SQLITE_OK) {
+            sqlite3_extended_result_codes(db, 1);
+            code = CheckSchema(decl, db, path);
+          } else {
+            code = sql::Fail(rc, db, Label(decl, path), "opening");
+          }
+          if (write) cannotWrite = "The data file " + Label(decl, path) + " cannot be written: " + why;
+          write = false;
+        }
+      }
       // Rows of a key order lie anywhere in the table: a browse paging to
       // and fro reads the same few hundred pages again, so keep them.
       if (code == ErrNone) Exec(db, "PRAGMA cache_size = -16384");
@@ -378,6 +433,7 @@ class KeyedFileDriver final : public Driver {
     }
     auto file = std::make_unique<sql::SqliteFile>(decl, db, path, !write, fd);
     if (name != path) file->MarkImmutable();
+    if (!cannotWrite.empty()) file->RefuseWrites(cannotWrite);
     *out = std::move(file);
     ClearError();
     return ErrNone;
@@ -439,6 +495,19 @@ class KeyedFileDriver final : public Driver {
     if (rc == SQLITE_OK) {
       sqlite3_busy_timeout(db, 5000);
       code = CheckSchema(decl, db, path);
+      if (code != ErrNone && name == path && (sqlite3_extended_result_codes(db, 1), SharedMemoryFailed(db))) {
+        // A full disk: read the file as it lies there, as Open does.
+        std::string why = SharedMemoryReason(db);
+        sqlite3_close_v2(db);
+        db = nullptr;
+        if (SizeOf(path + "-wal") > 0) {
+          code = RefuseLogWithoutSharedMemory(decl, path, why);
+        } else {
+          rc = sqlite3_open_v2(ImmutableUri(path).c_str(), &db,
+                               SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW, nullptr);
+          code = rc == SQLITE_OK ? CheckSchema(decl, db, path) : sql::Fail(rc, db, Label(decl, path), "checking");
+        }
+      }
       if (code != ErrNone && (sqlite3_errcode(db) & 0xFF) == SQLITE_CORRUPT) {
         // Not even the list of tables and keys reads.
         out->recordsDamaged = true;

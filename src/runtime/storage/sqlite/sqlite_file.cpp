@@ -819,6 +819,7 @@ std::string SqliteFile::DuplicateKeyLabel(const RecordImage& image, int64_t exce
 }
 
 int SqliteFile::Write(RecordImage& image, bool insert) {
+  if (!cannotWrite_.empty()) return RefusedWrite("the record was not written");
   if (readOnly_) {
     return FailWith(ErrAccessDenied, "", decl_.Name() + " is open read-only; the record was not written");
   }
@@ -909,6 +910,7 @@ int SqliteFile::Put(RecordImage& image) {
 int SqliteFile::Delete() {
   if (cur_.id == 0) return FailWith(ErrNoMoreRecords, "", "DELETE needs a record of " + decl_.Name() +
                                                               " read first; nothing was deleted");
+  if (!cannotWrite_.empty()) return RefusedWrite("nothing was deleted");
   if (readOnly_) return FailWith(ErrAccessDenied, "", decl_.Name() + " is open read-only; nothing was deleted");
   EndReads();
   int rc;
@@ -1032,6 +1034,12 @@ void SqliteFile::RestoreCurrent(const RecordPointer& pointer) {
     for (int i = 0; i < decl_.Layout().FieldCount(); ++i) row_[kFirstField + i] = Column(s, 2 + i);
   }
   sqlite3_reset(s);
+}
+
+// As the engine reports a write on a full disk, so the message shows why.
+int SqliteFile::RefusedWrite(std::string_view what) const {
+  return FailWith(ErrDriver, std::string(sqlite3_errstr(SQLITE_FULL)) + " (" + std::to_string(SQLITE_FULL) + ")",
+                  cannotWrite_ + "; " + std::string(what));
 }
 
 void SqliteFile::MarkImmutable() {

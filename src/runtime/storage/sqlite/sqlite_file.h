@@ -83,6 +83,10 @@ class SqliteFile final : public DriverFile {
   // remembers how it lay, so that a change by a station that may write
   // is not taken for damage.
   void MarkImmutable();
+  // Opened to write but read as it lies on disk (a full disk): every write
+  // fails with `why`.
+  void RefuseWrites(std::string why) { cannotWrite_ = std::move(why); }
+  int RefusedWrite(std::string_view what) const;
   void CountSkipped() { ++skipped_; }
   bool RowReadable(int64_t id);
   // The order values of the row with `id`; false when there is none.
@@ -129,6 +133,7 @@ class SqliteFile final : public DriverFile {
   int64_t dataVersion_ = -1;         // PRAGMA data_version last seen
   bool skipDamaged_ = false;
   bool immutable_ = false;
+  std::string cannotWrite_;  // set by RefuseWrites
   long long openedSize_ = -1, openedMtimeNs_ = -1;
   int64_t skipped_ = 0;
   mutable bool damageKnown_ = false;  // a read found damage and it was looked into
