@@ -3,7 +3,7 @@
 #include <map>
 #include <optional>
 
-#include "runtime/storage/sqlite/sqlite_schema.h"
+#include "runtime/storage/table_columns.h"
 #include "runtime/storage/str_cat.h"
 
 namespace rt {
@@ -87,7 +87,7 @@ class Translator {
   // Key fields are never stored NULL; other fields may be (SETNULLS), and
   // the runtime reads a NULL field as blank.
   std::string Ref(const Column& c) const {
-    std::string col = sql::FieldColumn(c.field);
+    std::string col = FieldColumn(c.field);
     if (!keyField_[c.field]) col = "IFNULL(" + col + (IsText(c) ? ", '')" : ", 0)");
     return c.upper ? "upper(" + col + ")" : col;
   }
@@ -334,7 +334,7 @@ FilterSql TranslateFilter(const Expr* root, const FileDecl& decl) {
   }
   auto add = [&](std::string c) { out.condition += out.condition.empty() ? c : " AND " + c; };
   for (auto& [field, list] : hints) {
-    std::string col = StrCat(sql::FieldColumn(field), " COLLATE NOCASE");
+    std::string col = StrCat(FieldColumn(field), " COLLATE NOCASE");
     std::optional<std::string> eq, lo, hi;
     for (const auto& h : list) {
       if (h.op == ExprOp::Eq) eq = h.value;

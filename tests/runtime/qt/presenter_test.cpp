@@ -171,6 +171,38 @@ TEST_F(FrameTest, PrintSetupAndHelpOpenTheirWindows) {
   EXPECT_THAT(log.Take(), IsEmpty());
 }
 
+// The menus show the standard keys of their items; F1 opens the help from
+// a list window as from the frame.
+TEST_F(FrameTest, StandardItemsShowTheirKeysAndF1OpensTheHelp) {
+  Log log;
+  auto closing = Closing();
+  ASSERT_NE(Run(FrameDef(), Logger(log)), 0);
+  rt::QtFrameWindow* frame = presenter_->Frame();
+  auto item = [&](const QString& text) -> QAction* {
+    for (QAction* a : frame->menuBar()->findChildren<QAction*>()) {
+      if (a->text() == text && a->menu() == nullptr) return a;
+    }
+    return nullptr;
+  };
+  ASSERT_NE(item("&Contents"), nullptr);
+  EXPECT_EQ(item("&Contents")->shortcut(), QKeySequence(Qt::Key_F1));
+  EXPECT_EQ(item("Cu&t")->shortcut(), QKeySequence(QKeySequence::Cut));
+  EXPECT_EQ(item("&Copy")->shortcut(), QKeySequence(QKeySequence::Copy));
+  EXPECT_EQ(item("&Paste")->shortcut(), QKeySequence(QKeySequence::Paste));
+  EXPECT_TRUE(item("E&xit")->shortcut().isEmpty());
+
+  const int w = Run(ChildDef("Browse"), Logger(log), [] { rt::Select(1); });
+  Settle();
+  QWidget* button = Window(w)->Control(1);
+  ASSERT_NE(button, nullptr);
+  frame->activateWindow();
+  button->setFocus();
+  QTest::keyClick(button, Qt::Key_F1);
+  ASSERT_TRUE(frame->Help()->isVisible()) << "F1 in a list window opens the help";
+  EXPECT_TRUE(frame->Help()->Browser()->toPlainText().contains("Physical Inventory Listing"));
+  frame->Help()->close();
+}
+
 TEST_F(FrameTest, StatusBarShowsTheMessageOfTheActiveChildsFocusedControl) {
   Log log;
   auto closing = Closing();

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "runtime/storage/sqlite/sqlite_schema.h"
+#include "runtime/storage/table_columns.h"
 
 namespace rt::pg {
 namespace {
@@ -58,8 +58,8 @@ void CopyTrailer(std::string& data) { Put16(data, -1); }
 
 bool CopyRows(Conn& c, const FileDecl& decl, const std::string& table, const std::string& data, Result* result) {
   std::string columns = "ver";
-  for (int i = 1; i <= decl.Layout().FieldCount(); ++i) columns += "," + sql::FieldColumn(i);
-  for (int b = 1; b <= decl.BlobCount(); ++b) columns += "," + sql::BlobColumn(b);
+  for (int i = 1; i <= decl.Layout().FieldCount(); ++i) columns += "," + FieldColumn(i);
+  for (int b = 1; b <= decl.BlobCount(); ++b) columns += "," + BlobColumn(b);
   Result start(PQexec(c.raw(), ("COPY " + table + " (" + columns + ") FROM STDIN (FORMAT binary)").c_str()));
   bool ok = PQresultStatus(start.get()) == PGRES_COPY_IN &&
             PQputCopyData(c.raw(), data.data(), static_cast<int>(data.size())) == 1 &&

@@ -8,7 +8,7 @@
 #include "runtime/storage/file_error.h"
 #include "runtime/storage/postgres/pg_file.h"
 #include "runtime/storage/postgres/pg_schema.h"
-#include "runtime/storage/sqlite/sqlite_schema.h"
+#include "runtime/storage/table_columns.h"
 
 namespace rt {
 namespace {
@@ -51,8 +51,8 @@ int CheckSchema(const FileDecl& decl) {
   if (code != ErrNone) return code;
   if (cols.empty()) return FailWith(ErrNotFound, "ENOENT", "The data file " + Label(decl) + " does not exist");
   std::vector<std::string> want = {"id", "ver"};
-  for (int i = 1; i <= decl.Layout().FieldCount(); ++i) want.push_back(sql::FieldColumn(i));
-  for (int b = 1; b <= decl.BlobCount(); ++b) want.push_back(sql::BlobColumn(b));
+  for (int i = 1; i <= decl.Layout().FieldCount(); ++i) want.push_back(FieldColumn(i));
+  for (int b = 1; b <= decl.BlobCount(); ++b) want.push_back(BlobColumn(b));
   if (cols != want) {
     return FailWith(47, "record mismatch",
                     "The records of " + Label(decl) +

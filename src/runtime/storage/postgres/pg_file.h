@@ -63,7 +63,6 @@ class PgFile final : public DriverFile {
   template <class Body>
   int Guarded(bool mayFail, Body body);
   int DuplicateExcept(int key, const RecordImage& image, int64_t except, bool* duplicate);
-  std::string DuplicateKeyLabel(const RecordImage& image, int64_t except);
   SqlValue FieldValue(const RecordImage& image, int field) const;
 
   const FileDecl& decl_;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/storage/driver.h"
+#include "runtime/storage/table_columns.h"
 
 namespace rt::pg {
 
@@ -32,7 +33,5 @@ std::string NotifySql(const std::string& table, const std::string& trigger);
 
 // "lower(f7)" or "f7".
 std::string OrderExpr(const OrderPart& part);
-// "id,ver,f1,...,fn,b1,..."
-std::string SelectList(const FileDecl& decl);
 
 }  // namespace rt::pg

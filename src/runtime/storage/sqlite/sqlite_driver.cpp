@@ -118,8 +118,8 @@ int CheckSchema(const FileDecl& decl, sqlite3* db, const std::string& path) {
       cols.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)));
     }
     std::vector<std::string> want = {"id", "ver"};
-    for (int i = 1; i <= decl.Layout().FieldCount(); ++i) want.push_back(sql::FieldColumn(i));
-    for (int b = 1; b <= decl.BlobCount(); ++b) want.push_back(sql::BlobColumn(b));
+    for (int i = 1; i <= decl.Layout().FieldCount(); ++i) want.push_back(FieldColumn(i));
+    for (int b = 1; b <= decl.BlobCount(); ++b) want.push_back(BlobColumn(b));
     if (cols != want) {
       return FailWith(47, "record mismatch",
                       "The records of " + Label(decl, path) +
@@ -556,7 +556,7 @@ class KeyedFileDriver final : public Driver {
         rc = sqlite3_step(attach.get());
         if (rc == SQLITE_DONE) rc = SQLITE_OK;
       }
-      std::string cols = sql::SelectList(decl);
+      std::string cols = SelectList(decl);
       if (rc == SQLITE_OK) rc = CopyRecords(db, cols, progress);
       if (rc != SQLITE_OK) {
         code = sql::Fail(rc, db, Label(decl, path), "rebuilding");
