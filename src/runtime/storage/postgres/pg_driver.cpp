@@ -110,12 +110,10 @@ int SchemaChange(const FileDecl& decl, Conn& c, const std::string& statements, c
   return code;
 }
 
-// The table with its indexes and change notification, after `first`.
+// The table with its indexes, after `first`.
 int MakeTable(const FileDecl& decl, Conn& c, const std::string& first) {
   std::string table = c.Quote(pg::TableName(decl));
-  return SchemaChange(decl, c,
-                      first + pg::CreateTableSql(decl, table) + "; " + IndexesSql(decl, c, table, false) +
-                          pg::NotifySql(table, c.Quote(pg::TableName(decl) + "_changed")),
+  return SchemaChange(decl, c, first + pg::CreateTableSql(decl, table) + "; " + IndexesSql(decl, c, table, false),
                       "creating");
 }
 
@@ -246,7 +244,10 @@ class PostgresDriverImpl final : public Driver {
     code = pg::LockSharing(pg::TableName(decl), label, OpenExclusive, true);
     if (code != ErrNone) return code;
     std::string table = c.Quote(pg::TableName(decl));
-    code = SchemaChange(decl, c, IndexesSql(decl, c, table, true), "building the keys of");
+    code = SchemaChange(decl, c,
+                        pg::DropNotifyTriggerSql(table, c.Quote(pg::TableName(decl) + "_changed")) +
+                            IndexesSql(decl, c, table, true),
+                        "building the keys of");
     pg::LockSharing(pg::TableName(decl), label, OpenExclusive, false);
     if (code == ErrNone) ClearError();
     return code;

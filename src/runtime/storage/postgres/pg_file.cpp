@@ -364,9 +364,14 @@ int PgFile::Get(int key, RecordImage& image) {
     sql += OrderExpr(order[i]) + " = " + Arg(order[i], i + 1);
     vals.push_back(FieldValue(image, order[i].field));
   }
-  sql += " ORDER BY ";
-  for (const auto& p : order) sql += OrderExpr(p) + (p.ascending ? " ASC, " : " DESC, ");
-  sql += "id LIMIT 1";
+  // A unique key finds one row on its index, which holds no row id: an
+  // order by the id as well would walk the table's primary key instead.
+  if (k->duplicates) {
+    sql += " ORDER BY ";
+    for (const auto& p : order) sql += OrderExpr(p) + (p.ascending ? " ASC, " : " DESC, ");
+    sql += "id";
+  }
+  sql += " LIMIT 1";
   // A watched read inside a write transaction reads the record that the
   // transaction is about to change: it holds the row until the transaction
   // ends, so no other station's write can come between it and the PUT.
@@ -418,9 +423,19 @@ int PgFile::Guarded(bool mayFail, Body body) {
     code = c.LockTimeout(busyMs_, label_);
     return code != ErrNone ? code : body();
   }
-  // The transaction holds the table's lock: only a duplicate key can fail
-  // a write, and the callers know when one cannot arise.
-  if (!mayFail) return body();
+  // Where the callers know no duplicate key can arise, a write that fails
+  // all the same (a line held past the time-out, a deadlock) has ended
+  // the server's transaction: it is rolled back now and reported so.
+  if (!mayFail) {
+    code = body();
+    if (code != ErrNone && c.InTransaction() && c.raw() && PQtransactionStatus(c.raw()) == PQTRANS_INERROR) {
+      std::string fileCode(FileErrorCodeNow()), text(FileErrorTextNow());
+      c.Simple("ROLLBACK", label_, "rolling back the transaction on");
+      if (c.InTransaction()) c.Ended(code);
+      SetFileError(code, fileCode, text + "; the transaction was rolled back and nothing of it was saved");
+    }
+    return code;
+  }
   code = c.Simple("SAVEPOINT rud_write", label_, "writing to");
   if (code != ErrNone) return code;
   code = body();
@@ -501,6 +516,7 @@ int PgFile::Write(RecordImage& image, bool insert) {
     });
   }
   if (code != ErrNone) return code;
+  Conn::ForThread().Wrote(TableName(decl_));
   cur_.id = r.Int(0, 0);
   cur_.version = r.Int(0, 1);
   for (int i = 0; i < n; ++i) curValues_[i] = std::move(vals[i]);
@@ -538,6 +554,7 @@ int PgFile::Delete() {
     return static_cast<int>(ErrNone);
   });
   if (code != ErrNone) return code;
+  Conn::ForThread().Wrote(TableName(decl_));
   cur_ = RecordPointer{};
   ClearError();
   return ErrNone;
@@ -583,26 +600,31 @@ int PgFile::Send(std::string_view command, std::string* reply) {
   return ErrNone;
 }
 
-// A transaction locks each of its files against other stations' writes
-// (reads go on), as SQLite's write lock does, so LOGOUT's time-out and
-// error 43 mean the same on both drivers.
+// A transaction takes no table lock: the server's row locks and the
+// version a WATCH remembers already keep one station from losing
+// another's change, and a transaction over several files is all or
+// nothing, so stations saving different lines never wait for each other.
+// LOGOUT's time-out is how long a write waits for a line another
+// station's transaction holds; then it fails with 43, as on SQLite.
+// Only a bulk load and a rebuild, which need the whole file, lock it.
 int PgFile::Begin(int timeoutMs) {
   if (txn_ != 0) return FailWith(ErrBadParameter, "", decl_.Name() + " is already inside a transaction");
   EndReads();
   Conn& c = Conn::ForThread();
   int code = c.Ready(label_, "starting a transaction on");
   if (code != ErrNone) return code;
-  // One round trip: the time-out is LOGOUT's own number and lasts as long
-  // as the transaction.
+  // One round trip, and none for a further file of the same LOGOUT: the
+  // time-out lasts as long as the transaction.
   bool starting = !c.InTransaction();
+  int waitMs = std::max(1, timeoutMs);
   std::string sql = starting ? "BEGIN" : "";
-  if (!readOnly_) {
+  if (!readOnly_ && (starting || c.TransactionLockTimeout() != waitMs)) {
     if (!sql.empty()) sql += "; ";
-    sql += "SET LOCAL lock_timeout = " + std::to_string(std::max(1, timeoutMs)) + "; LOCK TABLE " + table_ +
-           " IN SHARE ROW EXCLUSIVE MODE";
+    sql += "SET LOCAL lock_timeout = " + std::to_string(waitMs);
   }
   if (!sql.empty()) code = c.Simple(sql, label_, "starting a transaction on");
   if (code == ErrNone && starting) c.Begin();
+  if (code == ErrNone && !readOnly_) c.SetTransactionLockTimeout(waitMs);
   if (code != ErrNone) {
     if (c.raw() && PQtransactionStatus(c.raw()) != PQTRANS_IDLE) {
       std::string fileCode(FileErrorCodeNow()), text(FileErrorTextNow());
@@ -639,7 +661,7 @@ int PgFile::Commit() {
     code = FailWith(ErrDriver, "rolled back", "Error committing the transaction on " + label_ +
                                                   ": the server rolled the transaction back; nothing of it was saved");
   }
-  if (c.InTransaction()) c.Ended(code);
+  if (c.InTransaction()) c.Ended(code, true);
   if (code == ErrNone) ClearError();
   return code;
 }
@@ -700,6 +722,7 @@ void PgFile::AddBatch(std::vector<RecordImage>& images, std::vector<int>* codes)
     if (CopyRows(c, decl_, table_, data, &end)) {
       if (guarded) code = c.Simple("RELEASE SAVEPOINT rud_batch", label_, "adding records to");
       if (code == ErrNone) {
+        c.Wrote(TableName(decl_));
         codes->assign(images.size(), ErrNone);
         ClearError();
         return;
@@ -718,8 +741,8 @@ void PgFile::AddBatch(std::vector<RecordImage>& images, std::vector<int>* codes)
   codes->assign(images.size(), code);
 }
 
-// Each table's trigger notifies every listening session of a commit that
-// changed it (see pg_schema.h).
+// Every station tells the others of the tables its commits changed
+// (Conn::Wrote).
 bool PgFile::ChangedElsewhere() {
   Conn& c = Conn::ForThread();
   if ((!c.raw() || PQstatus(c.raw()) != CONNECTION_OK) && c.TransactionId() == 0) {

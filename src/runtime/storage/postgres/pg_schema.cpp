@@ -49,12 +49,8 @@ std::string CreateIndexSql(const FileDecl& decl, int key, const std::string& tab
   return s + index + " ON " + table + " (" + IndexColumns(decl, key) + ")";
 }
 
-std::string NotifySql(const std::string& table, const std::string& trigger) {
-  return "CREATE OR REPLACE FUNCTION rud_changed() RETURNS trigger LANGUAGE plpgsql AS "
-         "$body$ BEGIN PERFORM pg_notify('rud_changes', TG_TABLE_SCHEMA || '.' || TG_TABLE_NAME); RETURN NULL; END "
-         "$body$; CREATE TRIGGER " +
-         trigger + " AFTER INSERT OR UPDATE OR DELETE ON " + table +
-         " FOR EACH STATEMENT EXECUTE FUNCTION rud_changed(); ";
+std::string DropNotifyTriggerSql(const std::string& table, const std::string& trigger) {
+  return "DROP TRIGGER IF EXISTS " + trigger + " ON " + table + "; ";
 }
 
 }  // namespace rt::pg
