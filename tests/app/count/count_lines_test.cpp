@@ -7,13 +7,16 @@
 #include "app/count/count_lines.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/count/count_line_form.h"
+#include "app/count/scan_count.h"
 #include "app/list_window.h"
 #include "app/main_frame.h"
 #include "app/procedures.h"
@@ -64,6 +67,7 @@ class CountLinesTest : public ::testing::Test {
     fs::create_directories(dir_);
     rt::SetDataFolder(dir_.string());
     RegisterProcedure(kCountLinesProcedure, CountLines);
+    RegisterProcedure("ScanCount", ScanCount);
     screen_ = rt::HeadlessPresenter::Install();
   }
   void TearDown() override {
@@ -304,6 +308,90 @@ TEST_F(CountLinesTest, ACorrectionIsSavedAndTheLineKeepsOrTakesItsPlace) {
   want[0] = "10|S-009|Item one|5.25|0.00|0|";
   want[1] = "20|S-002|Item two, boxed|10.50|0.00|0|";
   EXPECT_EQ(lines_, want);
+}
+
+// Another station's write transaction on the count lines, held until
+// the object goes.
+class HeldLock {
+ public:
+  explicit HeldLock(const fs::path& dir) {
+    EXPECT_EQ(sqlite3_open((dir / "PIDETAIL.sqlite").c_str(), &db_), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  }
+  ~HeldLock() { Release(); }
+  void Release() {
+    if (db_ == nullptr) return;
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// A scan waiting behind another station's lock keeps its quiet to its own
+// thread: a question in another window is asked and its answer kept, and
+// the reporter every thread shares is left as it was.
+TEST_F(CountLinesTest, AScanWaitingBehindALockSilencesNoOtherWindow) {
+  Run([&](int frame) {
+    int list = OpenList(frame);
+    ASSERT_TRUE(screen_->ChooseMenu(frame, {"Count", "Scan Count"})) << screen_->LastRefusal();
+    Settle();
+    const int scan = screen_->FindWindow(kScanCaption);
+    ASSERT_NE(scan, 0);
+    ClickRow(list, 3);
+
+    HeldLock lock(dir_);
+    ASSERT_TRUE(screen_->TypeText(scan, kScanCode, "S-001"));
+    ASSERT_TRUE(screen_->PressKey(scan, rt::KeyEnter, kScanCode));
+    std::this_thread::sleep_for(300ms);  // the scan waits for the lock now
+    EXPECT_FALSE(AppErrors().GetSilent());
+    ASSERT_TRUE(screen_->Click(list, kDeleteButton));
+    bool asked = false;
+    for (int i = 0; i < 200 && !asked; ++i) {
+      auto box = screen_->Message();
+      asked = box && box->caption == "Confirm Delete";
+      if (!asked) std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(asked) << "the question is shown while the scan waits";
+    EXPECT_FALSE(AppErrors().GetSilent());
+    if (asked) EXPECT_EQ(Answer("No"), "Confirm Delete: Are you sure you want to delete the highlighted record?");
+    lock.Release();
+    Settle();
+    while (screen_->Message()) Answer(screen_->Message()->defaultButton == rt::ButtonOk ? "OK" : "No");
+    EXPECT_EQ(Skus(list), (std::vector<std::string>{"S-001", "S-002", "S-003", "S-004"}));
+  });
+  EXPECT_EQ(lines_.size(), 4u) << "No kept the line";
+}
+
+// Two Scan Count windows scanning at once, both behind a lock, leave the
+// shared reporter's silent flag as they found it.
+TEST_F(CountLinesTest, TwoScanningWindowsLeaveTheReporterAsItWas) {
+  Run([&](int frame) {
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(screen_->ChooseMenu(frame, {"Count", "Scan Count"})) << screen_->LastRefusal();
+      Settle();
+    }
+    std::vector<int> scans;
+    for (const auto& w : screen_->Windows()) {
+      if (w.caption == kScanCaption) scans.push_back(w.id);
+    }
+    ASSERT_EQ(scans.size(), 2u);
+    for (int round = 0; round < 3; ++round) {
+      HeldLock lock(dir_);
+      for (int w : scans) {
+        ASSERT_TRUE(screen_->TypeText(w, kScanCode, "S-002"));
+        ASSERT_TRUE(screen_->PressKey(w, rt::KeyEnter, kScanCode));
+      }
+      std::this_thread::sleep_for(200ms);
+      EXPECT_FALSE(AppErrors().GetSilent()) << "while the scans wait";
+      lock.Release();
+      Settle();
+      while (screen_->Message()) Answer("OK");
+      EXPECT_FALSE(AppErrors().GetSilent()) << "after round " << round;
+    }
+  });
 }
 
 TEST_F(CountLinesTest, DeleteAsksFirstAndOnYesTheNeighbourIsHighlighted) {

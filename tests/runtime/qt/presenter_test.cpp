@@ -767,6 +767,35 @@ TEST_F(ModalTest, MessageBoxAnswersTheButtonClickedAndBlocksOnlyItsThread) {
   }
 }
 
+// A box asked by a window inside the frame leaves that window in sight:
+// it stands beside the window (below it here, where the screen has room),
+// not over the fields the question is about.
+TEST_F(ModalTest, AMessageBoxLeavesItsWindowInSight) {
+  ASSERT_NE(Run(FrameDef(), [] { return 0; }), 0);
+  rt::WindowDef def = ChildDef("Form");
+  def.at = {0, 0, 150, 60};
+  def.Add(rt::ControlDef::Button(2, "?ASK", "&Ask", {4, 30, 40, 14}));
+  auto closing = Closing();
+  const int w = Run(def, [&] {
+    if (rt::Accepted() == 2) rt::Message("Delete this line?", "Confirm Delete", rt::IconQuestion,
+                                         rt::ButtonYes + rt::ButtonNo, rt::ButtonNo);
+    return 0;
+  });
+  Settle();
+  QTest::mouseClick(Window(w)->Control(2), Qt::LeftButton);
+  Settle();
+  QMessageBox* box = presenter_->PendingMessage();
+  ASSERT_NE(box, nullptr);
+  QWidget* form = Window(w)->Outer();
+  const QRect formRect(form->mapToGlobal(QPoint(0, 0)), form->size());
+  EXPECT_FALSE(box->frameGeometry().intersects(formRect))
+      << "box at " << box->frameGeometry().x() << "," << box->frameGeometry().y() << " form at "
+      << formRect.x() << "," << formRect.y() << " " << formRect.width() << "x" << formRect.height();
+  EXPECT_GE(box->frameGeometry().top(), formRect.bottom()) << "below the form";
+  box->button(QMessageBox::No)->click();
+  Settle();
+}
+
 TEST_F(ModalTest, PopupAnswersTheItemChosenOrNothing) {
   rt::WindowDef def = rt::WindowDef::Window("Menu", {0, 0, 200, 100});
   def.Add(rt::ControlDef::Button(1, "?MENU", "&Menu", {4, 80, 40, 14}));
