@@ -95,8 +95,12 @@ std::string KeysetCursor::Position() const {
 }
 
 void KeysetCursor::Flush() {
-  batchCount_ = batchPos_ = 0;
+  DropRows();
   batchDir_ = 0;
+}
+
+void KeysetCursor::DropRows() {
+  batchCount_ = batchPos_ = 0;
   DropBatch();
 }
 
@@ -104,9 +108,11 @@ void KeysetCursor::SetReadAhead(int rows) { firstBatch_ = std::clamp(rows, 1, kM
 
 // Reads ahead a batch of rows; the driver lets its statement go at once, so
 // no read snapshot is held between calls and other stations' commits show
-// from the next batch on.  Batches grow while a read goes on one way.
+// from the next batch on.  Batches grow while a read goes on one way, so
+// the batch read to its end keeps its direction; anything else that drops
+// the rows (a write, SET, another way) starts small again.
 int KeysetCursor::Fetch(int dir) {
-  Flush();
+  DropRows();
   if (fromLast_) {
     next_ = Bound{true, lastVals_, true, lastId_};
     prev_ = next_;

@@ -82,6 +82,7 @@ class KeysetCursor : public DriverCursor {
  private:
   static int NotOpen();
   int Fetch(int dir);
+  void DropRows();
   int Read(RecordImage& image, int dir);
 
   const FileDecl& decl_;

@@ -419,7 +419,12 @@ class KeyedFileDriver final : public Driver {
       // and fro reads the same few hundred pages again, so keep them.
       if (code == ErrNone) Exec(db, "PRAGMA cache_size = -16384");
       if (code == ErrNone && write) {
-        rc = Exec(db, "PRAGMA synchronous = NORMAL");
+        // A reader that stays long keeps every checkpoint from passing
+        // its snapshot, so the log grows meanwhile; once the log starts
+        // over it is cut back to this size, so one long report does not
+        // leave gigabytes beside the file until the last station closes.
+        rc = Exec(db, "PRAGMA synchronous = NORMAL; PRAGMA journal_size_limit = " +
+                          std::to_string(sql::kLogSizeLimit));
         if (rc != SQLITE_OK) code = sql::Fail(rc, db, Label(decl, path), "opening");
       }
     } else {

@@ -907,6 +907,7 @@ bool SqliteFile::RowReadable(int64_t id) {
 // database, never for this connection's own writes.
 bool SqliteFile::ChangedElsewhere() {
   if (!db_) return false;
+  CatchUpLog();
   int rc;
   sqlite3_stmt* s = Cached("PRAGMA data_version", &rc);
   if (!s) return false;
@@ -915,6 +916,19 @@ bool SqliteFile::ChangedElsewhere() {
   bool changed = dataVersion_ >= 0 && v != dataVersion_;
   dataVersion_ = v;
   return changed;
+}
+
+// A long reader kept checkpoints from passing its snapshot and the log grew
+// meanwhile.  Once it lets go, the next commit's checkpoint catches up and
+// the log starts over cut back to kLogSizeLimit; a station that only waits
+// idle does the same here, without waiting for any reader still there.
+void SqliteFile::CatchUpLog() {
+  if (readOnly_ || immutable_ || inTransaction_ || !cannotWrite_.empty()) return;
+  struct stat st;
+  if (::stat((path_ + "-wal").c_str(), &st) != 0 || st.st_size <= kLogSizeLimit) return;
+  sqlite3_busy_timeout(db_, 0);
+  sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  sqlite3_busy_timeout(db_, busyMs_);
 }
 
 void SqliteFile::EndReads() {

@@ -101,6 +101,7 @@ class SqliteFile final : public DriverFile {
   int LoadFound(sqlite3_stmt* s, RecordImage& image, Missing missing);
   void BindRecord(sqlite3_stmt* s, const RecordImage& image, int first);
   int DuplicateExcept(int key, const RecordImage& image, int64_t except, bool* duplicate);
+  void CatchUpLog();
 
   const FileDecl& decl_;
   sqlite3* db_;
