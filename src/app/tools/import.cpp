@@ -17,6 +17,7 @@
 #include "errors/message_numbers.h"
 #include "runtime/core/error_state.h"
 #include "runtime/storage/bulk_load.h"
+#include "runtime/storage/database.h"
 #include "runtime/storage/file.h"
 
 namespace app::tools {
@@ -211,6 +212,7 @@ class Importer {
   // One transaction over the first rows, ended after `batchTime`; answers
   // how many rows it took, 0 when the import must stop.
   size_t Write(const std::vector<ReadyRow>& rows, size_t n) {
+    if (rt::OnDatabaseServer()) return WriteBatch(rows, n);
     int64_t first = rows[0].line;
     // The history first, so it commits first (count_history_access.h).
     if (EnrolCountHistory() != kit::SevBenign || kit::EnrolFile(access_.FILE) != 0 ||
@@ -262,6 +264,55 @@ class Importer {
     return i;
   }
 
+  // On a database server a transaction's rows go as one batch (the
+  // driver's AddBatch: two statements however many rows), so its length
+  // is known only afterwards: each batch is sized from the last one's
+  // pace to end within `batchTime`.
+  size_t WriteBatch(const std::vector<ReadyRow>& rows, size_t n) {
+    int64_t first = rows[0].line;
+    if (kit::EnrolFile(access_.FILE) != 0 || kit::BeginTransaction(10) != 0) {
+      Stop(first, "no transaction could be started (error " + std::to_string(rt::ErrorCodeNow()) + ": " +
+                      LastFailureText() + ")");
+      return 0;
+    }
+    Clock::time_point start = Clock::now();
+    size_t take = std::min(n, batchRows_);
+    records_.resize(take);
+    for (size_t i = 0; i < take; ++i) {
+      records_[i].assign(reinterpret_cast<const char*>(rows[i].record.data()), rows[i].record.size());
+    }
+    std::vector<int> codes;
+    access_.FILE->AddBatch(records_, &codes);
+    int64_t added = 0;
+    for (size_t i = 0; i < take; ++i) {
+      int code = i < codes.size() ? codes[i] : rt::ErrorCodeNow();
+      if (code == rt::ErrNone) {
+        ++added;
+      } else if (code == rt::ErrDuplicateKey) {
+        std::memcpy(access_.FILE->Record(), rows[i].record.data(), rows[i].record.size());
+        Duplicate(rows[i].line);
+      } else {
+        std::string why = "line " + std::to_string(rows[i].line) + " could not be written (error " +
+                          std::to_string(code) + ": " + LastFailureText() + ")";
+        kit::RollbackTransaction();
+        Stop(first, why);
+        return 0;
+      }
+    }
+    if (kit::CommitTransaction() != 0) {
+      Stop(first, "the rows could not be saved (error " + std::to_string(rt::ErrorCodeNow()) + ": " +
+                      LastFailureText() + ")");
+      return 0;
+    }
+    s_.imported += added;
+    // Aim a little short of the bound: the pace moves from batch to batch.
+    double took = std::chrono::duration<double>(Clock::now() - start).count();
+    double aim = 0.8 * std::chrono::duration<double>(options_.batchTime).count();
+    double next = took > 0 ? static_cast<double>(take) * aim / took : static_cast<double>(options_.batch);
+    batchRows_ = static_cast<size_t>(std::clamp(next, 100.0, static_cast<double>(std::max(1, options_.batch))));
+    return take;
+  }
+
   CsvReader reader_;
   kit::FileAccess& access_;
   const ImportOptions& options_;
@@ -270,6 +321,8 @@ class Importer {
   std::vector<std::string> row_;
   std::vector<HistoryEntry> entries_;  // of the transaction under way
   Clock::time_point lastProgress_;
+  size_t batchRows_ = 5000;  // the next batch's rows on a database server
+  std::vector<std::string> records_;
 };
 
 }  // namespace

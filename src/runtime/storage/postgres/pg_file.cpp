@@ -694,7 +694,14 @@ void PgFile::RestoreCurrent(const RecordPointer& pointer) {
 }
 
 // COPY in its binary form: values travel as data, never as SQL text, and
-// need no escaping.  Inside a transaction a refused batch is undone alone.
+// need no escaping.  The batch goes into a temporary table of the
+// connection's, numbered, and from there into the file by one INSERT that
+// leaves out every row a unique key refuses (an earlier row of the batch
+// or a record already in the file) and answers which those were: a batch
+// costs two statements however many duplicates it holds, and each
+// duplicate is still the record's own refusal.  Inside a transaction a
+// batch refused otherwise is undone alone and added one by one, so each
+// refusal is the record's own.
 void PgFile::AddBatch(std::vector<RecordImage>& images, std::vector<int>* codes) {
   codes->clear();
   if (images.empty()) return;
@@ -707,38 +714,90 @@ void PgFile::AddBatch(std::vector<RecordImage>& images, std::vector<int>* codes)
   Conn& c = Conn::ForThread();
   int code = c.Ready(label_, "adding records to");
   if (code == ErrNone) code = c.LockTimeout(busyMs_, label_);
+  if (code == ErrNone) code = PrepareBatchTable();
   if (code != ErrNone) {
     codes->assign(images.size(), code);
     return;
   }
   std::string data = CopyHeader();
-  for (const auto& image : images) AppendCopyRow(data, decl_, image);
+  for (size_t i = 0; i < images.size(); ++i) {
+    int64_t n = static_cast<int64_t>(i);
+    AppendCopyRow(data, decl_, images[i], &n);
+  }
   CopyTrailer(data);
 
-  bool guarded = c.InTransaction();
-  if (guarded) code = c.Simple("SAVEPOINT rud_batch", label_, "adding records to");
-  if (code == ErrNone) {
-    Result end;
-    if (CopyRows(c, decl_, table_, data, &end)) {
-      if (guarded) code = c.Simple("RELEASE SAVEPOINT rud_batch", label_, "adding records to");
-      if (code == ErrNone) {
-        c.Wrote(TableName(decl_));
-        codes->assign(images.size(), ErrNone);
-        ClearError();
-        return;
-      }
-    } else {
-      if (PQstatus(c.raw()) != CONNECTION_OK) {
-        codes->assign(images.size(), c.Failed(end.get(), label_, "adding records to"));
-        return;
-      }
-      if (guarded) c.Simple("ROLLBACK TO SAVEPOINT rud_batch; RELEASE SAVEPOINT rud_batch", label_, "adding records to");
-      // One by one, so that each refusal is the record's own.
-      DriverFile::AddBatch(images, codes);
+  // The temporary rows go at the commit; a batch outside a transaction is
+  // one of its own.
+  bool own = !c.InTransaction();
+  code = c.Simple(own ? "BEGIN" : "SAVEPOINT rud_batch", label_, "adding records to");
+  if (code != ErrNone) {
+    codes->assign(images.size(), code);
+    return;
+  }
+  Result end, refused;
+  bool copied = CopyRows(c, decl_, batchTable_, data, &end, true);
+  if (copied) code = c.Run(batchInsert_, {}, &refused, label_, "adding records to");
+  if (copied && code == ErrNone) {
+    code = c.Simple(own ? "COMMIT" : "RELEASE SAVEPOINT rud_batch", label_, "adding records to");
+    if (code != ErrNone) {
+      codes->assign(images.size(), code);
       return;
     }
+    c.Wrote(TableName(decl_));
+    codes->assign(images.size(), ErrNone);
+    for (int r = 0; r < refused.Rows(); ++r) {
+      int64_t n = refused.Int(r, 0);
+      if (n >= 0 && n < static_cast<int64_t>(images.size())) (*codes)[n] = ErrDuplicateKey;
+    }
+    if (refused.Rows() == 0) {
+      ClearError();
+      return;
+    }
+    const RecordImage& first = images[refused.Int(0, 0)];
+    RefuseDuplicateKey(decl_, WriteKind::Insert, "23505", [&](int key) {
+      bool dup = false;
+      return DuplicateExcept(key, first, 0, &dup) == ErrNone && dup;
+    });
+    return;
   }
-  codes->assign(images.size(), code);
+  if (!c.raw() || PQstatus(c.raw()) != CONNECTION_OK) {
+    codes->assign(images.size(), copied ? code : c.Failed(end.get(), label_, "adding records to"));
+    return;
+  }
+  c.Simple(own ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT rud_batch; RELEASE SAVEPOINT rud_batch", label_,
+           "adding records to");
+  // One by one, so that each refusal is the record's own.
+  DriverFile::AddBatch(images, codes);
+}
+
+// The connection's temporary table for batches of this file (its rows
+// gone at every commit) and the INSERT that takes a batch from it.
+int PgFile::PrepareBatchTable() {
+  Conn& c = Conn::ForThread();
+  if (batchGeneration_ == c.Generation() && !batchInsert_.empty()) return ErrNone;
+  batchTable_ = c.Quote("rud_batch_" + TableName(decl_));
+  // The file's columns but its row id, which the INSERT draws.
+  int code = c.Simple("CREATE TEMPORARY TABLE IF NOT EXISTS " + batchTable_ + " (n bigint, LIKE " + table_ +
+                          ") ON COMMIT DELETE ROWS; ALTER TABLE " + batchTable_ + " DROP COLUMN IF EXISTS id",
+                      label_, "adding records to");
+  if (code != ErrNone) return code;
+  SqlValue name = table_;
+  Result r;
+  code = c.Run("SELECT pg_get_serial_sequence($1, 'id')", {{&name}}, &r, label_, "adding records to");
+  if (code != ErrNone) return code;
+  std::string sequence = r.Text(0, 0);
+  char* literal = PQescapeLiteral(c.raw(), sequence.data(), sequence.size());
+  std::string seq = literal ? literal : "''";
+  PQfreemem(literal);
+  std::string columns = CopyColumns(decl_);
+  // Ids are drawn first, so the rows a key refused are those whose id did
+  // not arrive; in the batch's order, so the first of two equal rows wins.
+  batchInsert_ = "WITH b AS MATERIALIZED (SELECT n, nextval(" + seq + "::regclass) AS id, " + columns + " FROM " +
+                 batchTable_ + " ORDER BY n), ins AS (INSERT INTO " + table_ + " (id, " + columns + ") SELECT id, " +
+                 columns + " FROM b ORDER BY n ON CONFLICT DO NOTHING RETURNING id) SELECT n FROM b WHERE NOT EXISTS "
+                 "(SELECT 1 FROM ins WHERE ins.id = b.id) ORDER BY n";
+  batchGeneration_ = c.Generation();
+  return ErrNone;
 }
 
 // Every station tells the others of the tables its commits changed
