@@ -250,6 +250,36 @@ kit::Severity WriteHistoryEntry(HistoryEntry& e) {
   return kit::SevBenign;
 }
 
+kit::Severity WriteHistoryEntries(std::vector<HistoryEntry>& entries) {
+  CountHistoryFileAccess* access = CountHistoryAccess();
+  if (!access) return kit::SevFatal;
+  if (entries.empty()) return kit::SevBenign;
+  if (access->ClaimFile(kit::UseBorrow) != kit::SevBenign) return kit::SevFatal;
+  rt::File& h = *access->FILE;
+  // The caller's transaction holds the file: nobody numbers in between.
+  int32_t last = 0;
+  h.Set(HIS::SEQUENCEKEY);
+  if (h.Previous() == rt::ErrNone) last = static_cast<int32_t>(h.Field(HIS::SEQUENCE).Number().ToInt());
+  const std::string station = rt::HostName(), user = rt::LoginName(), time = rt::IsoUtc(rt::UtcMilliseconds());
+  std::vector<std::string> images;
+  images.reserve(entries.size());
+  for (HistoryEntry& e : entries) {
+    if (e.station.empty()) e.station = station;
+    if (e.user.empty()) e.user = user;
+    e.time = time;
+    e.sequence = ++last;
+    h.Clear();
+    PutHistoryEntry(h, e);
+    images.emplace_back(reinterpret_cast<const char*>(h.Record()), h.RecordSize());
+  }
+  std::vector<int> codes;
+  if (h.AddBatch(images, &codes) != rt::ErrNone) {
+    for (HistoryEntry& e : entries) e.sequence = 0;
+    return kit::SevNotify;
+  }
+  return kit::SevBenign;
+}
+
 kit::Severity WriteHistoryEntryAlone(HistoryEntry& e) {
   if (EnrolCountHistory() != kit::SevBenign) {
     kit::DropEnrolment();

@@ -44,6 +44,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/file_access.h"
 #include "data/relation_links.h"
@@ -102,6 +103,9 @@ kit::Severity EnrolCountHistory();
 // sequence, the time and a blank station and user.  Not benign: nothing
 // was written, and the caller rolls back.
 kit::Severity WriteHistoryEntry(HistoryEntry& entry);
+// Many entries at once, numbered in order (an import's, one a line),
+// through the driver's fastest path; inside the caller's transaction.
+kit::Severity WriteHistoryEntries(std::vector<HistoryEntry>& entries);
 // An entry that is a change of its own (a bulk load's summary, a rebuild,
 // a change of the count's settings), in a transaction of its own.
 kit::Severity WriteHistoryEntryAlone(HistoryEntry& entry);

@@ -232,14 +232,6 @@ class Importer {
       if (access_.TryAddRecord() == kit::SevBenign) {
         ++added;
         entries_.push_back(LineEntry());
-        if (WriteHistoryEntry(entries_.back()) != kit::SevBenign) {
-          std::string why = "the count history could not be written for line " + std::to_string(r.line) + " (" +
-                            LastFailureText() + ")";
-          kit::RollbackTransaction();
-          entries_.clear();
-          Stop(first, why);
-          return 0;
-        }
       } else if (access_.LASTERROR == kit::kMsgDuplicateKey) {
         Duplicate(r.line);
       } else {
@@ -247,21 +239,36 @@ class Importer {
         std::string why = "line " + std::to_string(r.line) + " could not be written (error " +
                           std::to_string(access_.LASTERROR) + ": " + LastFailureText() + ")";
         kit::RollbackTransaction();
+        entries_.clear();
         Stop(first, why);
         return 0;
       }
       if (Clock::now() - start >= options_.batchTime) break;
+    }
+    if (!Commit(first)) return 0;
+    s_.imported += added;
+    return i;
+  }
+
+  // The transaction's lines get their history entries, then it commits;
+  // false (the import stopped) when either fails.
+  bool Commit(int64_t first) {
+    if (WriteHistoryEntries(entries_) != kit::SevBenign) {
+      std::string why = "the count history could not be written (" + LastFailureText() + ")";
+      kit::RollbackTransaction();
+      entries_.clear();
+      Stop(first, why);
+      return false;
     }
     if (kit::CommitTransaction() != 0) {
       Stop(first, "the rows could not be saved (error " + std::to_string(rt::ErrorCodeNow()) + ": " +
                       LastFailureText() + ")");
       for (const HistoryEntry& e : entries_) TakeBackHistoryEntry(e);
       entries_.clear();
-      return 0;
+      return false;
     }
     entries_.clear();
-    s_.imported += added;
-    return i;
+    return true;
   }
 
   // On a database server a transaction's rows go as one batch (the
@@ -270,7 +277,9 @@ class Importer {
   // pace to end within `batchTime`.
   size_t WriteBatch(const std::vector<ReadyRow>& rows, size_t n) {
     int64_t first = rows[0].line;
-    if (kit::EnrolFile(access_.FILE) != 0 || kit::BeginTransaction(10) != 0) {
+    if (EnrolCountHistory() != kit::SevBenign || kit::EnrolFile(access_.FILE) != 0 ||
+        kit::BeginTransaction(10) != 0) {
+      kit::DropEnrolment();
       Stop(first, "no transaction could be started (error " + std::to_string(rt::ErrorCodeNow()) + ": " +
                       LastFailureText() + ")");
       return 0;
@@ -288,6 +297,8 @@ class Importer {
       int code = i < codes.size() ? codes[i] : rt::ErrorCodeNow();
       if (code == rt::ErrNone) {
         ++added;
+        std::memcpy(access_.FILE->Record(), rows[i].record.data(), rows[i].record.size());
+        entries_.push_back(LineEntry());
       } else if (code == rt::ErrDuplicateKey) {
         std::memcpy(access_.FILE->Record(), rows[i].record.data(), rows[i].record.size());
         Duplicate(rows[i].line);
@@ -295,15 +306,12 @@ class Importer {
         std::string why = "line " + std::to_string(rows[i].line) + " could not be written (error " +
                           std::to_string(code) + ": " + LastFailureText() + ")";
         kit::RollbackTransaction();
+        entries_.clear();
         Stop(first, why);
         return 0;
       }
     }
-    if (kit::CommitTransaction() != 0) {
-      Stop(first, "the rows could not be saved (error " + std::to_string(rt::ErrorCodeNow()) + ": " +
-                      LastFailureText() + ")");
-      return 0;
-    }
+    if (!Commit(first)) return 0;
     s_.imported += added;
     // Aim a little short of the bound: the pace moves from batch to batch.
     double took = std::chrono::duration<double>(Clock::now() - start).count();
