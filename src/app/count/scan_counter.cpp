@@ -102,7 +102,8 @@ std::string Write(Scan& scan, Change change, bool undo) {
                                                                         : Refusal(0, code);
       return kit::SevNotify;
     }
-    relations->RememberLinks();  // the line as read, for its history entry
+    // The line as read is what the count history's entry says it was.
+    relations->RememberLinks();
     const rt::Decimal now = f.Field(PID::NEWONHAND).Number();
     // The first count of a line sent back for a recount starts it anew;
     // the history keeps the count it replaces.

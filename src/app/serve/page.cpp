@@ -90,7 +90,7 @@ button:disabled { opacity: .5; cursor: default; }
       </div>
       <div class="field">
         <label for="station-name">Station name</label>
-        <input id="station-name" name="station-name" maxlength="40" placeholder="Aisle 7 phone">
+        <input id="station-name" name="station-name" maxlength="35" placeholder="Aisle 7 phone">
       </div>
       <button id="pair" type="submit">Pair</button>
       <p id="pair-message" role="alert"></p>
