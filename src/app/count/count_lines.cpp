@@ -87,7 +87,8 @@ struct CountLinesRun {
   kit::IncrementalListLocator locators[kInventorySortCount];
 };
 
-// New lines of this thread take the next free sort number.  The access
+// New lines of this thread take the next free sort number as they are
+// added.  The access
 // object is this thread's alone, so the inventory lists on other threads
 // keep the file's plain keys.
 void NumberNewLines(kit::FileAccess& access, bool on) {
@@ -97,6 +98,9 @@ void NumberNewLines(kit::FileAccess& access, bool on) {
   }
   access.HASAUTOINC = on ? 1 : 0;
   access.AUTOINCDONE = 0;
+  // A line reaches the file only when the user confirms it: until then the
+  // form shows the number it expects, and others see no half-made line.
+  access.SetNumberWhenAdded(on);
 }
 
 class CountLinesController : public ProcedureWindow {

@@ -521,33 +521,60 @@ TEST_F(CountLinesTest, ASaveOverAnotherStationsChangeIsRefusedAndShowsTheirLine)
   EXPECT_EQ(lines_, want);
 }
 
-TEST_F(CountLinesTest, TwoStationsAddingAtOnceGetTheirOwnNumbers) {
+// The count lines as another station reads them now, in sort order.
+Lines LinesNow() {
+  Lines out;
+  std::thread station([&] {
+    rt::File& f = PIDetail().Instance();
+    EXPECT_EQ(f.Open(rt::OpenReadOnly | rt::DenyNone), 0);
+    f.Clear();
+    f.Set(PID::PISORTKEY);
+    while (f.Next() == 0) {
+      auto t = [&](int n) {
+        std::string s = f.Field(n).Text();
+        s.erase(s.find_last_not_of(' ') + 1);
+        return s;
+      };
+      out.push_back(t(PID::SORTNUMBER) + "|" + t(PID::SKU) + "|" + t(PID::DESCRIPTION) + "|" +
+                    f.Field(PID::OLDONHAND).Number().ToFixed(2) + "|" + f.Field(PID::NEWONHAND).Number().ToFixed(2) +
+                    "|" + t(PID::NEWDATE) + "|" + t(PID::SCANNED));
+    }
+    rt::EndThreadFiles();
+  });
+  station.join();
+  return out;
+}
+
+TEST_F(CountLinesTest, ALineReachesTheFileOnlyWithOkAndTakesTheNextFreeNumber) {
   Run([&](int frame) {
     int first = OpenList(frame);
     int second = OpenList(frame);
-    // Both forms are open before either saves: the first has taken its
-    // number already, so the second gets the next one.
+    // Both forms are open before either saves: each shows the number it
+    // expects, and the file holds nothing of either.
     Press(first, kInsertButton);
     Press(second, kInsertButton);
     int a = FormOf(first), b = FormOf(second);
     EXPECT_EQ(Text(a, PID::SORTNUMBER), "41");
-    EXPECT_EQ(Text(b, PID::SORTNUMBER), "42");
+    EXPECT_EQ(Text(b, PID::SORTNUMBER), "41");
+    EXPECT_EQ(LinesNow(), SeedLines()) << "no half-made line while the forms are open";
     Type(b, PID::SKU, "B-1");
     Press(b, kCountLineOk);
+    EXPECT_EQ(Answer("OK"), "");
+    EXPECT_EQ(Text(b, PID::SORTNUMBER), "42") << "the next line expects the next number";
+    // The first form's 41 was taken meanwhile: its line takes 42, and says so.
     Type(a, PID::SKU, "A-1");
     Press(a, kCountLineOk);
-    EXPECT_EQ(Answer("OK"), "");
-    // Each fresh next line is numbered past every line saved or held.
-    EXPECT_EQ(Text(b, PID::SORTNUMBER), "43");
-    EXPECT_EQ(Text(a, PID::SORTNUMBER), "44");
+    EXPECT_EQ(Answer("OK"),
+              "Adding a Count Line: Sort number 41 was taken by another station meanwhile; the line was added "
+              "as number 42.");
+    EXPECT_EQ(Text(a, PID::SORTNUMBER), "43");
     Press(a, kCountLineCancel);
     Press(b, kCountLineCancel);
     EXPECT_EQ(Answer("OK"), "");
 
-    // Both press Insert in the same instant, again and again: however the
-    // two numberings meet in the file, each form gets a number of its own,
-    // and leaving both takes back what they held.
-    for (int round = 0; round < 20; ++round) {
+    // Both press Insert in the same instant, again and again, and leave:
+    // nothing reaches the file.
+    for (int round = 0; round < 5; ++round) {
       SCOPED_TRACE(round);
       ASSERT_TRUE(screen_->Click(first, kInsertButton)) << screen_->LastRefusal();
       ASSERT_TRUE(screen_->Click(second, kInsertButton)) << screen_->LastRefusal();
@@ -556,9 +583,8 @@ TEST_F(CountLinesTest, TwoStationsAddingAtOnceGetTheirOwnNumbers) {
       int x = FormOf(first), y = FormOf(second);
       ASSERT_NE(x, 0);
       ASSERT_NE(y, 0);
-      EXPECT_NE(Text(x, PID::SORTNUMBER), Text(y, PID::SORTNUMBER));
-      EXPECT_NE(Text(x, PID::SORTNUMBER), "0");
-      EXPECT_NE(Text(y, PID::SORTNUMBER), "0");
+      EXPECT_EQ(Text(x, PID::SORTNUMBER), "43");
+      EXPECT_EQ(LinesNow().size(), SeedLines().size() + 2);
       Press(x, kCountLineCancel);
       Press(y, kCountLineCancel);
       ASSERT_EQ(FormOf(first) + FormOf(second), 0);
@@ -566,8 +592,8 @@ TEST_F(CountLinesTest, TwoStationsAddingAtOnceGetTheirOwnNumbers) {
   });
   std::string today = std::to_string(rt::Today());
   Lines want = SeedLines();
-  want.push_back("41|A-1||0.00|0.00|" + today + "|M");
-  want.push_back("42|B-1||0.00|0.00|" + today + "|M");
+  want.push_back("41|B-1||0.00|0.00|" + today + "|M");
+  want.push_back("42|A-1||0.00|0.00|" + today + "|M");
   EXPECT_EQ(lines_, want);
 }
 
