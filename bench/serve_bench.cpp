@@ -10,6 +10,10 @@
 // DirectScan's plus 2 ms (at most 1 meets the target).  Both run on
 // runtime threads of the program's own start-up, so the counter has the
 // services and the dictionary it has in the program.
+// Measured here (RelWithDebInfo, 15 cores at a load of about 21, 3 runs):
+// DirectScan 1.88 ms (533 a second), ServeScan 3.11 ms (321 a second),
+// target_ratio 0.53; both are mostly the commit's sync, and ServeScan
+// also looks each new id up in the count history.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -161,10 +165,14 @@ void BM_ServeScan(benchmark::State& state) {
   }
   const size_t at = headers.find("rud_session=") + 12;
   const std::string cookie = headers.substr(at, 32);
+  // Ids of a run of their own: the station remembers every id it applied,
+  // across its restarts too, and answers a known one without counting.
+  static int run = 0;
+  const std::string prefix = "bench-" + std::to_string(getpid()) + "-" + std::to_string(++run) + "-";
   int64_t i = 0;
   auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    const std::string scan = "{\"id\":\"bench-" + std::to_string(i) + "-scan\",\"code\":\"" + Code(i) +
+    const std::string scan = "{\"id\":\"" + prefix + std::to_string(i) + "\",\"code\":\"" + Code(i) +
                              "\",\"quantity\":\"1\",\"mode\":\"add\"}";
     ++i;
     if (connection.Post("/api/scans", scan, cookie, &headers, &body) != 200 ||

@@ -36,6 +36,11 @@ rt::WindowDef AppFrameDefinition() {
                                       "Tolerances and blind counting for every station"),
                         MenuDef::Item(kCountHistory, "?COUNTHISTORY", "Count &History",
                                       "Who changed which line, when and from where"),
+                        MenuDef::Separator(),
+                        MenuDef::Item(kCountImport, "?COUNTIMPORT", "&Import Count Lines...",
+                                      "Load count lines from a CSV file"),
+                        MenuDef::Item(kCountExport, "?COUNTEXPORT", "E&xport Count Lines...",
+                                      "Write every count line to a CSV file"),
                     }),
       MenuDef::Menu(-6, "?EDITMENU", "&Edit",
                     {

@@ -6,6 +6,7 @@
 #include "app/count/report_window.h"
 #include "app/count/review_window.h"
 #include "app/count/count_settings_form.h"
+#include "app/count_data_window.h"
 #include "app/inventory_procedures.h"
 
 #include <map>
@@ -26,6 +27,9 @@ struct Table {
       {"CountReview", CountReview},
       {"CountHistory", CountHistoryWindow},
       {"CountSettings", CountSettingsForm},
+      {"ImportCountLines", ImportCountLines},
+      {"ExportCountLines", ExportCountLines},
+      {"FirstRun", FirstRun},
   };
 };
 

@@ -315,6 +315,8 @@ button:disabled { opacity: .5; cursor: default; }
     scan(text);
     code.focus();
   });
+  // A quantity typed over the 1, not after it.
+  quantity.addEventListener('focus', function () { setTimeout(function () { quantity.select(); }, 0); });
   quantity.addEventListener('keydown', function (e) {
     if (e.key === 'Enter') { e.preventDefault(); code.focus(); }
   });

@@ -39,6 +39,7 @@ class Importer {
   ImportSummary Run() {
     if (!ReadHeader()) return s_;
     if (!OpenForTool(access_, &s_.error)) return s_;
+    if (numbering_) nextNumber_ = HighestSortNumber() + 1;
     std::unique_ptr<rt::BulkLoad> bulk;
     if (options_.allowBulk) {
       // The bulk load needs the file closed here; it claims it for itself.
@@ -80,11 +81,20 @@ class Importer {
       }
       columns_.push_back(f);
     }
-    if (std::find(columns_.begin(), columns_.end(), int(PID::SORTNUMBER)) == columns_.end()) {
-      s_.error = "The first line must name PID:SORTNUMBER, the key of every record";
-      return false;
-    }
+    // A file without sort numbers (a spreadsheet from another system
+    // seldom has them) has its lines numbered after the highest in the
+    // file, in the file's order.
+    numbering_ = std::find(columns_.begin(), columns_.end(), int(PID::SORTNUMBER)) == columns_.end();
     return true;
+  }
+
+  // The highest sort number in the file, 0 when it has no lines.
+  int64_t HighestSortNumber() {
+    rt::File& file = *access_.FILE;
+    file.Clear();
+    file.Field(PID::SORTNUMBER).SetText("2147483647");
+    if (file.SetFromRecord(PID::PISORTKEY) != rt::ErrNone || file.Previous() != rt::ErrNone) return 0;
+    return file.Field(PID::SORTNUMBER).Number().ToInt();
   }
 
   void Progress(int64_t value, bool now = false) {
@@ -124,6 +134,7 @@ class Importer {
       }
       access_.FILE->Clear();
       for (size_t i = 0; i < row_.size(); ++i) SetFieldText(columns_[i], access_.BufferField(columns_[i]), row_[i]);
+      if (numbering_) access_.BufferField(PID::SORTNUMBER).SetText(std::to_string(nextNumber_++));
       return true;
     }
   }
@@ -326,6 +337,8 @@ class Importer {
   const ImportOptions& options_;
   ImportSummary s_;
   std::vector<int> columns_;
+  bool numbering_ = false;   // the file has no sort numbers: the import gives them
+  int64_t nextNumber_ = 0;
   std::vector<std::string> row_;
   std::vector<HistoryEntry> entries_;  // of the transaction under way
   Clock::time_point lastProgress_;
