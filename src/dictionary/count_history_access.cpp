@@ -8,6 +8,7 @@
 #include "dictionary/pidetail_access.h"
 #include "runtime/core/error_state.h"
 #include "runtime/core/system.h"
+#include "runtime/storage/database.h"
 #include "runtime/storage/file.h"
 
 namespace app {
@@ -79,9 +80,10 @@ int RemoveEntry(rt::File& h, int32_t sequence) {
 }
 
 // Runs `body` in a transaction over the history and PIDetail, in the
-// order every change takes them; -1 when it could not start.
+// order every change takes them (or, not `locked`, outside any); -1 when
+// it could not start.
 template <class Body>
-int InBothFiles(Body body) {
+int InBothFiles(Body body, bool locked = true) {
   CountHistoryFileAccess* access = CountHistoryAccess();
   PIDetailFileAccess* lines = PIDetailAccess();
   if (!access || !lines) return -1;
@@ -97,7 +99,9 @@ int InBothFiles(Body body) {
   int result = -1;
   const long hState = h.GetState();
   const long pState = pid.GetState();
-  if (kit::EnrolFile(&h) == 0 && kit::EnrolFile(&pid) == 0 && kit::BeginTransaction(2) == 0) {
+  if (!locked) {
+    result = body(h, pid);
+  } else if (kit::EnrolFile(&h) == 0 && kit::EnrolFile(&pid) == 0 && kit::BeginTransaction(2) == 0) {
     result = body(h, pid);
     if (result < 0) {
       kit::RollbackTransaction();
@@ -338,14 +342,29 @@ bool FindHistoryByRequest(std::string_view requestId, HistoryEntry* found) {
 }
 
 int RepairCountHistory() {
-  return InBothFiles([](rt::File& h, rt::File& pid) {
-    std::vector<HistoryEntry> newest;
-    if (h.Set(HIS::SEQUENCEKEY) != rt::ErrNone) return 0;
-    while (static_cast<int>(newest.size()) < kRepairWindow && h.Previous() == rt::ErrNone) {
-      newest.push_back(GetHistoryEntry(h));
-    }
+  // On the server both files are one transaction: nothing to repair.
+  if (rt::OnDatabaseServer()) return 0;
+  // A first look without the write locks, so that stations starting up
+  // hold up nobody: what it finds (rarely anything) is looked at again
+  // under both locks, where no station can be between its two commits.
+  std::vector<HistoryEntry> suspects;
+  int looked = InBothFiles(
+      [&](rt::File& h, rt::File& pid) {
+        std::vector<HistoryEntry> newest;
+        if (h.Set(HIS::SEQUENCEKEY) != rt::ErrNone) return 0;
+        while (static_cast<int>(newest.size()) < kRepairWindow && h.Previous() == rt::ErrNone) {
+          newest.push_back(GetHistoryEntry(h));
+        }
+        for (const HistoryEntry& e : newest) {
+          if (NeverReachedLine(h, pid, e)) suspects.push_back(e);
+        }
+        return 0;
+      },
+      false);
+  if (looked < 0 || suspects.empty()) return looked;
+  return InBothFiles([&](rt::File& h, rt::File& pid) {
     int removed = 0;
-    for (const HistoryEntry& e : newest) {
+    for (const HistoryEntry& e : suspects) {
       if (!NeverReachedLine(h, pid, e)) continue;
       if (RemoveEntry(h, e.sequence) != rt::ErrNone) return -1;
       ++removed;
