@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -60,12 +61,7 @@ std::string OtherStation(const std::string& path, const std::string& sql) {
 
 TEST_F(SqliteLocksTest, AnotherThreadsOpenAndCloseLeaveTheOpenConnectionItsLocks) {
   auto inv = InventoryDecl();
-  File& f = Ready(*inv);
   const std::string path = Path("PIDETAIL.sqlite");
-  int rows = 0;
-  for (; rows < 20; ++rows) AddItem(f, rows + 1, "S" + std::to_string(rows + 1));
-  ASSERT_TRUE(HoldsPosixLock(path)) << "the open connection locks the file";
-
   struct Case {
     const char* what;
     std::function<void()> act;  // on another thread of this station
@@ -96,6 +92,10 @@ TEST_F(SqliteLocksTest, AnotherThreadsOpenAndCloseLeaveTheOpenConnectionItsLocks
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    File& f = Ready(*inv);
+    int rows = 0;
+    for (; rows < 20; ++rows) AddItem(f, rows + 1, "S" + std::to_string(rows + 1));
+    ASSERT_TRUE(HoldsPosixLock(path)) << "the open connection locks the file";
     std::thread([&] {
       c.act();
       EndThreadFiles();
@@ -108,14 +108,50 @@ TEST_F(SqliteLocksTest, AnotherThreadsOpenAndCloseLeaveTheOpenConnectionItsLocks
     ++rows;
     EXPECT_EQ(OtherStation(path, "SELECT count(*) FROM records"), std::to_string(rows))
         << "the other station sees what was committed here since";
+    f.Set(kSortKey);
+    int read = 0;
+    while (f.Next() == 0) ++read;
+    EXPECT_EQ(read, rows);
+    EXPECT_EQ(f.Close(), 0);
+    EXPECT_EQ(OtherStation(path, "PRAGMA integrity_check; SELECT count(*) FROM records"),
+              "ok\n" + std::to_string(rows));
   }
-  f.Set(kSortKey);
-  int read = 0;
-  while (f.Next() == 0) ++read;
-  EXPECT_EQ(read, rows);
+}
+
+// How many descriptors of this process name `target` (a replaced file:
+// its path and " (deleted)").
+int DescriptorsOf(const std::string& target) {
+  int n = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (std::filesystem::read_symlink(e.path(), ec).string() == target) ++n;
+  }
+  return n;
+}
+
+// The descriptors a handle gives back are used again, not piled up, and a
+// file's go once nobody here has it open, also those of a file a rebuild
+// replaced (whose space they would keep taken).
+TEST_F(SqliteLocksTest, DescriptorsAreUsedAgainAndClosedWithTheLastUser) {
+  auto inv = InventoryDecl();
+  const std::string path = Path("PIDETAIL.sqlite");
+  File& f = Ready(*inv);
+  AddItem(f, 1, "S1");
+  auto openAndClose = [&] {
+    std::thread([&] {
+      EXPECT_EQ(inv->Instance().Open(), 0) << FileErrorTextNow();
+      EndThreadFiles();
+    }).join();
+  };
+  openAndClose();
+  const int kept = DescriptorsOf(path);
+  for (int i = 0; i < 20; ++i) openAndClose();
+  EXPECT_EQ(DescriptorsOf(path), kept) << "the descriptors given back are used again";
   EXPECT_EQ(f.Close(), 0);
-  EXPECT_EQ(OtherStation(path, "PRAGMA integrity_check; SELECT count(*) FROM records"),
-            "ok\n" + std::to_string(rows));
+  EXPECT_EQ(DescriptorsOf(path), 0);
+  ASSERT_EQ(f.Build(), 0) << FileErrorTextNow();
+  EXPECT_EQ(DescriptorsOf(path + " (deleted)"), 0);
+  EXPECT_EQ(DescriptorsOf(path), 0);
 }
 
 }  // namespace
