@@ -183,26 +183,6 @@ Severity FileAccess::FailOpen(int number, bool report) {
   return report ? ReportLastError() : SevNotify;
 }
 
-// Another station that found the file missing at the same moment may have
-// made it first, and have it open, so that making it here was refused: then
-// it opens now.  Otherwise the refusal stands, with its own reason.
-bool FileAccess::MadeElsewhere() {
-  const int code = rt::ErrorCodeNow();
-  const std::string fileCode = rt::FileErrorCodeNow(), text = rt::FileErrorTextNow(), error = rt::ErrorTextNow();
-  if (OPENER && OPENER->OpenShared(OPENMODE) == rt::ErrNone) {
-    USED = 1;
-    ATEOF = 0;
-    AUTOINCDONE = 0;
-    return true;
-  }
-  if (!fileCode.empty() || !text.empty()) {
-    rt::SetFileError(code, fileCode, text);
-  } else {
-    rt::SetError(code, error);
-  }
-  return false;
-}
-
 Severity FileAccess::PhysicalOpen(bool report) {
   if (ClaimFile(UseEnsureOpen) != SevBenign) return FailOpen(kMsgFileOpenError, report);
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -226,7 +206,14 @@ Severity FileAccess::PhysicalOpen(bool report) {
       case rt::ErrNotFound:
         if (!CREATE) return FailOpen(kMsgFileOpenError, report);
         if (FILE && FILE->Create() == rt::ErrNone) continue;
-        if (MadeElsewhere()) return SevBenign;
+        // Another station may have made it at the same moment, and have it
+        // open already: then it is there to open.
+        if (OPENER && OPENER->OpenShared(OPENMODE) == rt::ErrNone) {
+          USED = 1;
+          ATEOF = 0;
+          AUTOINCDONE = 0;
+          return SevBenign;
+        }
         return FailOpen(kMsgFileCreationError, report);
       case rt::ErrInvalidKeyFile:
         SetLastError(kMsgInvalidKey);

@@ -273,7 +273,6 @@ class FileAccess : public rt::FileCallback {
   // Counted open behind OpenFile and TryOpenFile.
   Severity CountedOpen(bool report, bool force);
   Severity PhysicalOpen(bool report);
-  bool MadeElsewhere();
   Severity Read(bool forward, bool report);
   Severity Add(bool report);
   Severity Change(bool report);

@@ -82,8 +82,8 @@ TEST_F(FileAccessOpen, FailuresMapToTheirErrors) {
       {"keys damaged, rebuilt", {{rt::OpOpen, 46}}, SevBenign, {30}, true},
       {"keys damaged, rebuild fails", {{rt::OpOpen, 46}, {rt::OpBuild, 5}}, SevFatal, {30, 29}, false},
       {"creation fails", {{rt::OpOpen, 2}, {rt::OpCreate, 5}, {rt::OpOpen, 2}}, SevFatal, {12}, false},
-      // Another station found it missing too and made it first.
-      {"made elsewhere meanwhile", {{rt::OpOpen, 2}, {rt::OpCreate, 5}}, SevBenign, {}, true},
+      // Another station made it meanwhile (and holds it): it opens.
+      {"creation fails, made elsewhere", {{rt::OpOpen, 2}, {rt::OpCreate, 5}}, SevBenign, {}, true},
       {"any other code", {{rt::OpOpen, 90}}, SevFatal, {26}, false},
   };
   auto decl = ItemDecl();
