@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <optional>
 #include <random>
 #include <thread>
 #include <set>
@@ -108,6 +109,9 @@ Written Write(Scan& scan, Change change, bool undo) {
   const auto lost = [&] { return rt::ConnectionsLost() != lostBefore; };
   rt::Decimal next;
   bool recount = false;
+  // Set when the line turns out to await its recount: the entry then says
+  // the scan set the count (inside the scan's entry, whose station it keeps).
+  std::optional<HistoryScope> recounted;
   const auto make = [&]() -> kit::Severity {
     f.Clear();
     f.Field(PID::SORTNUMBER).SetNumber(rt::Decimal::FromInt(scan.sortNumber));
@@ -126,6 +130,8 @@ Written Write(Scan& scan, Change change, bool undo) {
     // the history keeps the count it replaces.
     recount = !undo && scan.add && AwaitsRecount(scan.sortNumber);
     next = recount ? scan.quantity : change(now, scan);
+    recounted.reset();
+    if (recount) recounted.emplace(kHistoryScan, "", "", "", scan.code + " = " + scan.quantity.ToString() + " (recount)");
     if (!FitsOnHand(next)) {
       failure.failure = "New On Hand would be " + next.ToString() + ", more than the line can hold";
       return kit::SevNotify;
@@ -179,6 +185,7 @@ Written Write(Scan& scan, Change change, bool undo) {
     failure = Refusal(error, code, lost(), rt::OutcomesUnknown() != unknownBefore);
     break;
   }
+  recounted.reset();  // before the scan's own entry scope ends: scopes nest
   access->CloseFile();
   return failure;
 }
