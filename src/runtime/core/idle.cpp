@@ -50,6 +50,13 @@ bool IsIdleNow() {
   return IdleLocked(r);
 }
 
+bool IsThreadIdleNow(int thread) {
+  Registry& r = Reg();
+  std::lock_guard lock(r.mu);
+  auto it = r.live.find(thread);
+  return it == r.live.end() || ThreadIdle(*it->second);
+}
+
 std::uint64_t IdleGeneration() {
   Registry& r = Reg();
   std::lock_guard lock(r.mu);

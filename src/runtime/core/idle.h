@@ -33,6 +33,10 @@ bool WaitUntilIdle(std::chrono::milliseconds timeout,
 // True when the program is idle at this instant.
 bool IsIdleNow();
 
+// True when runtime thread `thread` waits on its empty queue or inside an
+// IdleScope at this instant, or is not live: it has done what it was given.
+bool IsThreadIdleNow(int thread);
+
 // A mark that moves whenever anything idleness depends on changes: an event
 // posted or taken, a thread started, waiting or ended, a scope entered or
 // left.  IdleSince(mark) is true when the program is idle now and nothing
