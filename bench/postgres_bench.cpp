@@ -7,6 +7,9 @@
 //   QuantitySave              one record rewritten through the relation
 //                             object with its transaction (UpdateWithChildren)
 //   RawUpdate                 a bare UPDATE of that row in BEGIN/COMMIT
+//   StationSave/1, /4, /16    saves at that many stations (processes) at
+//                             once, each beside the bare statements it
+//                             stands for, in turn (p50_ratio; see below)
 //   Import                    1M records through File::AddBatch, batches of
 //                             5000 in a transaction each (items/s counts CPU
 //                             time: take 1M over the wall time)
@@ -25,10 +28,21 @@
 // all.  BulkImport, the import's path into an empty file: 1M rows in 7.3 s,
 // 138k rows/s (the program's own "import" of a 1M-line CSV on the server:
 // 8.9 s, 112k rows/s).
+// StationSave p50 beside the bare statements' (load 20-27): with the table
+// lock every transaction took, 16 stations waited 5.3 ms a save; without
+// it, and with each station's NOTIFY sent after its commit at most every
+// 200 ms, 1 station 1.10x (237 us), 4 stations 1.09x (220 us), 16
+// stations 1.26x (97 us beside 77 us).  With the NOTIFY still sent inside
+// every transaction (the old trigger), 16 stations were 2.8x.
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <map>
 #include <memory>
 #include <string>
@@ -276,9 +290,148 @@ void BM_BulkImport(benchmark::State& state) {
   state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(n) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
+// Saves at 1, 4 and 16 stations at once (StationSave/N): each station is a
+// process of its own with its connection, saving lines of its own (a read,
+// WATCH, PUT in a transaction, as a list's save does), so what they share
+// is the table and the server.  Beside each save the same station runs, on
+// a connection of its own and on a copy of the table, the statements the
+// save stands for, bare: read the row, UPDATE it where its version is
+// still the one read, in BEGIN/COMMIT.  Taken in turn, both meet the same
+// load of the machine, so their ratio holds where the times themselves
+// move.  p50 and p99 are over every station's saves (save_*) and bare
+// statements (raw_*).
+constexpr int kStationRows = 20000;
+
+FileDecl& StationsDecl() {
+  static std::unique_ptr<FileDecl> decl = [] {
+    Database();
+    auto d = Decl("stations");
+    File& f = d->Instance();
+    if (f.Create() != 0 || f.Open() != 0 || !Fill(f, kStationRows)) {
+      std::fprintf(stderr, "%s\n", std::string(FileErrorTextNow()).c_str());
+      std::exit(1);
+    }
+    f.Close();
+    // The bare statements' own copy, with the same keys and no trigger, so
+    // that nothing the driver does to its table reaches them.
+    PGconn* c = PQconnectdb(Database().c_str());
+    PQclear(PQexec(c, "DROP TABLE IF EXISTS stations_raw; CREATE TABLE stations_raw (LIKE stations INCLUDING ALL); "
+                      "INSERT INTO stations_raw SELECT * FROM stations"));
+    PQclear(PQexec(c, "VACUUM ANALYZE stations_raw"));
+    PQfinish(c);
+    return d;
+  }();
+  return *decl;
+}
+
+// One station's run: saves and bare statements in turn for `seconds`;
+// their times in microseconds go to `out` (saves, then raws).
+void RunStation(int station, double seconds, int out) {
+  File& f = StationsDecl().Instance();
+  PGconn* c = PQconnectdb(Database().c_str());
+  if (f.Open(0x42) != 0 || PQstatus(c) != CONNECTION_OK) _exit(1);
+  PQclear(PQprepare(c, "read", "SELECT id, ver, f3 FROM stations_raw WHERE f1 = $1", 1, nullptr));
+  PQclear(PQprepare(c, "save", "UPDATE stations_raw SET ver = ver + 1, f3 = $3 WHERE id = $1 AND ver = $2 RETURNING ver",
+                    3, nullptr));
+  std::vector<double> saves, raws;
+  auto us = [](auto d) { return std::chrono::duration<double, std::micro>(d).count(); };
+  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (int64_t n = 1; std::chrono::steady_clock::now() < end; ++n) {
+    // The station's own 500 lines (in either table).
+    int line = 1 + station * 1000 + static_cast<int>(n % 500);
+    auto start = std::chrono::steady_clock::now();
+    f.Clear();
+    f.Field(1).SetNumber(Decimal::FromInt(line));
+    if (Logout(10, {&f}) != 0 || f.Get(1) != 0 || f.Watch() != 0) _exit(1);
+    f.Field(3).SetNumber(Decimal::FromInt(n % 1000));
+    if (f.Put() != 0 || Commit() != 0) _exit(1);
+    auto saved = std::chrono::steady_clock::now();
+    saves.push_back(us(saved - start));
+
+    std::string row = std::to_string(line), q = std::to_string(n % 1000 * 100);
+    const char* key[1] = {row.c_str()};
+    PQclear(PQexec(c, "BEGIN"));
+    PGresult* r = PQexecPrepared(c, "read", 1, key, nullptr, nullptr, 0);
+    if (PQntuples(r) != 1) _exit(1);
+    std::string id = PQgetvalue(r, 0, 0), ver = PQgetvalue(r, 0, 1);
+    PQclear(r);
+    const char* values[3] = {id.c_str(), ver.c_str(), q.c_str()};
+    r = PQexecPrepared(c, "save", 3, values, nullptr, nullptr, 1);
+    if (PQntuples(r) != 1) _exit(1);
+    PQclear(r);
+    PQclear(PQexec(c, "COMMIT"));
+    raws.push_back(us(std::chrono::steady_clock::now() - saved));
+  }
+  size_t n = saves.size();
+  bool ok = write(out, &n, sizeof n) == sizeof n &&
+            write(out, saves.data(), n * sizeof(double)) == static_cast<ssize_t>(n * sizeof(double)) &&
+            write(out, raws.data(), n * sizeof(double)) == static_cast<ssize_t>(n * sizeof(double));
+  _exit(ok ? 0 : 1);
+}
+
+bool ReadAll(int fd, void* to, size_t size) {
+  char* p = static_cast<char*>(to);
+  while (size > 0) {
+    ssize_t got = read(fd, p, size);
+    if (got <= 0) return false;
+    p += got;
+    size -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+double Percentile(std::vector<double>& v, double q) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[std::min(v.size() - 1, static_cast<size_t>(q * v.size()))];
+}
+
+// Stations are processes, as they are on the floor: each its own
+// connection and its own runtime.
+void BM_StationSave(benchmark::State& state) {
+  const int stations = static_cast<int>(state.range(0));
+  StationsDecl();
+  std::vector<double> saves, raws;
+  for (auto _ : state) {
+    std::vector<std::pair<pid_t, int>> children;
+    for (int i = 0; i < stations; ++i) {
+      int fds[2];
+      if (pipe(fds) != 0) std::exit(1);
+      pid_t pid = fork();
+      if (pid == 0) {
+        close(fds[0]);
+        RunStation(i, 5.0, fds[1]);
+      }
+      close(fds[1]);
+      children.emplace_back(pid, fds[0]);
+    }
+    for (auto [pid, fd] : children) {
+      size_t n = 0;
+      std::vector<double> s, r;
+      bool ok = ReadAll(fd, &n, sizeof n);
+      s.resize(n);
+      r.resize(n);
+      ok = ok && ReadAll(fd, s.data(), n * sizeof(double)) && ReadAll(fd, r.data(), n * sizeof(double));
+      close(fd);
+      int status = 0;
+      waitpid(pid, &status, 0);
+      if (!ok || status != 0) state.SkipWithError("a station failed");
+      saves.insert(saves.end(), s.begin(), s.end());
+      raws.insert(raws.end(), r.begin(), r.end());
+    }
+  }
+  double save50 = Percentile(saves, 0.5), raw50 = Percentile(raws, 0.5);
+  state.counters["saves"] = static_cast<double>(saves.size());
+  state.counters["save_p50_us"] = save50;
+  state.counters["save_p99_us"] = Percentile(saves, 0.99);
+  state.counters["raw_p50_us"] = raw50;
+  state.counters["raw_p99_us"] = Percentile(raws, 0.99);
+  state.counters["p50_ratio"] = raw50 > 0 ? save50 / raw50 : 0;
+}
+
 BENCHMARK(BM_Page)->Arg(1000)->Arg(1000000);
 BENCHMARK(BM_RawPage)->Arg(1000)->Arg(1000000);
 BENCHMARK(BM_QuantitySave);
+BENCHMARK(BM_StationSave)->Arg(1)->Arg(4)->Arg(16)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_RawUpdate);
 BENCHMARK(BM_Import)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_BulkImport)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

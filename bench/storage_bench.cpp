@@ -13,6 +13,9 @@
 //                                range-limited on the case-insensitive
 //                                vendor key, as the view cursor writes the
 //                                limit (UPPER(PID:VENDOR) >= UPPER('V10') ...)
+//   SkuRangeRatio/n/bounds/last  the first (last=0) or last page of a list
+//                                range-limited on the case-insensitive SKU
+//                                key, beside the unfiltered first page
 //   GetByKey                     GET by the primary key
 //   PutInTransaction             LOGOUT, one PUT, COMMIT
 // Each BM_<x> has a BM_Raw<x> beside it: the bare SQLite statement with the
@@ -339,6 +342,60 @@ void BM_RangePageLast(benchmark::State& s) { RangePage(s, true); }
 void BM_RawRangePageFirst(benchmark::State& s) { RawRangePage(s, false); }
 void BM_RawRangePageLast(benchmark::State& s) { RawRangePage(s, true); }
 
+// Range limits on the case-insensitive SKU key beside the unfiltered
+// first page in the same order, page by page in turn (`ratio` is range
+// over unfiltered): bounds with a short common beginning, a long one, and
+// bounds that differ in their first character.
+const char* const kSkuRanges[][2] = {
+    {"AB100000", "AB200000"},  // short: "AB", then the whole number
+    {"AB12000", "AB12999"},    // long: "AB12" and the same length
+    {"AB", "CD200000"},        // differ in the first character
+    {"AB500000", "CD200000"},  // the same, with letters after the parting
+};
+
+View& SkuRangeView(Env& e, int which) {
+  static std::map<std::pair<int, int>, std::unique_ptr<View>> views;
+  auto& v = views[{e.n, which}];
+  if (v) return *v;
+  v = std::make_unique<View>(e.decl->Instance());
+  for (int field : kListFields) v->Project(field);
+  v->SetOrder("UPPER(PID:SKU)");
+  v->SetFilter(std::string("UPPER(PID:SKU) >= UPPER('") + kSkuRanges[which][0] + "') AND UPPER(PID:SKU) <= UPPER('" +
+               kSkuRanges[which][1] + "')");
+  v->Open();
+  v->Buffer(kPage);
+  return *v;
+}
+
+bool EndPage(View& v, bool last) {
+  v.Set();
+  for (int i = 0; i < kPage; ++i) {
+    if ((last ? v.Previous() : v.Next()) != 0) return false;
+  }
+  return true;
+}
+
+void BM_SkuRangeRatio(benchmark::State& state) {
+  Env& e = Prepare(static_cast<int>(state.range(0)));
+  View& range = SkuRangeView(e, static_cast<int>(state.range(1)));
+  bool last = state.range(2) != 0;
+  double ranged = 0, plain = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    bool ok = EndPage(range, last);
+    auto t1 = Clock::now();
+    ok = EndPage(*e.view, false) && ok;
+    auto t2 = Clock::now();
+    if (!ok) state.SkipWithError("short page");
+    ranged += Micros(t1 - t0);
+    plain += Micros(t2 - t1);
+  }
+  double n = static_cast<double>(state.iterations());
+  state.counters["range_us"] = ranged / n;
+  state.counters["first_page_us"] = plain / n;
+  state.counters["ratio"] = ranged / plain;
+}
+
 void BM_GetByKey(benchmark::State& state) {
   Env& e = Prepare(static_cast<int>(state.range(0)));
   File& f = e.decl->Instance();
@@ -426,6 +483,9 @@ BENCHMARK(BM_RangePageFirst)->SIZES;
 BENCHMARK(BM_RawRangePageFirst)->SIZES;
 BENCHMARK(BM_RangePageLast)->SIZES;
 BENCHMARK(BM_RawRangePageLast)->SIZES;
+BENCHMARK(BM_SkuRangeRatio)
+    ->ArgNames({"n", "bounds", "last"})
+    ->ArgsProduct({{100000, 1000000}, {0, 1, 2, 3}, {0, 1}});
 BENCHMARK(BM_GetByKey)->SIZES;
 BENCHMARK(BM_RawGetByKey)->SIZES;
 BENCHMARK(BM_PutInTransaction)->SIZES;

@@ -34,6 +34,11 @@ rt::WindowDef AppFrameDefinition() {
                                       "Recount or accept the lines outside tolerance"),
                         MenuDef::Item(kCountSettings, "?COUNTSETTINGS", "Count &Settings...",
                                       "Tolerances and blind counting for every station"),
+                        MenuDef::Separator(),
+                        MenuDef::Item(kCountImport, "?COUNTIMPORT", "&Import Count Lines...",
+                                      "Load count lines from a CSV file"),
+                        MenuDef::Item(kCountExport, "?COUNTEXPORT", "E&xport Count Lines...",
+                                      "Write every count line to a CSV file"),
                     }),
       MenuDef::Menu(-6, "?EDITMENU", "&Edit",
                     {

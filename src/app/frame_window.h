@@ -16,6 +16,8 @@ inline constexpr int kCountScan = -18;
 inline constexpr int kCountReport = -19;
 inline constexpr int kCountSettings = -25;
 inline constexpr int kCountReview = -26;
+inline constexpr int kCountImport = -40;
+inline constexpr int kCountExport = -41;
 
 // 381 x 268 dialog units at the runtime's default position, a status bar
 // and the menu bar; every item but those that start procedures is a standard action

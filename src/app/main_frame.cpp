@@ -1,5 +1,6 @@
 #include "app/main_frame.h"
 
+#include "app/count_data_window.h"
 #include "app/frame_window.h"
 #include "app/procedure_window.h"
 #include "app/procedures.h"
@@ -28,6 +29,9 @@ class FrameController : public ProcedureWindow {
     AttachToolbar(toolbar_);
     OpenAtSavedPlace(frame_);
     RegisterKeys();
+    // A first run leads somewhere: with no count lines yet, the frame
+    // offers to import them or to try sample lines.
+    if (!HasCountLines()) StartProcedure("FirstRun");
     return kit::SevBenign;
   }
 
@@ -39,6 +43,8 @@ class FrameController : public ProcedureWindow {
     if (rt::Accepted() == kCountReport) StartProcedure("CountReport");
     if (rt::Accepted() == kCountReview) StartProcedure("CountReview");
     if (rt::Accepted() == kCountSettings) StartProcedure("CountSettings");
+    if (rt::Accepted() == kCountImport) StartProcedure("ImportCountLines");
+    if (rt::Accepted() == kCountExport) StartProcedure("ExportCountLines");
     return WindowController::HandleAccepted();
   }
 

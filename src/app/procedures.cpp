@@ -5,6 +5,7 @@
 #include "app/count/report_window.h"
 #include "app/count/review_window.h"
 #include "app/count/count_settings_form.h"
+#include "app/count_data_window.h"
 #include "app/inventory_procedures.h"
 
 #include <map>
@@ -24,6 +25,9 @@ struct Table {
       {"CountReport", CountReport},
       {"CountReview", CountReview},
       {"CountSettings", CountSettingsForm},
+      {"ImportCountLines", ImportCountLines},
+      {"ExportCountLines", ExportCountLines},
+      {"FirstRun", FirstRun},
   };
 };
 

@@ -276,7 +276,10 @@ class FileAccess : public rt::FileCallback {
   Severity Read(bool forward, bool report);
   Severity Add(bool report);
   Severity Change(bool report);
-  Severity Number(bool report);
+  // Fills the auto-numbered field with the next free number; `insert`
+  // also adds the record (retrying with the next number if another
+  // station took this one).
+  Severity Number(bool report, bool insert);
   // The first key (declaration order) that the buffer would duplicate, or
   // nullptr; its name is noted with the reporter.
   const KeyEntry* NoteDuplicateKey();
@@ -285,9 +288,19 @@ class FileAccess : public rt::FileCallback {
   int FieldCount() const;
   KeyEntry* current_ = nullptr;  // SelectKey's choice
 
+ public:
+  // Numbers new records only when they are added: preparing one (and
+  // AssignAutoNumber) shows the number it expects and writes nothing, so
+  // no half-made record is seen by other stations or left by a crash.
+  void SetNumberWhenAdded(bool on) { numberWhenAdded_ = on; }
+  // The number the last add of this object gave its record (0: none yet).
+  int64_t LastAutoNumber() const { return lastAutoNumber_; }
+
  private:
   Severity FailOpen(int number, bool report);
   std::string SavedPiece(uint16_t id) const;
+  bool numberWhenAdded_ = false;
+  int64_t lastAutoNumber_ = 0;
 };
 
 }  // namespace kit

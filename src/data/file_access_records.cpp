@@ -79,6 +79,9 @@ Severity FileAccess::Add(bool report) {
     code = FILE->Add();
   } else if (AUTOINCDONE) {
     code = FILE->Put();  // numbered and inserted already: rewrite it
+  } else if (numberWhenAdded_) {
+    if (Number(report, true) != SevBenign) return SevNotify;
+    code = rt::ErrNone;
   } else {
     if ((report ? AssignAutoNumber() : TryAssignAutoNumber()) != SevBenign) return SevNotify;
     code = rt::ErrNone;
@@ -193,12 +196,13 @@ std::string Prefix(const KeyEntry& key, int n) {
 
 }  // namespace
 
-Severity FileAccess::Number(bool report) {
+Severity FileAccess::Number(bool report, bool insert) {
   if (ClaimFile(UseBorrow) != SevBenign) return SevFatal;
   if (!HASAUTOINC || AUTOINCDONE) return SevBenign;
   for (;;) {
     int attempts = 0;
     int code = rt::ErrNone;
+    int64_t lastNumber = 0;
     while (attempts < 3) {
       for (const auto& key : *KEYS) {
         if (key.AUTOINC == 0 || key.AUTOINC > key.FIELDS->size()) continue;
@@ -227,10 +231,14 @@ Severity FileAccess::Number(bool report) {
         }
         RestoreRecordBuffer(id, true);
         fld.SetNumber(rt::Decimal::FromInt(next));
+        lastNumber = next;
       }
+      if (!insert) return SevBenign;
       code = FILE->Add();
       if (code == rt::ErrNone) {
-        AUTOINCDONE = 1;
+        // Added whole: nothing is left to rewrite or to take back.
+        AUTOINCDONE = numberWhenAdded_ ? 0 : 1;
+        lastAutoNumber_ = lastNumber;
         return SevBenign;
       }
       ++attempts;
@@ -242,8 +250,8 @@ Severity FileAccess::Number(bool report) {
   }
 }
 
-Severity FileAccess::AssignAutoNumber() { return Number(true); }
-Severity FileAccess::TryAssignAutoNumber() { return Number(false); }
+Severity FileAccess::AssignAutoNumber() { return Number(true, !numberWhenAdded_); }
+Severity FileAccess::TryAssignAutoNumber() { return Number(false, !numberWhenAdded_); }
 
 Severity FileAccess::UndoAutoNumber(RelationLinks* relations) {
   if (ClaimFile(UseBorrow) != SevBenign || !HASAUTOINC || !AUTOINCDONE) return SevBenign;

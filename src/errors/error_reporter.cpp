@@ -82,6 +82,12 @@ void ErrorReporter::SetHooks(ErrorReporterHooks hooks) {
   hooks_ = std::move(hooks);
 }
 
+ErrorReporter::QuietThread::QuietThread(ErrorReporter& errors) : errors_(errors) {
+  ++errors_.Status().quietDepth;
+}
+
+ErrorReporter::QuietThread::~QuietThread() { --errors_.Status().quietDepth; }
+
 ErrorStatus& ErrorReporter::Status() {
   static const ThreadErrorStatus detached;
   return (STATUS ? STATUS : &detached)->Current();
@@ -171,7 +177,8 @@ int ErrorReporter::PresentMessage(std::string_view text, std::string_view captio
     prepared_.CATEGORY = CategoryOf(CurrentErrorId());
     AppendHistoryEntry();
   }
-  if (!GetSilent()) {
+  const bool quiet = Status().quietDepth > 0 && CurrentErrorSeverity() != SevFatal;
+  if (!GetSilent() && !quiet) {
     if (GetHistoryThreshold() != 0) {
       if (static_cast<int32_t>(CurrentErrorSeverity()) == GetHistoryViewLevel()) {
         result = ShowHistoryDialog(caption, 0, buttons, defaultButton);
@@ -302,7 +309,7 @@ Severity ErrorReporter::HandleError(uint16_t id) {
 }
 
 int ErrorReporter::Confirm(uint16_t id, int buttons, int defaultButton) {
-  if (GetSilent()) return defaultButton;
+  if (GetSilent() || Status().quietDepth > 0) return defaultButton;
   SelectError(id);
   return ShowMessageBox(SevBenign, ExpandMessage(), CurrentErrorTitle(), IconQuestion, buttons,
                         defaultButton, GetMsgStyle());

@@ -146,6 +146,20 @@ class ErrorReporter {
   void SetDefaultCategory(std::string_view value);
   bool GetSilent();
   void SetSilent(bool value);
+  // While a QuietThread of the calling thread lives, that thread's messages
+  // are not shown and its questions take their default answer; fatal
+  // errors are still shown.  Other threads are not touched: the shared
+  // SILENT flag is never the way for one path to keep quiet.
+  class QuietThread {
+   public:
+    explicit QuietThread(ErrorReporter& errors);
+    ~QuietThread();
+    QuietThread(const QuietThread&) = delete;
+    QuietThread& operator=(const QuietThread&) = delete;
+
+   private:
+    ErrorReporter& errors_;
+  };
   bool GetLogErrors();
   void SetLogErrors(bool value);
   int16_t GetMsgStyle();

@@ -32,6 +32,7 @@ struct ErrorStatus {
   std::string SAVEFILEERRORCODE = "0";  // the driver's error code, as text, at the last capture
   ErrorEntryCopy ERRORBUFFER;  // the current message, copied out of the table
   int32_t PREVERRORID = 0;  // the number of the message before it
+  int quietDepth = 0;  // QuietThread scopes open on this thread
 };
 
 // The "master instance" of the thread-local ErrorStatus: every access

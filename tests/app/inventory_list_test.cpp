@@ -56,7 +56,7 @@ TEST_F(InventoryListTest, EachListTakesItsPlaceFromItsOwnSectionAndPutsItBackWhe
     rt::SetPropOf(standard, 0, rt::PropYPos, "80");
     ASSERT_TRUE(rt::WaitUntilIdle(10s));
     EXPECT_EQ(At(standard).x, 90);
-  });
+  }, 20);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(rt::LiveThreadCount(), 0);
   EXPECT_NE(Section("STDBrowse").find("XPos=90\nYPos=80\n"), std::string::npos) << Settings();
@@ -88,7 +88,7 @@ TEST_F(InventoryListTest, ClosingOneOfTwoListsEndsItsThreadAndLeavesTheOtherAndT
     ASSERT_TRUE(rt::WaitUntilIdle(10s));
     EXPECT_EQ(rt::LiveThreadCount(), 1);
     EXPECT_TRUE(screen_->Window(frame));
-  });
+  }, 20);
   EXPECT_EQ(status, 0);
   EXPECT_NE(Section("STDBrowse"), "");
   EXPECT_EQ(errors_, "");

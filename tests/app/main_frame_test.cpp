@@ -38,6 +38,9 @@ TEST(MainFrame, ListsRunOnThreadsOfTheirOwnAndEndWithoutTheFrame) {
   fs::create_directories(dir);
   rt::SetDataFolder(dir.string());
   RegisterProcedure("STDBrowse", StandInList);
+  // The folder holds no count lines; the first run's offer is the
+  // first_run script's business, not this test's.
+  RegisterProcedure("FirstRun", [] {});
   auto screen = rt::HeadlessPresenter::Install();
 
   ProgramParts parts;

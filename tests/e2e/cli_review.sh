@@ -4,8 +4,11 @@
 # the review's decisions (made through the Count Review window by a
 # headless script) and a recount by scanning; on SQLite, or on the test
 # server when run under on_postgres.sh.
-#   cli_review.sh PROGRAM SCRIPTS_DIR WORK
+#   cli_review.sh [--desktop] PROGRAM SCRIPTS_DIR WORK
+# With --desktop the window's script runs on the current display.
 set -u
+presenter=--headless
+if [ "${1:-}" = --desktop ]; then presenter="" && shift; fi
 program=$1 scripts=$2 work=$3
 rm -rf "$work" && mkdir -p "$work"
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -49,7 +52,7 @@ grep -q "1 line outside tolerance left out" "$work/err" || fail "adjustments' wo
 # The decisions: B-400 sent back for a recount and recounted by scanning,
 # C-500 accepted (the window's script); then B-400 accepted.
 run settings --quantity-tolerance "" --value-tolerance "" >/dev/null
-run --headless --script "$scripts/count_review.script" >/dev/null || fail "the review script"
+run $presenter --script "$scripts/count_review.script" >/dev/null || fail "the review script"
 run review "$work/all.csv" --lines all >/dev/null || fail "review all"
 me="$(hostname) ($(id -un))"
 [ "$(csv "$work/all.csv" | sed -n 5p)" = "B-400,Washer large,10.00,4.00,-6.00,-12.00,Accepted,$me" ] ||

@@ -119,10 +119,18 @@ grep -q 'not used' "$work/out" && fail "the notice on stdout"
 records() { "$program" --data "$1" export "$work/n.csv" >/dev/null || fail "export of $1 after a crash"; echo $(($(wc -l < "$work/n.csv") - 1)); }
 awk 'BEGIN { print "SortNumber,SKU,PartNumber"; srand(5);
              for (i = 1; i <= 400000; i++) printf "%d,S%08d,P%09d\r\n", i * 3, int(rand() * 1e8), int(rand() * 1e9) }' > "$work/big.csv"
-crash() {  # folder: import big.csv there and kill it at its first progress line (a second in)
+# Rows of a folder's count lines as committed now, read beside a running
+# import as another station would.
+committed() { sqlite3 -readonly "$1/PIDETAIL.sqlite" 'SELECT count(*) FROM records' 2>/dev/null || echo 0; }
+crash() {  # folder [rows]: import big.csv there and kill it at its first progress line
+           # or, given rows, once more than that many are committed
   "$program" --data "$1" import "$work/big.csv" > "$work/crash.log" 2>&1 &
   local pid=$! waited=0
-  while ! grep -q 'rows read$' "$work/crash.log" && [ $waited -lt 300 ]; do sleep 0.1; waited=$((waited + 1)); done
+  if [ -n "${2:-}" ]; then
+    while [ "$(committed "$1")" -le "$2" ] && [ $waited -lt 600 ]; do sleep 0.05; waited=$((waited + 1)); done
+  else
+    while ! grep -q 'rows read$' "$work/crash.log" && [ $waited -lt 300 ]; do sleep 0.1; waited=$((waited + 1)); done
+  fi
   kill -9 $pid 2>/dev/null; wait $pid 2>/dev/null
   grep -q "imported" "$work/crash.log" && fail "the import ended before it could be killed: $(cat "$work/crash.log")"
 }
@@ -132,7 +140,7 @@ crash "$work/crash-empty"   # the bulk load: nothing or everything
 ls "$work/crash-empty" | grep -q load- && fail "the killed load's file is still there"
 printf 'SortNumber\n1\n2\n' > "$work/two.csv"
 "$program" --data "$work/crash-some" import "$work/two.csv" >/dev/null || fail "two lines"
-crash "$work/crash-some"    # transactions: the committed ones stay
+crash "$work/crash-some" 2  # transactions: the committed ones stay
 n=$(records "$work/crash-some")
 [ "$n" -gt 2 ] || fail "nothing was committed before the kill ($n records)"
 "$program" --data "$work/crash-some" import "$work/big.csv" > "$work/log" 2>/dev/null

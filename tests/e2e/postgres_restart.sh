@@ -35,6 +35,7 @@ sleep 2
 sleep 1
 "$RUD_TEST_PG_CTL" start || fail "start"
 sleep 2
-psql "$db" -qc 'UPDATE "PIDETAIL" SET f3 = 5500, ver = ver + 1 WHERE f1 = 30' || fail "the other station's change"
+printf 'S-003,40\n' > "$work/scans.txt"
+"$program" --database "$db" --data "$work/e" scan "$work/scans.txt" >/dev/null || fail "the other station's change"
 wait $station || { cat "$work/out" >&2; fail "the list did not come back"; }
 exit 0

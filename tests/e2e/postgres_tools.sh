@@ -28,6 +28,20 @@ cmp -s "$work/a.csv" "$work/b.csv" || fail "import then export is not the same t
 [ "$(psql "$b" -Atc 'SELECT count(*) FROM "PIDETAIL"')" -eq "$(($(wc -l < "$work/a.csv") - 1))" ] ||
   fail "the server's table does not hold the imported lines"
 
+# Into a file that has lines: new lines are added, and every duplicate,
+# of a line already there or of an earlier line of the same file, is
+# reported with its own line and left out.
+printf 'SortNumber,SKU\n10,DUP-OLD\n900001,NEW-1\n900002,NEW-2\n900001,DUP-NEW\n20,DUP-OLD2\n900003,NEW-3\n' > "$work/more.csv"
+before=$(psql "$b" -Atc 'SELECT count(*) FROM "PIDETAIL"')
+"$program" --database "$b" --data "$work/two" import "$work/more.csv" >"$work/out" 2>"$work/err"
+[ $? -eq 1 ] || fail "an import that skipped rows must exit 1"
+for line in 2 5 6; do grep -q "more.csv:$line: skipped: .*already in the file" "$work/err" || fail "line $line: $(cat "$work/err")"; done
+[ "$(grep -c 'skipped:' "$work/err")" -eq 3 ] || fail "only the duplicates are skipped: $(cat "$work/err")"
+[ "$(psql "$b" -Atc 'SELECT count(*) FROM "PIDETAIL"')" -eq $((before + 3)) ] || fail "the three new lines are not all in"
+[ "$(psql "$b" -Atc "SELECT string_agg(f7, ',' ORDER BY f1) FROM \"PIDETAIL\" WHERE f1 > 900000 OR f1 IN (10, 20)")" = \
+  "$(psql "$a" -Atc "SELECT string_agg(f7, ',' ORDER BY f1) FROM \"PIDETAIL\" WHERE f1 IN (10, 20)"),NEW-1,NEW-2,NEW-3" ] ||
+  fail "the lines in the file are not the first of each sort number"
+
 for bad in "host=/nonexistent dbname=x password=Sekret-77" "postgresql://rud:Sekret-77@127.0.0.1:1/x" \
            "$RUD_TEST_DATABASE dbname=no_such_db password=Sekret-77"; do
   "$program" --database "$bad" --data "$work/three" export "$work/c.csv" >"$work/out" 2>"$work/err"

@@ -65,7 +65,10 @@ if [ -n "$presenter" ]; then
     [ $status -eq 1 ] || fail "no display '$display': status $status"
     [ "$(wc -l < "$work/nodisplay.err")" -eq 1 ] || fail "no display '$display': not one line: $(cat "$work/nodisplay.err")"
     said nodisplay "no display was found"
-    said nodisplay "--headless --script FILE, import FILE.csv, export FILE.csv, demo DIR"
+    said nodisplay "these work: --headless --script FILE, import, export, scan, report, "
+    for command in serve review adjustments settings demo check rebuild --help --version; do
+      said nodisplay " $command\(,\|\$\)"
+    done
   done
 fi
 exit 0

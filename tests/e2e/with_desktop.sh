@@ -3,6 +3,7 @@
 # display number and the openbox window manager on it.  Both are stopped
 # when the command ends, however it ends.  The command's status is ours.
 #   with_desktop.sh COMMAND [ARGS...]
+# RUD_DESKTOP_SCREEN=1024x768x24 gives the screen another size.
 set -u
 work=$(mktemp -d /tmp/rud-desktop.XXXXXX)
 xvfb="" wm=""
@@ -32,7 +33,7 @@ wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'windo
 started=""
 for attempt in 1 2 3 4 5; do
   : >"$work/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 "${RUD_DESKTOP_SCREEN:-1280x1024x24}" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb=$!
   if wait_for 200 grep -q '^[0-9][0-9]*$' "$work/display"; then
     export DISPLAY=":$(head -n 1 "$work/display")"

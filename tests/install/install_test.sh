@@ -39,6 +39,9 @@ manual=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$prefix/share/man/man1/rud-erez.1.g
 for word in $("$program" --help | grep -o -E -- '--[a-z-]+|^ +rud-erez( \[[^]]*\])* [a-z]+' | awk '{print $NF}' | sort -u); do
   grep -q -F -- "$word" <<<"$manual" || fail "the manual does not mention $word"
 done
+# Its footer names the version the program says it is.
+version=$("$program" --version | grep -o -E '[0-9]+\.[0-9]+\.[0-9]+' | head -n 1)
+tail -n 2 <<<"$manual" | grep -q -F "rud-erez $version" || fail "the manual's footer lacks the version $version"
 
 # The package: built by CPack with its library dependencies computed.
 (cd "$build" && cpack -G DEB -B "$work/package" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack"; }

@@ -16,6 +16,7 @@ import os
 import queue
 import shutil
 import signal
+import sqlite3
 import ssl
 import subprocess
 import sys
@@ -53,15 +54,15 @@ def database_args():
     return ["--database", uri] if uri else []
 
 
-def run_program(*args):
-    return subprocess.run([PROGRAM, "--data", os.path.join(WORK, "data"), *database_args(), *args],
+def run_program(*args, data="data"):
+    return subprocess.run([PROGRAM, "--data", os.path.join(WORK, data), *database_args(), *args],
                           capture_output=True, text=True, timeout=120)
 
 
-def exported():
+def exported(data="data"):
     """New On Hand by SKU, as `export` reads the files."""
     path = os.path.join(WORK, "export.csv")
-    done = run_program("export", path)
+    done = run_program("export", path, data=data)
     assert done.returncode == 0, done.stderr
     with open(path, newline="", encoding="utf-8") as f:
         return {row["PID:SKU"]: float(row["PID:NEWONHAND"]) for row in csv.DictReader(f)}
@@ -81,9 +82,9 @@ def wait_for(what, condition, timeout=WAIT):
 class Station:
     """A running "rud-erez serve", its printed lines read as they come."""
 
-    def __init__(self, *extra):
+    def __init__(self, *extra, data="data"):
         self.process = subprocess.Popen(
-            [PROGRAM, "--data", os.path.join(WORK, "data"), *database_args(), "serve",
+            [PROGRAM, "--data", os.path.join(WORK, data), *database_args(), "serve",
              "--listen", "127.0.0.1:0", *extra],
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.lines = queue.Queue()
@@ -164,6 +165,14 @@ def pair(driver, station, name):
     wait_for("the code entry to have the focus", lambda: focused(driver) == "code")
 
 
+def api_pair(station, name):
+    """Pairs without a browser; the session's token."""
+    status, answer, r = station.request("POST", "/api/pair", {"code": station.code, "station": name})
+    assert status == 200, answer
+    station.used_code()
+    return r.getheader("Set-Cookie").split(";")[0].split("=", 1)[1]
+
+
 def focused(driver):
     return driver.execute_script("return document.activeElement && document.activeElement.id")
 
@@ -190,20 +199,35 @@ def shot(driver, name):
     driver.save_screenshot(os.path.join(folder, name))
 
 
+def make_count(data):
+    """The count lines in a data folder (WORK/data), imported as a shop imports them."""
+    os.makedirs(os.path.join(WORK, data))
+    lines = os.path.join(WORK, "lines.csv")
+    with open(lines, "w", newline="", encoding="utf-8") as f:
+        w = csv.writer(f)
+        w.writerow(["SortNumber", "SKU", "Description", "PartNumber", "Vendor", "Department",
+                    "UserDef", "OldOnHand", "NewOnHand"])
+        for sort, sku, description, part, on_hand in LINES:
+            w.writerow([sort, sku, description, part, "acme", 10, "a1", 5, on_hand])
+    done = run_program("import", lines, data=data)
+    assert done.returncode == 0, done.stdout + done.stderr
+
+
+def own_count(name):
+    """A data folder of a station's own for a test that stops and starts
+    stations.  A server's count is one for every folder, so there it is the
+    shared one."""
+    if database_args():
+        return "data"
+    make_count(name)
+    return name
+
+
 class ScanStationTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         shutil.rmtree(WORK, ignore_errors=True)
-        os.makedirs(os.path.join(WORK, "data"))
-        lines = os.path.join(WORK, "lines.csv")
-        with open(lines, "w", newline="", encoding="utf-8") as f:
-            w = csv.writer(f)
-            w.writerow(["SortNumber", "SKU", "Description", "PartNumber", "Vendor", "Department",
-                        "UserDef", "OldOnHand", "NewOnHand"])
-            for sort, sku, description, part, on_hand in LINES:
-                w.writerow([sort, sku, description, part, "acme", 10, "a1", 5, on_hand])
-        done = run_program("import", lines)
-        assert done.returncode == 0, done.stdout + done.stderr
+        make_count("data")
         cls.station = Station()
         cls.drivers = []
 
@@ -212,7 +236,8 @@ class ScanStationTest(unittest.TestCase):
         for d in cls.drivers:
             d.quit()
         if cls.station.process.poll() is None:
-            cls.station.stop()
+            status, err = cls.station.stop()
+            sys.stderr.write(err)
 
     def open_browser(self, *size):
         d = browser(*size)
@@ -227,7 +252,7 @@ class ScanStationTest(unittest.TestCase):
         # What a scanner types, with what each should do: (code, quantity, mode).
         pattern = ["A-100", "a-100", "P-5", "ZZZ-404", "P-9", "b-300", "C-500", "P-1", "d-600", "E-700"]
         scans = [(pattern[i % len(pattern)], "1", "add") for i in range(100)]
-        scans[37] = ("A-200", "2.5", "add")
+        scans[37] = ("A-200", "2,5", "add")  # a phone's keyboard with a decimal comma
         scans[61] = ("E-700", "4", "set")
         expected = dict(before)
         not_counted = 0
@@ -237,8 +262,9 @@ class ScanStationTest(unittest.TestCase):
             if sku is None:
                 not_counted += 1
                 continue
-            counted.append((sku, float(q), mode, expected[sku]))
-            expected[sku] = expected[sku] + float(q) if mode == "add" else float(q)
+            amount = float(q.replace(",", "."))
+            counted.append((sku, amount, mode, expected[sku]))
+            expected[sku] = expected[sku] + amount if mode == "add" else amount
 
         code = d.find_element(By.ID, "code")
         for i, (c, q, mode) in enumerate(scans):
@@ -369,6 +395,32 @@ class ScanStationTest(unittest.TestCase):
         wait_for("the list", lambda: len(rows(d)) == 2)
         self.assertEqual([r["kind"] for r in rows(d)], ["undo", "scan"])
 
+    def test_4b_a_scan_sent_again_to_a_station_started_anew_counts_once(self):
+        data = own_count("restart")
+        first = Station(data=data)
+        cookie = api_pair(first, "Dock phone")
+        before = exported(data)["E-700"]
+        scan = {"id": "restart-0001-abcdef", "code": "E-700", "quantity": "2"}
+        status, answer, _ = first.request("POST", "/api/scans", scan, cookie)
+        self.assertEqual(status, 200)
+        self.assertEqual(first.stop()[0], 0)
+        # The answer was lost; the page pairs with the new station and sends it again.
+        second = Station(data=data)
+        try:
+            cookie = api_pair(second, "Dock phone")
+            status, again, _ = second.request("POST", "/api/scans", scan, cookie)
+            self.assertEqual(status, 200)
+            self.assertEqual(again["row"], dict(answer["row"], description=""), "answered from the history")
+            self.assertEqual(exported(data)["E-700"], before + 2)
+        finally:
+            second.stop()
+        if not database_args():
+            # The history's entry names the browser's station and keeps the id.
+            history = sqlite3.connect(os.path.join(WORK, data, "CNTHIST.sqlite"))
+            rows = history.execute("SELECT f3, f5 FROM records WHERE f11 = ?", (scan["id"],)).fetchall()
+            history.close()
+            self.assertEqual(rows, [("web: Dock phone", "Scan")])
+
     def test_5_without_a_session_or_with_bad_input(self):
         s = self.station
         for method, path, body in (("GET", "/api/scans?last=5", None), ("POST", "/api/scans",
@@ -392,6 +444,8 @@ class ScanStationTest(unittest.TestCase):
             ({"id": "short", "code": "A-100"}, "id must be"),
             ({"id": "bad-0000001", "code": "A-100", "quantity": "lots"}, "quantity is not a number"),
             ({"id": "bad-0000002", "code": "A-100", "quantity": "1.234"}, "more than 2 decimal places"),
+            ({"id": "bad-0000008", "code": "A-100", "quantity": "1,000"}, "quantity is not a number"),
+            ({"id": "bad-0000009", "code": "A-100", "quantity": "100000"}, "more than a line can hold"),
             ({"id": "bad-0000003", "code": "A-100", "mode": "sub"}, "mode must be"),
             ({"id": "bad-0000004"}, "code is missing"),
             ({"id": "bad-0000005", "code": "  "}, "code is empty"),
@@ -420,11 +474,12 @@ class ScanStationTest(unittest.TestCase):
         self.assertEqual(s.request("GET", "/api/scans", cookie=cookie)[1]["scans"], [])
 
     def test_6_stopping_finishes_the_requests_in_flight(self):
-        station = Station()
+        data = own_count("stop")
+        station = Station(data=data)
         d = self.open_browser()
         pair(d, station, "Aisle 6")
         cookie = d.get_cookie("rud_session")["value"]
-        before = exported()["B-400"]
+        before = exported(data)["B-400"]
         answered = []
         refused = []
 
@@ -450,7 +505,7 @@ class ScanStationTest(unittest.TestCase):
             t.join()
         self.assertEqual(status, 0, err)
         self.assertEqual(station.output[-1], "Stopped")
-        self.assertEqual(exported()["B-400"], before + len(answered), "every scan counted was answered")
+        self.assertEqual(exported(data)["B-400"], before + len(answered), "every scan counted was answered")
 
     def test_7_https_with_a_certificate(self):
         key, cert = os.path.join(WORK, "key.pem"), os.path.join(WORK, "cert.pem")
@@ -474,6 +529,26 @@ class ScanStationTest(unittest.TestCase):
                                  "--cert", cert, "--key", cert], capture_output=True, text=True, timeout=WAIT)
         self.assertNotEqual(failed.returncode, 0)
         self.assertIn("no PEM private key", failed.stderr)
+
+    def test_7b_the_camera_scans_where_the_browser_reads_bar_codes(self):
+        d = self.open_browser(360, 740)
+        pair(d, self.station, "Aisle 9 phone")
+        self.assertFalse(d.find_element(By.ID, "camera").is_displayed(), "no detector here, no Camera button")
+        # A browser with a detector and a camera: both stand-ins, seeing E-700.
+        d.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": """
+            window.BarcodeDetector = class { detect() { return Promise.resolve([{rawValue: 'e-700'}]); } };
+            navigator.mediaDevices.getUserMedia = () => Promise.resolve(new MediaStream());
+        """})
+        d.refresh()
+        wait_for("the Camera button", lambda: d.find_element(By.ID, "camera").is_displayed())
+        before = exported()["E-700"]
+        d.find_element(By.ID, "camera").click()
+        wait_for("the camera's scan", lambda: all_sent(d) and text(d, "totals").startswith("1 scan"))
+        top = rows(d)[0]
+        self.assertEqual((top["sku"], top["counted"]), ("E-700", "true"), top)
+        self.assertFalse(d.find_element(By.ID, "camera-view").is_displayed())
+        self.assertEqual(focused(d), "code")
+        self.assertEqual(exported()["E-700"], before + 1)
 
     def test_8_five_wrong_codes_lock_pairing(self):
         d = self.open_browser(360, 740)

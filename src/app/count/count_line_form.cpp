@@ -1,6 +1,8 @@
 #include "app/count/count_line_form.h"
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "app/count/count_settings.h"
 #include "app/procedure_window.h"
@@ -13,6 +15,7 @@
 #include "runtime/storage/file.h"
 #include "runtime/ui/accept.h"
 #include "runtime/ui/equates.h"
+#include "runtime/ui/modal.h"
 #include "runtime/ui/windows.h"
 #include "window/requests.h"
 #include "window/window_controller.h"
@@ -97,6 +100,23 @@ class CountLineForm : public ProcedureWindow {
     pid.Field(PID::SCANNED).SetText("M");
     pid.Field(PID::NEWDATE).SetNumber(rt::Decimal::FromInt(rt::Today()));
     pid.Field(PID::OLDONHAND).SetNumber(rt::Decimal());
+  }
+
+  // The line is numbered as it is added: when another station took the
+  // number the form showed, the line takes the next free one, and the
+  // user hears which.
+  kit::Severity DoInsert() override {
+    kit::FileAccess& access = *PIDetailAccess();
+    const int64_t shown = PIDetail().Instance().Field(PID::SORTNUMBER).Number().ToInt();
+    const int64_t before = access.LastAutoNumber();
+    kit::Severity r = WindowController::DoInsert();
+    const int64_t given = access.LastAutoNumber();
+    if (given != before && given != shown) {
+      rt::Message("Sort number " + std::to_string(shown) + " was taken by another station meanwhile; the line was added as number " +
+                      std::to_string(given) + ".",
+                  CountLineCaption(kit::ReqInsert), kit::IconAsterisk);
+    }
+    return r;
   }
 
   // The completion pass accepts every entry in turn: a blank SKU stops it

@@ -34,25 +34,6 @@ constexpr int32_t kCountLineForm = 1;
 // An alert slot the browse list leaves free: Enter changes the line.
 constexpr int kEnterAlertSlot = 247;
 
-// The inventory list's window with its record buttons shown, in the order
-// Tab visits them, inside one group along the bottom edge.
-rt::WindowDef CountLinesWindowDefinition(rt::Queue* rows, bool blind) {
-  using rt::ControlDef;
-  rt::WindowDef w = ListWindowDefinition(rows, blind);
-  w.caption = kCountLinesCaption;
-  std::vector<ControlDef> kept;
-  for (ControlDef& c : w.controls) {
-    if (c.number < kInsertButton || c.number > kCloseButton) kept.push_back(std::move(c));
-  }
-  w.controls = std::move(kept);
-  w.Add(ControlDef::Group(kButtonGroup, "?GROUP6", "", {149, 195, 197, 39}));
-  w.Add(ControlDef::Button(kInsertButton, "?INSERT:2", "&Insert", {153, 208, 45, 14})).Parent(kButtonGroup);
-  w.Add(ControlDef::Button(kChangeButton, "?CHANGE:2", "&Change", {200, 208, 45, 14})).Parent(kButtonGroup);
-  w.Add(ControlDef::Button(kDeleteButton, "?DELETE:2", "&Delete", {247, 208, 45, 14})).Parent(kButtonGroup);
-  w.Add(ControlDef::Button(kCloseButton, "?CANCEL", "&Close", {297, 208, 45, 14})).Parent(kButtonGroup);
-  return w;
-}
-
 class CountLinesBrowse : public kit::BrowseList {
  public:
   CountLinesBrowse() { USEPOPUP = 1; }
@@ -96,7 +77,8 @@ struct CountLinesRun {
   kit::IncrementalListLocator locators[kInventorySortCount];
 };
 
-// New lines of this thread take the next free sort number.  The access
+// New lines of this thread take the next free sort number as they are
+// added.  The access
 // object is this thread's alone, so the inventory lists on other threads
 // keep the file's plain keys.
 void NumberNewLines(kit::FileAccess& access, bool on) {
@@ -106,6 +88,9 @@ void NumberNewLines(kit::FileAccess& access, bool on) {
   }
   access.HASAUTOINC = on ? 1 : 0;
   access.AUTOINCDONE = 0;
+  // A line reaches the file only when the user confirms it: until then the
+  // form shows the number it expects, and others see no half-made line.
+  access.SetNumberWhenAdded(on);
 }
 
 class CountLinesController : public ProcedureWindow {
@@ -152,6 +137,26 @@ class CountLinesController : public ProcedureWindow {
 };
 
 }  // namespace
+
+// The inventory list's window with its record buttons shown, in the order
+// Tab visits them, inside one group along the bottom edge.
+rt::WindowDef CountLinesWindowDefinition(rt::Queue* rows, bool blind) {
+  using rt::ControlDef;
+  rt::WindowDef w = ListWindowDefinition(rows, blind);
+  w.caption = kCountLinesCaption;
+  std::vector<ControlDef> kept;
+  for (ControlDef& c : w.controls) {
+    if (c.number < kInsertButton || c.number > kCloseButton) kept.push_back(std::move(c));
+  }
+  w.controls = std::move(kept);
+  w.Add(ControlDef::Group(kButtonGroup, "?GROUP6", "", {149, 195, 197, 39}));
+  w.Add(ControlDef::Button(kInsertButton, "?INSERT:2", "&Insert", {153, 208, 45, 14})).Parent(kButtonGroup);
+  w.Add(ControlDef::Button(kChangeButton, "?CHANGE:2", "C&hange", {200, 208, 45, 14})).Parent(kButtonGroup);
+  w.Add(ControlDef::Button(kDeleteButton, "?DELETE:2", "De&lete", {247, 208, 45, 14})).Parent(kButtonGroup);
+  w.Add(ControlDef::Button(kCloseButton, "?CANCEL", "&Close", {297, 208, 45, 14})).Parent(kButtonGroup);
+  return w;
+}
+
 
 void CountLines() {
   auto run = std::make_unique<CountLinesRun>();

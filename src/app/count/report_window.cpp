@@ -42,6 +42,9 @@ ReportLines LinesOfTab(int tab) {
 }
 
 class ReportController : public ProcedureWindow {
+  static constexpr long kCtrlP = 0x200 + 'P';
+  static constexpr int kPrintAlertSlot = 1;
+
  public:
   ReportController(ReportSource& source, rt::WindowDef& window)
       : ProcedureWindow(kProcedure, kClaimFiles), source_(source), window_(window) {}
@@ -63,6 +66,20 @@ class ReportController : public ProcedureWindow {
       if (lines != source_.Lines()) Reload(lines);
     }
     return WindowController::HandleNewSelection();
+  }
+
+  // Ctrl+P prints, as everywhere on the desktop.
+  void RegisterKeys() override {
+    ProcedureWindow::RegisterKeys();
+    rt::SetProp(0, rt::PropAlert, kCtrlP, kPrintAlertSlot);
+  }
+
+  kit::Severity HandleEvent() override {
+    if (rt::CurrentEvent() == rt::EventAlertKey && rt::KeyCode() == kCtrlP) {
+      Print();
+      return kit::SevNotify;
+    }
+    return ProcedureWindow::HandleEvent();
   }
 
   kit::Severity HandleAccepted() override {
@@ -175,7 +192,7 @@ rt::WindowDef ReportWindowDefinition(ReportSource* source) {
   w.Add(ControlDef::Prompt(kTotalsPrompt, "?Totals", "Grand total", {8, 190, 448, 10}));
   w.Add(ControlDef::Button(kPrintButton, "?Print", "&Print...", {8, 214, 60, 16}));
   w.Add(ControlDef::Button(kPdfButton, "?SavePdf", "Save as P&DF...", {72, 214, 70, 16}));
-  w.Add(ControlDef::Button(kCsvButton, "?SaveCsv", "Save as &CSV...", {146, 214, 70, 16}));
+  w.Add(ControlDef::Button(kCsvButton, "?SaveCsv", "Save as CS&V...", {146, 214, 70, 16}));
   w.Add(ControlDef::Button(kReportCloseButton, "?Close", "&Close", {400, 214, 60, 16}));
   return w;
 }

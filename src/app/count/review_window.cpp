@@ -138,7 +138,7 @@ rt::WindowDef ReviewWindowDefinition(ReviewSource* source) {
       .VScroll()
       .Msg("The count's lines under review");
   w.Add(ControlDef::Prompt(kReviewTotals, "?Totals", "", {8, 190, 484, 10}));
-  w.Add(ControlDef::Button(kRecountButton, "?Recount", "&Recount", {8, 214, 60, 16}));
+  w.Add(ControlDef::Button(kRecountButton, "?Recount", "Recoun&t", {8, 214, 60, 16}));
   w.Add(ControlDef::Button(kAcceptButton, "?Accept", "Acce&pt", {72, 214, 60, 16}));
   w.Add(ControlDef::Button(kReviewCloseButton, "?Close", "&Close", {436, 214, 60, 16}));
   return w;

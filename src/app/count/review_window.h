@@ -1,7 +1,7 @@
 // "Count Review": the second look at a count.  Tabs choose the lines:
 // "&Outside Tolerance" (counted or recounted lines whose difference breaks
 // a tolerance, not accepted), "&Recount", "&Accepted", "&Not Counted" and
-// "A&ll"; "&Recount" sends the highlighted line back to be counted again
+// "A&ll"; "Recoun&t" sends the highlighted line back to be counted again
 // and "Acce&pt" takes its difference as it stands.  A totals line sums up
 // the whole count.  The list follows other stations' changes.  The
 // procedure "CountReview" runs it on its own thread; its place is kept in

@@ -73,7 +73,7 @@ rt::WindowDef ScanWindowDefinition(rt::Queue* rows, std::byte* entries) {
 
   rt::WindowDef w = rt::WindowDef::Window(kScanCaption, {kDefault, kDefault, 340, 196});
   w.mdiChild = true;
-  w.Add(ControlDef::Prompt(kScanCodePrompt, "?CODE:PROMPT", "&Code:", {8, 9, 36, 10}));
+  w.Add(ControlDef::Prompt(kScanCodePrompt, "?CODE:PROMPT", "Co&de:", {8, 9, 36, 10}));
   w.Add(ControlDef::Entry(kScanCode, "?CODE", "@s24", {48, 8, 104, 11}, field(kEntryCode)))
       .Msg("Scan a bar code, or type a SKU or part number and press Enter");
   w.Add(ControlDef::Prompt(kScanQuantityPrompt, "?QUANTITY:PROMPT", "&Quantity:", {8, 25, 36, 10}));
@@ -92,7 +92,7 @@ rt::WindowDef ScanWindowDefinition(rt::Queue* rows, std::byte* entries) {
                            {8, 160, 324, 10}));
   w.Add(ControlDef::Button(kScanUndo, "?UNDO", "&Undo Last Scan", {8, 176, 64, 14}))
       .Msg("Take back the last scan that counted");
-  w.Add(ControlDef::Button(kScanSaveUnknown, "?SAVEUNKNOWN", "Save &Unknown Codes...",
+  w.Add(ControlDef::Button(kScanSaveUnknown, "?SAVEUNKNOWN", "Save Un&known Codes...",
                            {76, 176, 84, 14}))
       .Msg("Save the codes that did not count as CSV");
   w.Add(ControlDef::Button(kScanClose, "?CLOSE", "&Close", {287, 176, 45, 14}));

@@ -52,20 +52,6 @@ std::vector<int32_t> LinesWhere(rt::File& f, int key, int field, const std::stri
   return lines;
 }
 
-// Silences the reporter while a write may be tried again: a refusal the
-// counter recovers from is nobody's business.
-class QuietErrors {
- public:
-  explicit QuietErrors(kit::ErrorReporter& errors) : errors_(errors), was_(errors.GetSilent()) {
-    errors_.SetSilent(true);
-  }
-  ~QuietErrors() { errors_.SetSilent(was_); }
-
- private:
-  kit::ErrorReporter& errors_;
-  bool was_;
-};
-
 // The new New On Hand from what the line holds now.
 using Change = rt::Decimal (*)(const rt::Decimal& now, const Scan& scan);
 
@@ -115,6 +101,8 @@ std::string Write(Scan& scan, Change change, bool undo) {
                                                                         : Refusal(0, code);
       return kit::SevNotify;
     }
+    // The line as read is what the count history's entry says it was.
+    relations->RememberLinks();
     const rt::Decimal now = f.Field(PID::NEWONHAND).Number();
     // The first count of a line sent back for a recount starts it anew;
     // the history keeps the count it replaces.
@@ -142,7 +130,9 @@ std::string Write(Scan& scan, Change change, bool undo) {
     failure.clear();
     kit::Severity written;
     {
-      QuietErrors quiet(AppErrors());
+      // A refusal the counter recovers from is nobody's business; the
+      // quiet is this thread's alone, so other windows go on asking.
+      kit::ErrorReporter::QuietThread quiet(AppErrors());
       written = relations->UpdateWithin(false, make);
     }
     if (written == kit::SevBenign) {

@@ -38,6 +38,25 @@ const char* UsageText() {
          "PGPASSWORD, as for other PostgreSQL programs, not in URI: every user can read it.\n";
 }
 
+std::string CommandsWithoutDisplay() {
+  // Read off the usage, so that a new command is named here too: every line
+  // "rud-erez [options] WORD ..." but the desktop's own.
+  std::string out;
+  const std::string usage = UsageText();
+  size_t at = 0;
+  while ((at = usage.find("rud-erez ", at)) != std::string::npos) {
+    at += 9;
+    const size_t end = usage.find('\n', at);
+    std::string rest = usage.substr(at, end - at);
+    while (!rest.empty() && rest[0] == '[') rest.erase(0, rest.find("] ") + 2);  // options
+    std::string command = rest.substr(0, rest.find(' '));
+    if (command == "--headless") command = "--headless --script FILE";
+    if (command.empty() || command[0] == '[' || command == "--script" || command == "--help") continue;
+    out += (out.empty() ? "" : ", ") + command;
+  }
+  return out + ", --help, --version";
+}
+
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine cl;
   bool headless = false;

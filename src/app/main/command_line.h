@@ -33,5 +33,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args);
 std::string UserDataFolder(const char* xdgDataHome, const char* home);
 
 const char* UsageText();
+// The commands and options that need no display, for the program started
+// without one: "--headless --script FILE, import, export, ...".
+std::string CommandsWithoutDisplay();
 
 }  // namespace app

@@ -78,12 +78,9 @@ app::ProgramParts ToolParts() {
   return parts;
 }
 
-// What works where there is no display, for the one line that says so.
-constexpr const char* kWithoutDisplay =
-    "without one, these work: --headless --script FILE, import FILE.csv, export FILE.csv, demo DIR";
-
 [[noreturn]] void NoDisplay(const std::string& why) {
-  std::fprintf(stderr, "rud-erez: no display was found (%s); %s\n", why.c_str(), kWithoutDisplay);
+  std::fprintf(stderr, "rud-erez: no display was found (%s); without one, these work: %s\n", why.c_str(),
+               app::CommandsWithoutDisplay().c_str());
   std::fflush(stderr);
   std::_Exit(1);
 }

@@ -20,8 +20,9 @@ class AppliedScans {
   virtual void Remember(std::string_view id, std::string answer) = 0;
 };
 
-// For as long as the server runs.
-class AppliedScansInMemory final : public AppliedScans {
+// For as long as the server runs: the very answer each id got, counted or
+// not.
+class AppliedScansInMemory : public AppliedScans {
  public:
   std::optional<std::string> Answer(std::string_view id) override;
   void Remember(std::string_view id, std::string answer) override;
@@ -29,6 +30,16 @@ class AppliedScansInMemory final : public AppliedScans {
  private:
   std::mutex mu_;
   std::map<std::string, std::string, std::less<>> answers_;
+};
+
+// Beyond the server's run too: a scan that counted wrote its id into its
+// count history entry (HIS:REQUESTID) in the same transaction as the
+// count, so a scan sent again to a station started anew (the page kept it
+// while the answer was lost) is found there and answered from the entry.
+// Needs the calling thread's dictionary.
+class AppliedScansInHistory final : public AppliedScansInMemory {
+ public:
+  std::optional<std::string> Answer(std::string_view id) override;
 };
 
 }  // namespace app::serve

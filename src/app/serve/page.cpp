@@ -90,7 +90,7 @@ button:disabled { opacity: .5; cursor: default; }
       </div>
       <div class="field">
         <label for="station-name">Station name</label>
-        <input id="station-name" name="station-name" maxlength="40" placeholder="Aisle 7 phone">
+        <input id="station-name" name="station-name" maxlength="35" placeholder="Aisle 7 phone">
       </div>
       <button id="pair" type="submit">Pair</button>
       <p id="pair-message" role="alert"></p>
@@ -315,6 +315,8 @@ button:disabled { opacity: .5; cursor: default; }
     scan(text);
     code.focus();
   });
+  // A quantity typed over the 1, not after it.
+  quantity.addEventListener('focus', function () { setTimeout(function () { quantity.select(); }, 0); });
   quantity.addEventListener('keydown', function (e) {
     if (e.key === 'Enter') { e.preventDefault(); code.focus(); }
   });

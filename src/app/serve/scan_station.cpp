@@ -3,6 +3,8 @@
 #include <cctype>
 
 #include "app/serve/json.h"
+#include "dictionary/count_history.h"
+#include "dictionary/count_history_access.h"
 #include "runtime/data/decimal.h"
 
 namespace app::serve {
@@ -12,7 +14,8 @@ using rt::http::Request;
 using rt::http::Response;
 
 constexpr size_t kMaxCode = 100;      // bytes; longer than any field it is looked up in
-constexpr size_t kMaxStation = 40;    // bytes
+// The history's station field holds "web: " and the name.
+constexpr size_t kMaxStation = HIS::kStationSize - 5;  // bytes
 constexpr int kMaxListed = 100;
 
 // Answers of the API are never kept by a cache or shown in a frame.
@@ -75,6 +78,21 @@ bool ValidId(const std::string& id) {
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') return false;
   }
   return true;
+}
+
+// A quantity as a phone's keyboard types it: "2,5" where the decimal
+// separator is a comma.  Only a comma with one or two digits after it and
+// no point is taken for one; "1,000" stays what it is, no number.
+std::string TypedQuantity(std::string text) {
+  const size_t comma = text.find(',');
+  if (comma != std::string::npos && text.find(',', comma + 1) == std::string::npos &&
+      text.find('.') == std::string::npos) {
+    const std::string after = Trimmed(std::string_view(text).substr(comma + 1));
+    if (!after.empty() && after.size() <= 2 && after.find_first_not_of("0123456789") == std::string::npos) {
+      text[comma] = '.';
+    }
+  }
+  return text;
 }
 
 std::string Amount(const rt::Decimal& d) { return d.ToFixed(2); }
@@ -161,7 +179,7 @@ Response ScanStation::Pair(const Request& request) {
   if (station == nullptr || station->kind != JsonValue::Kind::String) return Error(400, "station is missing");
   const std::string name = Trimmed(station->text);
   if (name.empty()) return Error(400, "the station needs a name");
-  if (name.size() > kMaxStation) return Error(400, "the station's name is longer than 40 bytes");
+  if (name.size() > kMaxStation) return Error(400, "the station's name is longer than " + std::to_string(kMaxStation) + " bytes");
   for (char c : name) {
     if (static_cast<unsigned char>(c) < 0x20) return Error(400, "the station's name holds a control character");
   }
@@ -202,7 +220,8 @@ Response ScanStation::ApplyScan(Session& session, const Request& request) {
   rt::Decimal quantity = rt::Decimal::FromInt(1);
   if (const JsonValue* q = Member(*body, "quantity")) {
     std::optional<rt::Decimal> parsed;
-    if (q->kind == JsonValue::Kind::Number || q->kind == JsonValue::Kind::String) parsed = rt::Decimal::Parse(q->text);
+    if (q->kind == JsonValue::Kind::Number) parsed = rt::Decimal::Parse(q->text);
+    if (q->kind == JsonValue::Kind::String) parsed = rt::Decimal::Parse(TypedQuantity(q->text));
     if (!parsed || parsed->Overflowed()) return Error(400, "quantity is not a number");
     if (!FitsOnHand(*parsed)) return Error(400, "quantity is more than a line can hold");
     if (parsed->Rescaled(2) != *parsed) return Error(400, "quantity has more than 2 decimal places");
@@ -216,7 +235,13 @@ Response ScanStation::ApplyScan(Session& session, const Request& request) {
     add = mode->text == "add";
   }
 
-  const Scan scan = session.counter.Apply(scanned, quantity, add);
+  Scan scan;
+  {
+    // The history's entry names this browser's station and keeps the id,
+    // in the transaction of the count itself.
+    HistoryScope history(kHistoryScan, HistoryStation(session.station), "", id->text);
+    scan = session.counter.Apply(scanned, quantity, add);
+  }
   const std::string row = Row(scan, "scan", scan.Counted() ? Amount(scan.after) : scan.reason, scan.quantity);
   session.rows.push_back(row);
   if (session.rows.size() > Sessions::kRowsKept) session.rows.pop_front();
@@ -240,7 +265,11 @@ Response ScanStation::Undo(Session& session, const Request& request) {
   if (std::optional<std::string> answer = applied_.Answer(id->text)) return Json(200, *answer);
 
   Scan undone;
-  const bool done = session.counter.UndoLast(&undone);
+  bool done;
+  {
+    HistoryScope history(kHistoryUndoScan, HistoryStation(session.station), "", id->text);
+    done = session.counter.UndoLast(&undone);
+  }
   JsonWriter answer;
   answer.String("id", id->text).Bool("undone", done);
   if (done) {

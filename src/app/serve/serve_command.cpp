@@ -51,7 +51,7 @@ int RunServe(const ServeOptions& options, std::ostream& out, std::ostream& err) 
 
   WorkerPool pool(options.workers);
   Sessions sessions;
-  AppliedScansInMemory applied;
+  AppliedScansInHistory applied;
   std::mutex printing;
   bool listening = false;
   std::string firstCode;

@@ -17,8 +17,9 @@
 //
 // The CSV's first line names the columns by field label, with or without
 // the "PID:" prefix, in any case ("PID:SKU", "sku"); a UTF-8 byte-order
-// mark before it is dropped.  PID:SORTNUMBER is required, and a blank one
-// is an error for its row; any other field without a column or with a
+// mark before it is dropped.  Without a PID:SORTNUMBER column the lines are
+// numbered after the highest in the file, in the file's order; a blank
+// sort number in the column is an error for its row; any other field without a column or with a
 // blank cell is blank (zero).  Export writes every field in declaration
 // order, every record in sort-number order, decimals at their full places,
 // dates as YYYY-MM-DD (field_text.h), so import then export gives the same

@@ -1,6 +1,8 @@
 #include "app/tools/file_repair.h"
 
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "dictionary/pidetail.h"
 #include "runtime/core/error_state.h"
@@ -39,6 +41,28 @@ bool Report(const char* command, const rt::FileCheck& c, std::ostream& out, std:
   return true;
 }
 
+// A line without a SKU can be neither scanned nor told from another; it is
+// what an insert left half made.  True when there is one.
+bool ReportLinesWithoutSku(std::ostream& err) {
+  rt::File& f = PIDetail().Instance();
+  if (f.Open(rt::OpenReadOnly | rt::DenyNone) != rt::ErrNone) return false;
+  std::vector<std::string> numbers;
+  f.Clear();
+  f.Set(PID::PISORTKEY);
+  while (f.Next() == rt::ErrNone) {
+    if (f.Field(PID::SKU).Text().find_first_not_of(' ') == std::string::npos) {
+      numbers.push_back(f.Field(PID::SORTNUMBER).Text());
+    }
+  }
+  f.Close();
+  if (numbers.empty()) return false;
+  std::string list;
+  for (const std::string& n : numbers) list += (list.empty() ? "" : ", ") + n;
+  err << "check: " << numbers.size() << (numbers.size() == 1 ? " line has" : " lines have")
+      << " no SKU (sort number " << list << "): give it its SKU or delete it in Count Lines.\n";
+  return true;
+}
+
 }  // namespace
 
 int RunCheck(std::ostream& out, std::ostream& err) {
@@ -49,7 +73,8 @@ int RunCheck(std::ostream& out, std::ostream& err) {
     err << "check: " << Reason() << "\n";
     return 1;
   }
-  return Report("check", c, out, err) ? 0 : 1;
+  if (!Report("check", c, out, err)) return 1;
+  return ReportLinesWithoutSku(err) ? 1 : 0;
 }
 
 int RunRebuild(std::ostream& out, std::ostream& err) {

@@ -16,6 +16,7 @@
 #include "errors/message_numbers.h"
 #include "runtime/core/error_state.h"
 #include "runtime/storage/bulk_load.h"
+#include "runtime/storage/database.h"
 #include "runtime/storage/file.h"
 
 namespace app::tools {
@@ -37,6 +38,7 @@ class Importer {
   ImportSummary Run() {
     if (!ReadHeader()) return s_;
     if (!OpenForTool(access_, &s_.error)) return s_;
+    if (numbering_) nextNumber_ = HighestSortNumber() + 1;
     std::unique_ptr<rt::BulkLoad> bulk;
     if (options_.allowBulk) {
       // The bulk load needs the file closed here; it claims it for itself.
@@ -78,11 +80,20 @@ class Importer {
       }
       columns_.push_back(f);
     }
-    if (std::find(columns_.begin(), columns_.end(), int(PID::SORTNUMBER)) == columns_.end()) {
-      s_.error = "The first line must name PID:SORTNUMBER, the key of every record";
-      return false;
-    }
+    // A file without sort numbers (a spreadsheet from another system
+    // seldom has them) has its lines numbered after the highest in the
+    // file, in the file's order.
+    numbering_ = std::find(columns_.begin(), columns_.end(), int(PID::SORTNUMBER)) == columns_.end();
     return true;
+  }
+
+  // The highest sort number in the file, 0 when it has no lines.
+  int64_t HighestSortNumber() {
+    rt::File& file = *access_.FILE;
+    file.Clear();
+    file.Field(PID::SORTNUMBER).SetText("2147483647");
+    if (file.SetFromRecord(PID::PISORTKEY) != rt::ErrNone || file.Previous() != rt::ErrNone) return 0;
+    return file.Field(PID::SORTNUMBER).Number().ToInt();
   }
 
   void Progress(int64_t value, bool now = false) {
@@ -122,6 +133,7 @@ class Importer {
       }
       access_.FILE->Clear();
       for (size_t i = 0; i < row_.size(); ++i) SetFieldText(columns_[i], access_.BufferField(columns_[i]), row_[i]);
+      if (numbering_) access_.BufferField(PID::SORTNUMBER).SetText(std::to_string(nextNumber_++));
       return true;
     }
   }
@@ -186,6 +198,7 @@ class Importer {
   // One transaction over the first rows, ended after `batchTime`; answers
   // how many rows it took, 0 when the import must stop.
   size_t Write(const std::vector<ReadyRow>& rows, size_t n) {
+    if (rt::OnDatabaseServer()) return WriteBatch(rows, n);
     int64_t first = rows[0].line;
     if (kit::EnrolFile(access_.FILE) != 0 || kit::BeginTransaction(10) != 0) {
       Stop(first, "no transaction could be started (error " + std::to_string(rt::ErrorCodeNow()) + ": " +
@@ -222,13 +235,66 @@ class Importer {
     return i;
   }
 
+  // On a database server a transaction's rows go as one batch (the
+  // driver's AddBatch: two statements however many rows), so its length
+  // is known only afterwards: each batch is sized from the last one's
+  // pace to end within `batchTime`.
+  size_t WriteBatch(const std::vector<ReadyRow>& rows, size_t n) {
+    int64_t first = rows[0].line;
+    if (kit::EnrolFile(access_.FILE) != 0 || kit::BeginTransaction(10) != 0) {
+      Stop(first, "no transaction could be started (error " + std::to_string(rt::ErrorCodeNow()) + ": " +
+                      LastFailureText() + ")");
+      return 0;
+    }
+    Clock::time_point start = Clock::now();
+    size_t take = std::min(n, batchRows_);
+    records_.resize(take);
+    for (size_t i = 0; i < take; ++i) {
+      records_[i].assign(reinterpret_cast<const char*>(rows[i].record.data()), rows[i].record.size());
+    }
+    std::vector<int> codes;
+    access_.FILE->AddBatch(records_, &codes);
+    int64_t added = 0;
+    for (size_t i = 0; i < take; ++i) {
+      int code = i < codes.size() ? codes[i] : rt::ErrorCodeNow();
+      if (code == rt::ErrNone) {
+        ++added;
+      } else if (code == rt::ErrDuplicateKey) {
+        std::memcpy(access_.FILE->Record(), rows[i].record.data(), rows[i].record.size());
+        Duplicate(rows[i].line);
+      } else {
+        std::string why = "line " + std::to_string(rows[i].line) + " could not be written (error " +
+                          std::to_string(code) + ": " + LastFailureText() + ")";
+        kit::RollbackTransaction();
+        Stop(first, why);
+        return 0;
+      }
+    }
+    if (kit::CommitTransaction() != 0) {
+      Stop(first, "the rows could not be saved (error " + std::to_string(rt::ErrorCodeNow()) + ": " +
+                      LastFailureText() + ")");
+      return 0;
+    }
+    s_.imported += added;
+    // Aim a little short of the bound: the pace moves from batch to batch.
+    double took = std::chrono::duration<double>(Clock::now() - start).count();
+    double aim = 0.8 * std::chrono::duration<double>(options_.batchTime).count();
+    double next = took > 0 ? static_cast<double>(take) * aim / took : static_cast<double>(options_.batch);
+    batchRows_ = static_cast<size_t>(std::clamp(next, 100.0, static_cast<double>(std::max(1, options_.batch))));
+    return take;
+  }
+
   CsvReader reader_;
   kit::FileAccess& access_;
   const ImportOptions& options_;
   ImportSummary s_;
   std::vector<int> columns_;
+  bool numbering_ = false;   // the file has no sort numbers: the import gives them
+  int64_t nextNumber_ = 0;
   std::vector<std::string> row_;
   Clock::time_point lastProgress_;
+  size_t batchRows_ = 5000;  // the next batch's rows on a database server
+  std::vector<std::string> records_;
 };
 
 }  // namespace

@@ -1,40 +1,28 @@
 #include "app/tools/review_commands.h"
 
-#include <cstdio>
-#include <fstream>
 #include <vector>
 
 #include "app/count/count_settings.h"
 #include "app/csv.h"
 #include "app/tools/dictionary_scope.h"
+#include "app/tools/output_file.h"
 #include "app/tools/tool_support.h"
 #include "dictionary/count_review.h"
 
 namespace app::tools {
 namespace {
 
-// Writes `path` through a temporary file, so a failure never leaves half a
-// file under the real name; `write` answers false with `error` set.
+// Writes `path` as export and report do (output_file.h); `write` answers
+// false with `error` set.
 template <typename Write>
 bool WriteFileWhole(const std::string& path, std::string* error, Write write) {
-  const std::string tmp = path + ".part";
-  std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    *error = "cannot be created";
-    return false;
-  }
-  bool ok = write(out);
-  out.close();
-  if (ok && !out) {
-    ok = false;
-    *error = "could not be written";
-  }
-  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
+  OutputFile out;
+  if (!out.Prepare(path, error) || !out.OpenStream(error)) return false;
+  if (!write(out.Stream())) {
     if (error->empty()) *error = "could not be written";
     return false;
   }
-  return true;
+  return out.Commit(error);
 }
 
 // Reads the settings and walks the lines; `row` sees every line wanted.
@@ -77,7 +65,7 @@ int RunReview(const std::string& path, count::ReviewLines lines, std::ostream& o
     err << "review: " << path << ": " << error << "\n";
     return 1;
   }
-  out << "review: " << n << (n == 1 ? " line" : " lines") << " written to " << path << "\n";
+  (path == "-" ? err : out) << "review: " << n << (n == 1 ? " line" : " lines") << " written to " << path << "\n";
   return 0;
 }
 
@@ -106,7 +94,7 @@ int RunAdjustments(const std::string& path, std::ostream& out, std::ostream& err
     err << "adjustments: " << path << ": " << error << "\n";
     return 1;
   }
-  out << "adjustments: " << n << (n == 1 ? " line" : " lines") << " to post written to " << path << "\n";
+  (path == "-" ? err : out) << "adjustments: " << n << (n == 1 ? " line" : " lines") << " to post written to " << path << "\n";
   err << "adjustments: " << leftOut << (leftOut == 1 ? " line" : " lines")
       << " outside tolerance left out (recount or accept " << (leftOut == 1 ? "it" : "them") << " first)\n";
   return 0;

@@ -109,7 +109,10 @@ bool ChildMnemonics::eventFilter(QObject* watched, QEvent* event) {
     event->accept();
     return true;
   }
-  if (pendingKey_ != key->key()) return false;
+  // Alt+letter is a command, never text: one that no control and no menu
+  // took does nothing, rather than type its letter into an entry or a
+  // list's search.
+  if (pendingKey_ != key->key()) return true;
   pendingKey_ = 0;
   Activate(TargetsOf(child, letter));
   return true;

@@ -84,8 +84,8 @@ void ShowSaveFileDialog(const FileDialogRequest& request, std::shared_ptr<ModalR
   auto* dialog = new QFileDialog(over, QString::fromStdString(request.caption),
                                  QString::fromStdString(request.suggested), QString::fromStdString(request.filter));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setAcceptMode(QFileDialog::AcceptSave);
-  dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  dialog->setFileMode(request.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   // Qt's own dialog behaves the same on every desktop and under a test's
   // window manager.
   dialog->setOption(QFileDialog::DontUseNativeDialog);

@@ -147,6 +147,7 @@ void QtFrameWindow::AddEntries(QMenu* menu, const std::vector<MenuState>& entrie
     action->setStatusTip(QString::fromStdString(entry.msg));
     action->setEnabled(!entry.disabled);
     if (entry.number != 0) actions_.emplace_back(entry.number, action);
+    ShowStandardKey(action, entry.action);
     const int standard = entry.action;
     const int control = entry.number;
     connect(action, &QAction::triggered, this, [this, standard, control] {
@@ -165,6 +166,26 @@ void QtFrameWindow::ExplainHovered(QMenu* menu) {
   connect(menu, &QMenu::hovered, this,
           [this](QAction* action) { statusBar()->showMessage(action->statusTip()); });
   connect(menu, &QMenu::aboutToHide, this, [this] { statusBar()->clearMessage(); });
+}
+
+// A standard item shows the key that does the same.  F1 is the item's own
+// shortcut, anywhere in the program; the clipboard's keys belong to the
+// entry that has the focus, so their items take them only while their menu
+// is open.
+void QtFrameWindow::ShowStandardKey(QAction* action, int standard) {
+  QKeySequence::StandardKey key;
+  switch (standard) {
+    case StdHelpIndex:
+      action->setShortcut(QKeySequence(QKeySequence::HelpContents));
+      action->setShortcutContext(Qt::ApplicationShortcut);
+      return;
+    case StdCut: key = QKeySequence::Cut; break;
+    case StdCopy: key = QKeySequence::Copy; break;
+    case StdPaste: key = QKeySequence::Paste; break;
+    default: return;
+  }
+  action->setShortcut(QKeySequence(key));
+  action->setShortcutContext(Qt::WidgetShortcut);
 }
 
 QAction* QtFrameWindow::ActionOf(int control) const {

@@ -69,6 +69,7 @@ class QtFrameWindow : public QMainWindow {
   void AddEntries(QMenu* menu, const std::vector<MenuState>& entries);
   void FillWindowList(QMenu* menu);
   void ExplainHovered(QMenu* menu);
+  void ShowStandardKey(QAction* action, int standard);
   void UpdateInPlace(const std::vector<MenuState>& menus);
   void ApplyToFocus(const char* slot);
   void PageSetup();

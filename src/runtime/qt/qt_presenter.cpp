@@ -11,6 +11,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QScreen>
 #include <QPainter>
 #include <QPixmap>
 #include <QThread>
@@ -176,6 +177,11 @@ class QtPresenter::Screen : public QObject {
     auto it = windows_.find(id);
     if (it == windows_.end()) return;
     if (id == frameId_) {
+      // The frame closing ends the program: every box still up is closed
+      // as the user would close it (or, where it cannot be, answered with
+      // its default), so that no thread waits for an answer nobody can
+      // give and no box stays alone on the desktop.
+      CloseBoxes();
       // Its children go with its area; close them first, cleanly.
       for (int child : std::vector<int>(order_)) {
         auto c = windows_.find(child);
@@ -188,6 +194,23 @@ class QtPresenter::Screen : public QObject {
     Erase(id);
     RefreshBlocking();
     RefreshFrameStatus();
+  }
+
+  void CloseBoxes() {
+    for (QPointer<QMessageBox> box : BoxesNow()) {
+      if (box) box->close();
+    }
+    for (Box& b : std::deque<Box>(boxes_)) {
+      if (!b.box) continue;
+      Answered(b.raw, DefaultOf(b.request));
+      b.box->deleteLater();
+    }
+  }
+
+  std::vector<QPointer<QMessageBox>> BoxesNow() const {
+    std::vector<QPointer<QMessageBox>> out;
+    for (const Box& b : boxes_) out.push_back(b.box);
+    return out;
   }
 
   void CloseAll() {
@@ -260,12 +283,39 @@ class QtPresenter::Screen : public QObject {
     box->setWindowFlag(Qt::WindowDoesNotAcceptFocus, typing);
     box->show();
     if (over != nullptr) {
-      // Centred over the window that asks, as a dialog of it would be.
-      const QRect area(over->mapToGlobal(QPoint(0, 0)), over->size());
-      box->move(area.center() - QPoint(box->width() / 2, box->height() / 2));
+      // The window manager's title bar goes above the place a box moves
+      // to, and is not known before it has framed the box once.
+      const int title = std::max(box->geometry().top() - box->frameGeometry().top(), 28);
+      box->move(BoxPlace(over, box->size(), title));
     }
     box->raise();
     if (!typing) box->activateWindow();
+  }
+
+  // A box stands beside the window that asks, below it where the screen
+  // has room, else to its right or left, so that what the window shows (the
+  // line a "Confirm Delete" is about) stays in sight; centred over the
+  // window only where there is room nowhere else, and over the frame for
+  // the frame's own questions.
+  static QPoint BoxPlace(QWidget* over, QSize box, int title) {
+    const QRect area(over->mapToGlobal(QPoint(0, 0)), over->size());
+    const QPoint centred = area.center() - QPoint(box.width() / 2, box.height() / 2);
+    box += QSize(0, title);  // what the box takes of the screen, title included
+    if (qobject_cast<QtFrameWindow*>(over) != nullptr || over->screen() == nullptr) return centred;
+    const QRect screen = over->screen()->availableGeometry();
+    constexpr int kGap = 12;  // clear of the window's own border and shadow
+    const int middleX = std::clamp(area.center().x() - box.width() / 2, screen.left(),
+                                   screen.right() + 1 - box.width());
+    const int middleY = std::clamp(area.top(), screen.top(), screen.bottom() + 1 - box.height());
+    const QPoint candidates[] = {
+        {middleX, area.bottom() + 1 + kGap},              // below
+        {area.right() + 1 + kGap, middleY},               // right
+        {area.left() - kGap - box.width(), middleY},      // left
+    };
+    for (const QPoint& at : candidates) {
+      if (screen.contains(QRect(at, box))) return at + QPoint(0, title);
+    }
+    return centred;
   }
 
   void Popup(const PopupRequest& request, std::shared_ptr<ModalReply> answer) {

@@ -3,7 +3,7 @@
 #include <map>
 #include <optional>
 
-#include "runtime/storage/sqlite/sqlite_schema.h"
+#include "runtime/storage/table_columns.h"
 #include "runtime/storage/str_cat.h"
 
 namespace rt {
@@ -87,7 +87,7 @@ class Translator {
   // Key fields are never stored NULL; other fields may be (SETNULLS), and
   // the runtime reads a NULL field as blank.
   std::string Ref(const Column& c) const {
-    std::string col = sql::FieldColumn(c.field);
+    std::string col = FieldColumn(c.field);
     if (!keyField_[c.field]) col = "IFNULL(" + col + (IsText(c) ? ", '')" : ", 0)");
     return c.upper ? "upper(" + col + ")" : col;
   }
@@ -229,7 +229,6 @@ class Translator {
 // the index that holds every row it can accept, which SQLite seeks to.
 bool IsLetter(unsigned char c) { return c >= 'A' && c <= 'Z'; }
 bool IsBetweenCases(unsigned char c) { return c >= 0x5B && c <= 0x60; }
-bool IsNeutral(unsigned char c) { return !IsLetter(c) && !IsBetweenCases(c); }
 unsigned char Lower(unsigned char c) { return IsLetter(c) ? static_cast<unsigned char>(c + 32) : c; }
 std::string Lower(std::string_view s) {
   std::string out(s);
@@ -249,11 +248,6 @@ std::optional<std::string> AfterPrefix(std::string s) {
   s.back() = static_cast<char>(static_cast<unsigned char>(s.back()) + 1);
   return s;
 }
-size_t NeutralPrefix(std::string_view s) {
-  size_t n = 0;
-  while (n < s.size() && IsNeutral(static_cast<unsigned char>(s[n]))) ++n;
-  return n;
-}
 
 struct IndexRange {
   std::optional<std::string> low;   // field >= low
@@ -261,49 +255,69 @@ struct IndexRange {
   bool highInclusive = false;
 };
 
+// The bounds for one side alone: UPPER(field) >= lo, or <= hi, character
+// by character.  Texts that pass in upper case go on passing folded to
+// lower case as long as the character is neutral.  Above a letter of lo
+// lie, in upper case, the six characters between the cases, which fold to
+// below it: the range widens to take them and ends there.  Above one of
+// those six lie no letters, so it goes on.  Below a letter of hi lie only
+// letters and neutral characters below the letters, which stay below it:
+// it goes on; below one of the six lie all the letters, which fold to
+// above it: the range ends after the small letters.
+std::string LowFrom(std::string_view lo) {
+  std::string out;
+  for (unsigned char c : lo) {
+    if (IsLetter(c)) return out + '[';
+    out += static_cast<char>(c);
+  }
+  return out;
+}
+std::string HighFrom(std::string_view hi, bool* inclusive) {
+  std::string out;
+  *inclusive = false;
+  for (unsigned char c : hi) {
+    if (IsBetweenCases(c)) return out + '{';
+    out += static_cast<char>(Lower(c));
+  }
+  *inclusive = true;
+  return out;
+}
+
 // For upper-cased texts lo <= UPPER(field) <= hi (either may be absent).
 IndexRange RangeFor(const std::optional<std::string>& lo, const std::optional<std::string>& hi) {
   IndexRange r;
   if (lo && hi) {
-    // Every text between two texts begins with their common beginning.
+    // Every text between two texts begins with their common beginning;
+    // where they part, at k, its character c lies between theirs, a and
+    // b.  One with c = a goes on only above lo's rest, one with c = b only
+    // below hi's, one in between takes any rest.  Folded to lower case, c
+    // lies between a and b folded, except that from a letter a up to a
+    // character b beyond the letters the six characters between the cases
+    // come in, below the letters in lower case, and from below the
+    // letters up to a b between the cases the letters come in, above b.
     size_t k = 0;
     while (k < lo->size() && k < hi->size() && (*lo)[k] == (*hi)[k]) ++k;
     std::string prefix = Lower(lo->substr(0, k));
-    unsigned char a = k < lo->size() ? (*lo)[k] : 0, b = k < hi->size() ? (*hi)[k] : 0;
-    // Where they part, the character lies between theirs, and so (folded
-    // to lower case) between a and b folded, unless a is a letter and b is
-    // not: then the six characters between the cases come between them in
-    // upper case but below the letters in lower case.
-    if (k < lo->size() && k < hi->size() && a < b && !(IsLetter(a) && !IsLetter(b))) {
-      r.low = prefix + static_cast<char>(Lower(a));
-      r.high = AfterPrefix(prefix + static_cast<char>(Lower(b)));
-      return r;
-    }
-    if (k > 0) {
-      r.low = prefix;
-      r.high = AfterPrefix(prefix);
-      return r;
-    }
-  }
-  if (lo) {
-    size_t n = NeutralPrefix(*lo);
-    if (n == lo->size()) {
-      r.low = *lo;
-    } else {
-      unsigned char c = (*lo)[n];
-      r.low = lo->substr(0, n) + static_cast<char>(IsLetter(c) ? '[' : c);
-    }
-  }
-  if (hi) {
-    size_t n = NeutralPrefix(*hi);
-    if (n == hi->size()) {
-      r.high = *hi;
+    bool loEnds = k == lo->size(), hiEnds = k == hi->size();
+    unsigned char a = loEnds ? 0 : (*lo)[k], b = hiEnds ? 0 : (*hi)[k];
+    if (hiEnds || (!loEnds && a > b)) {
+      // lo = hi, or lo above hi: no text beyond the one equal to both.
+      r.low = r.high = Lower(*hi);
       r.highInclusive = true;
-    } else {
-      unsigned char c = (*hi)[n];
-      r.high = hi->substr(0, n) + static_cast<char>(IsLetter(c) ? Lower(c) + 1 : '{');
+      return r;
     }
+    if (loEnds) r.low = prefix;
+    else if (IsLetter(a) && !IsLetter(b)) r.low = prefix + '[';
+    else r.low = prefix + static_cast<char>(Lower(a)) + LowFrom(std::string_view(*lo).substr(k + 1));
+    if (IsBetweenCases(b) && (loEnds || a <= 'Z')) {
+      r.high = AfterPrefix(prefix + 'z');
+    } else {
+      r.high = prefix + static_cast<char>(Lower(b)) + HighFrom(std::string_view(*hi).substr(k + 1), &r.highInclusive);
+    }
+    return r;
   }
+  if (lo) r.low = LowFrom(*lo);
+  if (hi) r.high = HighFrom(*hi, &r.highInclusive);
   return r;
 }
 
@@ -334,7 +348,7 @@ FilterSql TranslateFilter(const Expr* root, const FileDecl& decl) {
   }
   auto add = [&](std::string c) { out.condition += out.condition.empty() ? c : " AND " + c; };
   for (auto& [field, list] : hints) {
-    std::string col = StrCat(sql::FieldColumn(field), " COLLATE NOCASE");
+    std::string col = StrCat(FieldColumn(field), " COLLATE NOCASE");
     std::optional<std::string> eq, lo, hi;
     for (const auto& h : list) {
       if (h.op == ExprOp::Eq) eq = h.value;

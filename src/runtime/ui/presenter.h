@@ -211,6 +211,7 @@ struct FileDialogRequest {
   std::string caption;     // "Save as PDF"
   std::string suggested;   // a file name or path to start from
   std::string filter;      // "PDF files (*.pdf)"
+  bool open = false;       // names a file to read, which must be there
   std::shared_ptr<std::string> chosen;
 };
 

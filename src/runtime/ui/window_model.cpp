@@ -366,8 +366,54 @@ void DisplayControl(WindowModel& w, ControlModel& c) {
   }
 }
 
+namespace {
+
+std::string Trimmed(const std::string& s) {
+  const size_t b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// Why typed text was refused, in the words the status bar shows: what was
+// typed and, where one way of writing it would do, that way.
+std::string WhyNotRead(const ControlModel& c) {
+  const std::string typed = Trimmed(c.screen);
+  switch (c.picture.kind) {
+    case PictureKind::Number: {
+      const NumberSeparators seps = StationSeparators();
+      // The other station's decimal separator: "12,5" where a point is meant.
+      std::string other = typed;
+      std::replace(other.begin(), other.end(), seps.grouping, seps.decimal);
+      bool ok = false;
+      if (other != typed && typed.find(seps.decimal) == std::string::npos) {
+        c.picture.Deformat(other, &ok);
+        if (ok) return typed + " is not a number here: use " + other;
+      }
+      // Plain digits the picture cannot read are more than it shows.
+      const bool plain =
+          !typed.empty() && std::count(typed.begin(), typed.end(), seps.decimal) <= 1 &&
+          std::all_of(typed.begin(), typed.end(), [&](char ch) {
+            return (ch >= '0' && ch <= '9') || ch == seps.decimal || ch == '-';
+          }) &&
+          std::count(typed.begin(), typed.end(), '-') <= 1 && typed.find('-', 1) == std::string::npos;
+      if (plain) return typed + " is too large for this field";
+      return typed + " is not a number here: type digits, with " + std::string(1, seps.decimal) +
+             " before the decimals";
+    }
+    case PictureKind::Date: return typed + " is not a date here";
+    case PictureKind::Time: return typed + " is not a time here";
+    default: return typed + " cannot be taken here";
+  }
+}
+
+bool Refuse(WindowModel& w, const std::string& why) {
+  w.statusText = why;
+  return false;
+}
+
+}  // namespace
+
 bool UpdateControl(WindowModel& w, ControlModel& c) {
-  (void)w;
   if (c.type == ControlType::Entry) {
     if (c.variable.IsNull()) return true;
     bool ok = true;
@@ -376,7 +422,8 @@ bool UpdateControl(WindowModel& w, ControlModel& c) {
     std::string value = !c.picture.valid() ? c.screen
                         : c.modified       ? c.picture.Deformat(c.screen, &ok)
                                            : c.picture.DeformatShown(c.screen, &ok);
-    if (!ok) return false;
+    // A refusal says why in the status bar, not only by a beep.
+    if (!ok) return Refuse(w, WhyNotRead(c));
     // A whole-number variable takes the number as a whole-number picture
     // shows it: 12.7 is 13, not 12 cut short.
     if (IsNumeric(c.variable.Type())) {
@@ -386,11 +433,14 @@ bool UpdateControl(WindowModel& w, ControlModel& c) {
       } else if (d && d->Normalized().Places() > c.variable.Places()) {
         // More decimals than a decimal field keeps would be rounded away
         // unseen: refused, as the import refuses them.
-        return false;
+        return Refuse(w, Trimmed(c.screen) + " has more decimals than this field keeps (" +
+                             std::to_string(c.variable.Places()) + ")");
       }
     }
     // A number the variable cannot hold is refused, not stored clamped.
-    if (IsNumeric(c.variable.Type()) && !c.variable.HoldsText(value)) return false;
+    if (IsNumeric(c.variable.Type()) && !c.variable.HoldsText(value)) {
+      return Refuse(w, Trimmed(c.screen) + " is too large for this field");
+    }
     c.variable.SetText(value);
     return true;
   }

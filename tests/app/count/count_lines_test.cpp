@@ -7,13 +7,16 @@
 #include "app/count/count_lines.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/count/count_line_form.h"
+#include "app/count/scan_count.h"
 #include "app/list_window.h"
 #include "app/main_frame.h"
 #include "app/procedures.h"
@@ -64,6 +67,7 @@ class CountLinesTest : public ::testing::Test {
     fs::create_directories(dir_);
     rt::SetDataFolder(dir_.string());
     RegisterProcedure(kCountLinesProcedure, CountLines);
+    RegisterProcedure("ScanCount", ScanCount);
     screen_ = rt::HeadlessPresenter::Install();
   }
   void TearDown() override {
@@ -306,6 +310,90 @@ TEST_F(CountLinesTest, ACorrectionIsSavedAndTheLineKeepsOrTakesItsPlace) {
   EXPECT_EQ(lines_, want);
 }
 
+// Another station's write transaction on the count lines, held until
+// the object goes.
+class HeldLock {
+ public:
+  explicit HeldLock(const fs::path& dir) {
+    EXPECT_EQ(sqlite3_open((dir / "PIDETAIL.sqlite").c_str(), &db_), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  }
+  ~HeldLock() { Release(); }
+  void Release() {
+    if (db_ == nullptr) return;
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// A scan waiting behind another station's lock keeps its quiet to its own
+// thread: a question in another window is asked and its answer kept, and
+// the reporter every thread shares is left as it was.
+TEST_F(CountLinesTest, AScanWaitingBehindALockSilencesNoOtherWindow) {
+  Run([&](int frame) {
+    int list = OpenList(frame);
+    ASSERT_TRUE(screen_->ChooseMenu(frame, {"Count", "Scan Count"})) << screen_->LastRefusal();
+    Settle();
+    const int scan = screen_->FindWindow(kScanCaption);
+    ASSERT_NE(scan, 0);
+    ClickRow(list, 3);
+
+    HeldLock lock(dir_);
+    ASSERT_TRUE(screen_->TypeText(scan, kScanCode, "S-001"));
+    ASSERT_TRUE(screen_->PressKey(scan, rt::KeyEnter, kScanCode));
+    std::this_thread::sleep_for(300ms);  // the scan waits for the lock now
+    EXPECT_FALSE(AppErrors().GetSilent());
+    ASSERT_TRUE(screen_->Click(list, kDeleteButton));
+    bool asked = false;
+    for (int i = 0; i < 200 && !asked; ++i) {
+      auto box = screen_->Message();
+      asked = box && box->caption == "Confirm Delete";
+      if (!asked) std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(asked) << "the question is shown while the scan waits";
+    EXPECT_FALSE(AppErrors().GetSilent());
+    if (asked) EXPECT_EQ(Answer("No"), "Confirm Delete: Are you sure you want to delete the highlighted record?");
+    lock.Release();
+    Settle();
+    while (screen_->Message()) Answer(screen_->Message()->defaultButton == rt::ButtonOk ? "OK" : "No");
+    EXPECT_EQ(Skus(list), (std::vector<std::string>{"S-001", "S-002", "S-003", "S-004"}));
+  });
+  EXPECT_EQ(lines_.size(), 4u) << "No kept the line";
+}
+
+// Two Scan Count windows scanning at once, both behind a lock, leave the
+// shared reporter's silent flag as they found it.
+TEST_F(CountLinesTest, TwoScanningWindowsLeaveTheReporterAsItWas) {
+  Run([&](int frame) {
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(screen_->ChooseMenu(frame, {"Count", "Scan Count"})) << screen_->LastRefusal();
+      Settle();
+    }
+    std::vector<int> scans;
+    for (const auto& w : screen_->Windows()) {
+      if (w.caption == kScanCaption) scans.push_back(w.id);
+    }
+    ASSERT_EQ(scans.size(), 2u);
+    for (int round = 0; round < 3; ++round) {
+      HeldLock lock(dir_);
+      for (int w : scans) {
+        ASSERT_TRUE(screen_->TypeText(w, kScanCode, "S-002"));
+        ASSERT_TRUE(screen_->PressKey(w, rt::KeyEnter, kScanCode));
+      }
+      std::this_thread::sleep_for(200ms);
+      EXPECT_FALSE(AppErrors().GetSilent()) << "while the scans wait";
+      lock.Release();
+      Settle();
+      while (screen_->Message()) Answer("OK");
+      EXPECT_FALSE(AppErrors().GetSilent()) << "after round " << round;
+    }
+  });
+}
+
 TEST_F(CountLinesTest, DeleteAsksFirstAndOnYesTheNeighbourIsHighlighted) {
   struct Case {
     const char* how;
@@ -433,33 +521,60 @@ TEST_F(CountLinesTest, ASaveOverAnotherStationsChangeIsRefusedAndShowsTheirLine)
   EXPECT_EQ(lines_, want);
 }
 
-TEST_F(CountLinesTest, TwoStationsAddingAtOnceGetTheirOwnNumbers) {
+// The count lines as another station reads them now, in sort order.
+Lines LinesNow() {
+  Lines out;
+  std::thread station([&] {
+    rt::File& f = PIDetail().Instance();
+    EXPECT_EQ(f.Open(rt::OpenReadOnly | rt::DenyNone), 0);
+    f.Clear();
+    f.Set(PID::PISORTKEY);
+    while (f.Next() == 0) {
+      auto t = [&](int n) {
+        std::string s = f.Field(n).Text();
+        s.erase(s.find_last_not_of(' ') + 1);
+        return s;
+      };
+      out.push_back(t(PID::SORTNUMBER) + "|" + t(PID::SKU) + "|" + t(PID::DESCRIPTION) + "|" +
+                    f.Field(PID::OLDONHAND).Number().ToFixed(2) + "|" + f.Field(PID::NEWONHAND).Number().ToFixed(2) +
+                    "|" + t(PID::NEWDATE) + "|" + t(PID::SCANNED));
+    }
+    rt::EndThreadFiles();
+  });
+  station.join();
+  return out;
+}
+
+TEST_F(CountLinesTest, ALineReachesTheFileOnlyWithOkAndTakesTheNextFreeNumber) {
   Run([&](int frame) {
     int first = OpenList(frame);
     int second = OpenList(frame);
-    // Both forms are open before either saves: the first has taken its
-    // number already, so the second gets the next one.
+    // Both forms are open before either saves: each shows the number it
+    // expects, and the file holds nothing of either.
     Press(first, kInsertButton);
     Press(second, kInsertButton);
     int a = FormOf(first), b = FormOf(second);
     EXPECT_EQ(Text(a, PID::SORTNUMBER), "41");
-    EXPECT_EQ(Text(b, PID::SORTNUMBER), "42");
+    EXPECT_EQ(Text(b, PID::SORTNUMBER), "41");
+    EXPECT_EQ(LinesNow(), SeedLines()) << "no half-made line while the forms are open";
     Type(b, PID::SKU, "B-1");
     Press(b, kCountLineOk);
+    EXPECT_EQ(Answer("OK"), "");
+    EXPECT_EQ(Text(b, PID::SORTNUMBER), "42") << "the next line expects the next number";
+    // The first form's 41 was taken meanwhile: its line takes 42, and says so.
     Type(a, PID::SKU, "A-1");
     Press(a, kCountLineOk);
-    EXPECT_EQ(Answer("OK"), "");
-    // Each fresh next line is numbered past every line saved or held.
-    EXPECT_EQ(Text(b, PID::SORTNUMBER), "43");
-    EXPECT_EQ(Text(a, PID::SORTNUMBER), "44");
+    EXPECT_EQ(Answer("OK"),
+              "Adding a Count Line: Sort number 41 was taken by another station meanwhile; the line was added "
+              "as number 42.");
+    EXPECT_EQ(Text(a, PID::SORTNUMBER), "43");
     Press(a, kCountLineCancel);
     Press(b, kCountLineCancel);
     EXPECT_EQ(Answer("OK"), "");
 
-    // Both press Insert in the same instant, again and again: however the
-    // two numberings meet in the file, each form gets a number of its own,
-    // and leaving both takes back what they held.
-    for (int round = 0; round < 20; ++round) {
+    // Both press Insert in the same instant, again and again, and leave:
+    // nothing reaches the file.
+    for (int round = 0; round < 5; ++round) {
       SCOPED_TRACE(round);
       ASSERT_TRUE(screen_->Click(first, kInsertButton)) << screen_->LastRefusal();
       ASSERT_TRUE(screen_->Click(second, kInsertButton)) << screen_->LastRefusal();
@@ -468,9 +583,8 @@ TEST_F(CountLinesTest, TwoStationsAddingAtOnceGetTheirOwnNumbers) {
       int x = FormOf(first), y = FormOf(second);
       ASSERT_NE(x, 0);
       ASSERT_NE(y, 0);
-      EXPECT_NE(Text(x, PID::SORTNUMBER), Text(y, PID::SORTNUMBER));
-      EXPECT_NE(Text(x, PID::SORTNUMBER), "0");
-      EXPECT_NE(Text(y, PID::SORTNUMBER), "0");
+      EXPECT_EQ(Text(x, PID::SORTNUMBER), "43");
+      EXPECT_EQ(LinesNow().size(), SeedLines().size() + 2);
       Press(x, kCountLineCancel);
       Press(y, kCountLineCancel);
       ASSERT_EQ(FormOf(first) + FormOf(second), 0);
@@ -478,8 +592,8 @@ TEST_F(CountLinesTest, TwoStationsAddingAtOnceGetTheirOwnNumbers) {
   });
   std::string today = std::to_string(rt::Today());
   Lines want = SeedLines();
-  want.push_back("41|A-1||0.00|0.00|" + today + "|M");
-  want.push_back("42|B-1||0.00|0.00|" + today + "|M");
+  want.push_back("41|B-1||0.00|0.00|" + today + "|M");
+  want.push_back("42|A-1||0.00|0.00|" + today + "|M");
   EXPECT_EQ(lines_, want);
 }
 

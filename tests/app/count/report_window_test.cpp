@@ -121,7 +121,7 @@ TEST_F(ReportWindowTest, PrintPreviewsThePagesAndTheSavesAskForANameFirst) {
   RunWithReport([&](int report) {
     const std::pair<int, const char*> buttons[] = {{kPrintButton, "&Print..."},
                                                    {kPdfButton, "Save as P&DF..."},
-                                                   {kCsvButton, "Save as &CSV..."},
+                                                   {kCsvButton, "Save as CS&V..."},
                                                    {kReportCloseButton, "&Close"}};
     for (const auto& [number, text] : buttons) {
       auto c = screen_->Control(report, number);
@@ -184,6 +184,17 @@ TEST_F(ReportWindowTest, PrintPreviewsThePagesAndTheSavesAskForANameFirst) {
   settings << ini.rdbuf();
   EXPECT_NE(settings.str().find("[CountReport]"), std::string::npos) << settings.str();
   EXPECT_EQ(errors_, "");
+}
+
+// Ctrl+P prints from anywhere in the window, as the Print button does.
+TEST_F(ReportWindowTest, CtrlPPrints) {
+  RunWithReport([&](int report) {
+    ASSERT_TRUE(screen_->PressKey(report, 0x200 + 'P', kReportList));
+    Idle();
+    auto prints = screen_->Prints();
+    ASSERT_EQ(prints.size(), 1u);
+    EXPECT_EQ(prints[0].action, rt::PrintAction::Preview);
+  });
 }
 
 TEST_F(ReportWindowTest, AFailedPrintOrSaveIsReportedAndLeavesNoFile) {

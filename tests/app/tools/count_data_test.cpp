@@ -328,7 +328,6 @@ TEST_F(CountData, AFileWithoutAUsableFirstLineImportsNothing) {
   const std::pair<const char*, const char*> cases[] = {
       {"", "The file is empty"},
       {"10,A-1,Bolt\r\n20,A-2,Nut\r\n", "\"10\" is not a field of PIDetail"},
-      {"SKU,Description\r\nA-1,Bolt\r\n", "must name PID:SORTNUMBER"},
       {"SortNumber,sku,SKU\r\n1,a,b\r\n", "names PID:SKU twice"},
   };
   for (auto [text, why] : cases) {
@@ -337,6 +336,26 @@ TEST_F(CountData, AFileWithoutAUsableFirstLineImportsNothing) {
     EXPECT_EQ(s.imported, 0);
   }
   EXPECT_EQ(Records(), 0);
+}
+
+// Lines without sort numbers are numbered after the highest in the file,
+// in the file's order: into an empty file (loaded in bulk) from 1, into one
+// with lines after its last.
+TEST_F(CountData, LinesWithoutSortNumbersAreNumberedAfterTheHighest) {
+  ImportSummary s = Import("SKU,Description\r\nA-1,Bolt\r\nA-2,Nut\r\n");
+  ASSERT_EQ(s.error, "");
+  EXPECT_EQ(s.imported, 2);
+  ASSERT_EQ(Import("SortNumber,SKU\r\n40,B-0\r\n").imported, 1);
+  s = Import("sku\r\nC-1\r\nC-2\r\n");
+  ASSERT_EQ(s.error, "");
+  EXPECT_EQ(s.imported, 2);
+  const std::string out = Export();
+  for (const char* line : {"\n1,", "\n2,", "\n40,", "\n41,", "\n42,"}) {
+    EXPECT_NE(out.find(line), std::string::npos) << line << " in\n" << out;
+  }
+  EXPECT_LT(out.find(",C-1,"), out.find(",C-2,"));
+  EXPECT_NE(out.find("\n41,0.00,0.00,,,,C-1,"), std::string::npos) << out;
+  EXPECT_EQ(Records(), 5);
 }
 
 TEST_P(ImportWays, ImportThenExportRoundTripsExactly) {

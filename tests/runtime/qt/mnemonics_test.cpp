@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -11,6 +12,8 @@
 
 #include <atomic>
 
+#include "runtime/data/queue.h"
+#include "runtime/qt/paged_list.h"
 #include "runtime/qt/qt_frame_window.h"
 #include "runtime/qt/qt_test_support.h"
 #include "runtime/ui/modal.h"
@@ -58,6 +61,42 @@ TEST_F(MnemonicsTest, TheActiveWindowsButtonWinsOverTheFramesMenu) {
   QTest::keyClick(entry, Qt::Key_F, Qt::AltModifier);
   PumpUntilIdle(presenter_.get());
   EXPECT_EQ(closes.load(), 1);
+}
+
+// Alt+letter is a command: one that reaches no control and no menu is not
+// typed into the list's search (its letters still are).
+TEST_F(MnemonicsTest, ALetterThatReachesNothingTypesNothing) {
+  ASSERT_NE(Run(rt::WindowDef::Frame("Frame", {kDefault, kDefault, 400, 300}), [] { return 0; }), 0);
+  rt::Queue rows(rt::RecordLayout{});
+  rt::WindowDef def = rt::WindowDef::Window("Child", {4, 4, 200, 80});
+  def.mdiChild = true;
+  def.Add(rt::ControlDef::List(1, "?LIST", {4, 4, 180, 50}, "40L~SKU~@s8@")).Rows(&rows).Immediate();
+  def.Add(rt::ControlDef::Button(2, "?CLOSE", "&Close", {4, 60, 40, 14}));
+  const int w = Run(def, [] { return 0; }, [] { rt::Select(1); });
+  ASSERT_NE(w, 0);
+  QWidget* window = Window(w)->Outer()->window();
+  window->activateWindow();
+  QApplication::setActiveWindow(window);
+  PumpUntilIdle(presenter_.get());
+  auto* list = ControlOf<rt::PagedList>(w, 1);
+  ASSERT_NE(list, nullptr);
+  list->setFocus();
+  // What reaches the list's own filters reaches the runtime as typed.
+  struct Typed : QObject {
+    int keys = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() != Qt::Key_Alt) ++keys;
+      return false;
+    }
+  } typed;
+  list->installEventFilter(&typed);
+  QTest::keyClick(list, Qt::Key_P, Qt::AltModifier);
+  EXPECT_EQ(typed.keys, 0) << "Alt+P reached the list";
+  QTest::keyClick(list, Qt::Key_Q);
+  EXPECT_EQ(typed.keys, 1) << "a plain letter goes to the list";
+  list->removeEventFilter(&typed);
+  PumpUntilIdle(presenter_.get());
+  EXPECT_EQ(QApplication::focusWidget(), list);
 }
 
 TEST_F(MnemonicsTest, ControlsSharingALetterTakeTheFocusInTurnAndNoneActs) {

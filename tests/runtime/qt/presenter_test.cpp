@@ -171,6 +171,38 @@ TEST_F(FrameTest, PrintSetupAndHelpOpenTheirWindows) {
   EXPECT_THAT(log.Take(), IsEmpty());
 }
 
+// The menus show the standard keys of their items; F1 opens the help from
+// a list window as from the frame.
+TEST_F(FrameTest, StandardItemsShowTheirKeysAndF1OpensTheHelp) {
+  Log log;
+  auto closing = Closing();
+  ASSERT_NE(Run(FrameDef(), Logger(log)), 0);
+  rt::QtFrameWindow* frame = presenter_->Frame();
+  auto item = [&](const QString& text) -> QAction* {
+    for (QAction* a : frame->menuBar()->findChildren<QAction*>()) {
+      if (a->text() == text && a->menu() == nullptr) return a;
+    }
+    return nullptr;
+  };
+  ASSERT_NE(item("&Contents"), nullptr);
+  EXPECT_EQ(item("&Contents")->shortcut(), QKeySequence(Qt::Key_F1));
+  EXPECT_EQ(item("Cu&t")->shortcut(), QKeySequence(QKeySequence::Cut));
+  EXPECT_EQ(item("&Copy")->shortcut(), QKeySequence(QKeySequence::Copy));
+  EXPECT_EQ(item("&Paste")->shortcut(), QKeySequence(QKeySequence::Paste));
+  EXPECT_TRUE(item("E&xit")->shortcut().isEmpty());
+
+  const int w = Run(ChildDef("Browse"), Logger(log), [] { rt::Select(1); });
+  Settle();
+  QWidget* button = Window(w)->Control(1);
+  ASSERT_NE(button, nullptr);
+  frame->activateWindow();
+  button->setFocus();
+  QTest::keyClick(button, Qt::Key_F1);
+  ASSERT_TRUE(frame->Help()->isVisible()) << "F1 in a list window opens the help";
+  EXPECT_TRUE(frame->Help()->Browser()->toPlainText().contains("Physical Inventory Listing"));
+  frame->Help()->close();
+}
+
 TEST_F(FrameTest, StatusBarShowsTheMessageOfTheActiveChildsFocusedControl) {
   Log log;
   auto closing = Closing();
@@ -734,6 +766,35 @@ TEST_F(ModalTest, MessageBoxAnswersTheButtonClickedAndBlocksOnlyItsThread) {
     EXPECT_EQ(presenter_->PendingMessage(), nullptr);
     EXPECT_FALSE(Window(w)->Blocked());
   }
+}
+
+// A box asked by a window inside the frame leaves that window in sight:
+// it stands beside the window (below it here, where the screen has room),
+// not over the fields the question is about.
+TEST_F(ModalTest, AMessageBoxLeavesItsWindowInSight) {
+  ASSERT_NE(Run(FrameDef(), [] { return 0; }), 0);
+  rt::WindowDef def = ChildDef("Form");
+  def.at = {0, 0, 150, 60};
+  def.Add(rt::ControlDef::Button(2, "?ASK", "&Ask", {4, 30, 40, 14}));
+  auto closing = Closing();
+  const int w = Run(def, [&] {
+    if (rt::Accepted() == 2) rt::Message("Delete this line?", "Confirm Delete", rt::IconQuestion,
+                                         rt::ButtonYes + rt::ButtonNo, rt::ButtonNo);
+    return 0;
+  });
+  Settle();
+  QTest::mouseClick(Window(w)->Control(2), Qt::LeftButton);
+  Settle();
+  QMessageBox* box = presenter_->PendingMessage();
+  ASSERT_NE(box, nullptr);
+  QWidget* form = Window(w)->Outer();
+  const QRect formRect(form->mapToGlobal(QPoint(0, 0)), form->size());
+  EXPECT_FALSE(box->frameGeometry().intersects(formRect))
+      << "box at " << box->frameGeometry().x() << "," << box->frameGeometry().y() << " form at "
+      << formRect.x() << "," << formRect.y() << " " << formRect.width() << "x" << formRect.height();
+  EXPECT_GE(box->frameGeometry().top(), formRect.bottom()) << "below the form";
+  box->button(QMessageBox::No)->click();
+  Settle();
 }
 
 TEST_F(ModalTest, PopupAnswersTheItemChosenOrNothing) {

@@ -100,13 +100,18 @@ TEST_F(FaultTest, WatchThenPutFailsWhenAnotherProcessChangedTheRecord) {
   EXPECT_EQ(Clip(f.Field(kSku).Text()), "CHILD");
 }
 
+// SQLite's transaction holds the whole file; the server's holds only the
+// lines it wrote, so other stations go on adding and saving other lines
+// and beginning transactions of their own.
 TEST_F(FaultTest, WritesHeldByAnotherStationsTransactionAnswer43) {
   auto d = InventoryDecl();
   File& f = Ready(*d);
   AddItem(f, 1, "ONE");
   ASSERT_EQ(Logout(1, {&f}), 0);
-  int add = -1, logout = -1;
-  std::string text;
+  f.Field(kSku).SetText("ONE-B");
+  ASSERT_EQ(f.Put(), 0) << FileErrorTextNow();
+  int add = -1, put = -1, logout = -1;
+  std::string addText, putText;
   std::thread([&] {
     File& other = d->Instance();
     other.Open();
@@ -114,13 +119,31 @@ TEST_F(FaultTest, WritesHeldByAnotherStationsTransactionAnswer43) {
     other.Clear();
     other.Field(kSort).SetText("2");
     add = other.Add();
-    text = FileErrorTextNow();
+    addText = FileErrorTextNow();
+    other.Clear();
+    other.Field(kSort).SetText("1");
+    ASSERT_EQ(other.Get(kSortKey), 0) << "reads go on";
+    other.Field(kSku).SetText("THEIRS");
+    put = other.Put();
+    putText = FileErrorTextNow();
     logout = Logout(0, {&other});
+    if (logout == 0) EXPECT_EQ(Commit(), 0);
   }).join();
-  EXPECT_EQ(add, ErrRecordHeld);
-  EXPECT_NE(text.find("locked by another station"), std::string::npos) << text;
-  EXPECT_EQ(logout, ErrRecordHeld);
+  EXPECT_EQ(put, ErrRecordHeld);
+  EXPECT_NE(putText.find("locked by another station"), std::string::npos) << putText;
+  if (OnPostgres()) {
+    EXPECT_EQ(add, 0) << addText;
+    EXPECT_EQ(logout, 0);
+  } else {
+    EXPECT_EQ(add, ErrRecordHeld);
+    EXPECT_NE(addText.find("locked by another station"), std::string::npos) << addText;
+    EXPECT_EQ(logout, ErrRecordHeld);
+  }
   ASSERT_EQ(Commit(), 0);
+  f.Clear();
+  f.Field(kSort).SetText("1");
+  ASSERT_EQ(f.Get(kSortKey), 0);
+  EXPECT_EQ(Clip(f.Field(kSku).Text()), "ONE-B");
 }
 
 // A long read sees what another station committed meanwhile: no read

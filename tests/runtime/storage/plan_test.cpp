@@ -99,5 +99,42 @@ TEST_F(SqlitePlanTest, LongRunsOfEqualValuesAreSeekedPast) {
   EXPECT_EQ(backward, (std::vector<int>{2988, 2987, 2986}));
 }
 
+// A long walk one way reads ahead in batches that grow to their limit, so
+// it takes few read transactions (each batch is one statement on its own);
+// turning back starts small again.
+int CountReads(unsigned, void* count, void*, void*) {
+  ++*static_cast<int*>(count);
+  return 0;
+}
+
+TEST_F(SqlitePlanTest, ALongWalkTakesFewReadTransactions) {
+  auto inv = InventoryDecl();
+  File& f = Ready(*inv);
+  ASSERT_EQ(Logout(1, {&f}), 0);
+  for (int i = 1; i <= 2000; ++i) AddItem(f, i, "S" + std::to_string(i));
+  ASSERT_EQ(Commit(), 0);
+  int code = 0;
+  CursorSpec wanted{KeyOrderOf(*inv, kSortKey), "", {}, nullptr, false, {}};
+  auto cursor = f.driverFile()->OpenCursor(wanted, &code);
+  ASSERT_TRUE(cursor);
+  auto* file = dynamic_cast<sql::SqliteFile*>(f.driverFile());
+  ASSERT_TRUE(file);
+  int reads = 0;
+  sqlite3_trace_v2(file->db(), SQLITE_TRACE_STMT, CountReads, &reads);
+  RecordImage img = f.Image();
+  ASSERT_EQ(cursor->SetStart(), 0);
+  int rows = 0;
+  while (cursor->Next(img) == 0) ++rows;
+  EXPECT_EQ(rows, 2000);
+  // 8 + 16 + 32, then 64 a batch: 34 reads (the last finds the end).
+  EXPECT_LE(reads, 40);
+  EXPECT_GE(reads, 2000 / 64);
+  // Back from the end: a few small batches first, and the same growth.
+  reads = 0;
+  for (int i = 0; i < 8 + 16; ++i) ASSERT_EQ(cursor->Previous(img), 0);
+  EXPECT_EQ(reads, 2);
+  sqlite3_trace_v2(file->db(), 0, nullptr, nullptr);
+}
+
 }  // namespace
 }  // namespace rt::test

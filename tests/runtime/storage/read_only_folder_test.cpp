@@ -140,10 +140,10 @@ TEST_F(ReadOnlyFolderTest, AChangeWhileOpenedReadOnlyIsNotTakenForDamage) {
   ASSERT_EQ(pipe(changed), 0);
   std::thread other([&] {
     char c;
-    ASSERT_EQ(read(opened[0], &c, 1), 1);
     // Root writes where nobody may not, as a supervisor's station would.
-    ASSERT_TRUE(SpoilLeafPage(Path("PIDETAIL.sqlite"), "records", 5));
-    ASSERT_EQ(write(changed[1], "c", 1), 1);
+    if (read(opened[0], &c, 1) == 1) EXPECT_TRUE(SpoilLeafPage(Path("PIDETAIL.sqlite"), "records", 5));
+    // Whatever happened, the station is not left waiting.
+    EXPECT_EQ(write(changed[1], "c", 1), 1);
   });
   AsNobody([&] {
     auto decl = InventoryDecl();
@@ -157,7 +157,13 @@ TEST_F(ReadOnlyFolderTest, AChangeWhileOpenedReadOnlyIsNotTakenForDamage) {
     EXPECT_EQ(code, ErrDriver);
     EXPECT_NE(FileErrorTextNow().find("another station changed the file"), std::string::npos) << FileErrorTextNow();
   });
+  // Should the station have stopped before it signalled, the other side's
+  // read ends here instead of waiting for good.
+  close(opened[1]);
   other.join();
+  close(opened[0]);
+  close(changed[0]);
+  close(changed[1]);
 }
 
 }  // namespace

@@ -299,6 +299,39 @@ TEST_F(AcceptAllTest, RejectedEntryStopsThePassWithoutCompletion) {
   EXPECT_EQ(screen_->Control(w, 2)->text, "12x") << "and the screen what was typed";
 }
 
+// A refused entry says why in the window's status text: what was typed and,
+// where the other way of writing decimals was used, the way that reads.
+TEST_F(AcceptAllTest, ARefusedEntrySaysWhy) {
+  Vars vars;
+  const int money = vars.Decimal("MONEY", 7, 2);
+  rt::WindowDef def = rt::WindowDef::Window("Numbers", {0, 0, 200, 60});
+  def.Add(rt::ControlDef::Entry(1, "?MONEY", "@n-_9.2", {4, 4, kW, 10}, vars[money]));
+  def.Add(rt::ControlDef::Entry(2, "?NEXT", "@n-_9.2", {4, 20, kW, 10}, vars[money]));
+  auto closing = Closing();
+  int w = Run(def, [] { return 0; });
+  struct Case {
+    char decimal;
+    int control;
+    const char* typed;
+    const char* why;
+  } cases[] = {
+      {'.', 1, "12,5", "12,5 is not a number here: use 12.5"},
+      {',', 1, "12.5", "12.5 is not a number here: use 12,5"},
+      {'.', 1, "1e9", "1e9 is not a number here: type digits, with . before the decimals"},
+      {'.', 1, "abc", "abc is not a number here: type digits, with . before the decimals"},
+      {'.', 1, "2.675", "2.675 has more decimals than this field keeps (2)"},
+      {'.', 1, "123456789", "123456789 is too large for this field"},
+  };
+  for (const Case& c : cases) {
+    rt::SetStationSeparators(rt::NumberSeparators{c.decimal, c.decimal == '.' ? ',' : '.'});
+    ASSERT_TRUE(screen_->TypeText(w, c.control, c.typed));
+    ASSERT_TRUE(screen_->PressKey(w, rt::KeyTab, c.control));
+    Settle();
+    EXPECT_EQ(screen_->Window(w)->statusText, c.why) << c.typed;
+  }
+  rt::SetStationSeparators(std::nullopt);
+}
+
 // What a number entry stores: a whole-number variable takes the number as
 // its picture shows it, a decimal one refuses decimals it cannot keep, and
 // text left as shown reads back whatever the station's separators.

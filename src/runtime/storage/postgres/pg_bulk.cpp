@@ -76,7 +76,8 @@ class PgBulkLoad final : public DriverBulkLoad {
       Result r;
       code = c.Simple("COMMIT", label_, "loading", &r);
       if (code == ErrNone) {
-        c.Ended(ErrNone);
+        c.Wrote(TableName(decl_));
+        c.Ended(ErrNone, true);
         begun_ = false;
       }
     }

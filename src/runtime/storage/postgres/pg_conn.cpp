@@ -218,11 +218,20 @@ Conn& Conn::ForThread() {
   return *p;
 }
 
-Conn::~Conn() { Drop(); }
+Conn::~Conn() {
+  // What this station committed last is told before it goes.
+  if (pid_ == ::getpid()) {
+    SendChanges(false);
+    SettleChanges();
+  }
+  Drop();
+}
 
 void Conn::Drop() {
   if (pg_) PQfinish(pg_);
   pg_ = nullptr;
+  changesSent_ = false;
+  written_.clear();
   prepared_.clear();
   lockTimeoutMs_ = -1;
   listening_again_ = listening_again_ || listening_;
@@ -240,6 +249,7 @@ int Conn::Ready(std::string_view label, std::string_view doing) {
     pid_ = ::getpid();
   }
   uint64_t want = ConnectionChoice();
+  SettleChanges();
   if (pg_ && want == wanted_ && PQstatus(pg_) == CONNECTION_OK) return ErrNone;
   if (pg_ && PQstatus(pg_) != CONNECTION_OK && txn_ != 0) {
     // Lost with a transaction open: the server has rolled it back.
@@ -263,6 +273,7 @@ int Conn::Ready(std::string_view label, std::string_view doing) {
     return FailWith(refused ? ErrAccessDenied : ErrDriver, refused ? "28P01" : "08001", text);
   }
   ++generation_;
+  lastTold_ = {};  // the spacing is a connection's own
   // Record text is bytes: no conversion on the way, whatever the server's
   // encoding; quiet notices.
   PQsetClientEncoding(pg_, "SQL_ASCII");
@@ -392,7 +403,16 @@ void Conn::TakeNotifications() {
 
 bool Conn::Changed(const std::string& table) {
   if (!pg_ || !listening_ || PQstatus(pg_) != CONNECTION_OK) return false;
-  if (PQconsumeInput(pg_) == 1) TakeNotifications();
+  if (PQconsumeInput(pg_) != 1) return changed_.erase(table) > 0;
+  // Notifications behind the answer to one of ours are read only once
+  // that answer is: take it if it is in, without waiting for it.
+  while (changesSent_ && PQisBusy(pg_) == 0) {
+    PGresult* r = PQgetResult(pg_);
+    if (r == nullptr) changesSent_ = false;
+    PQclear(r);
+  }
+  TakeNotifications();
+  SendChanges(true);
   return changed_.erase(table) > 0;
 }
 
@@ -407,13 +427,56 @@ int Conn::LockTimeout(int ms, std::string_view label) {
 
 uint64_t Conn::Begin() {
   txn_ = ++nextTxn_;
+  txnLockMs_ = 0;
   return txn_;
 }
 
-void Conn::Ended(int code) {
+void Conn::Ended(int code, bool committed) {
   endedTxn_ = txn_;
   endedCode_ = code;
   txn_ = 0;
+  if (committed && code == ErrNone) {
+    untold_.merge(written_);
+    SendChanges(true);
+  }
+  written_.clear();
+}
+
+void Conn::Wrote(const std::string& table) {
+  if (txn_ != 0) {
+    written_.insert(table);
+    return;
+  }
+  untold_.insert(table);
+  SendChanges(true);
+}
+
+// soon: only when the last was kChangesSpacing ago; else now.
+void Conn::SendChanges(bool soon) {
+  if (untold_.empty() || !pg_ || PQstatus(pg_) != CONNECTION_OK) return;
+  auto now = std::chrono::steady_clock::now();
+  if (soon && now - lastTold_ < kChangesSpacing) return;
+  SettleChanges();
+  lastTold_ = now;
+  std::string sql = "SELECT ";
+  std::vector<const char*> values;
+  for (const std::string& t : untold_) {
+    if (!values.empty()) sql += ", ";
+    sql += "pg_notify('rud_changes', current_schema() || '.' || $" + std::to_string(values.size() + 1) + ")";
+    values.push_back(t.c_str());
+  }
+  changesSent_ = PQsendQueryParams(pg_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
+                                   nullptr, 0) == 1;
+  untold_.clear();
+}
+
+void Conn::SettleChanges() {
+  if (!changesSent_) return;
+  changesSent_ = false;
+  if (!pg_) return;
+  // A lost notification loses the other stations nothing but a refresh
+  // they make anyway on their next look; its failure is not reported.
+  while (PGresult* r = PQgetResult(pg_)) PQclear(r);
 }
 
 int Conn::Outcome(uint64_t txn) const { return txn == endedTxn_ ? endedCode_ : ErrNone; }

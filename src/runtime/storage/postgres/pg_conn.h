@@ -10,6 +10,7 @@
 
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -84,8 +85,13 @@ class Conn {
   bool InTransaction() const { return txn_ != 0; }
   uint64_t TransactionId() const { return txn_; }
   uint64_t Begin();                   // after BEGIN succeeded
-  void Ended(int code);               // after COMMIT or ROLLBACK
+  // After COMMIT (committed) or ROLLBACK; a commit tells the other
+  // stations which tables it changed.
+  void Ended(int code, bool committed = false);
   int Outcome(uint64_t txn) const;    // code of a transaction that ended
+  // The lock wait set for the open transaction (SET LOCAL), 0 when none.
+  int TransactionLockTimeout() const { return txn_ != 0 ? txnLockMs_ : 0; }
+  void SetTransactionLockTimeout(int ms) { txnLockMs_ = ms; }
 
   std::string Quote(std::string_view identifier);  // needs Ready()
   // Reports a failed call made on raw() (COPY), as Run reports its own.
@@ -96,6 +102,17 @@ class Conn {
   // server has sent without waiting and says whether `table` was among it.
   int Listen(std::string_view label);
   bool Changed(const std::string& table);
+  // `table` (unquoted, in the current schema) was written: the other
+  // stations hear of it once the write is committed, by a notification
+  // sent after the commit, on its own, without waiting for its answer.
+  // Sent inside the transaction, a notification would make every commit
+  // on the server wait for the one before (the server orders notifying
+  // commits under one lock), so stations saving different lines would
+  // queue for each other.  A station that commits again and again tells
+  // at most every kChangesSpacing; what waits goes with its next commit,
+  // its next idle look (Changed) or when its connection ends.
+  void Wrote(const std::string& table);
+  static constexpr std::chrono::milliseconds kChangesSpacing{200};
   const std::string& Schema() const { return schema_; }
 
  private:
@@ -103,6 +120,9 @@ class Conn {
   // Moves what the server sent meanwhile into changed_ (bounded by the tables).
   void TakeNotifications();
   void Drop();
+  void SendChanges(bool soon);
+  // Reads the answer to a notification sent, before anything else is sent.
+  void SettleChanges();
 
   PGconn* pg_ = nullptr;
   int pid_ = 0;
@@ -114,7 +134,12 @@ class Conn {
   bool listening_again_ = false;  // listen on every connection made after one that did
   std::string schema_;
   std::set<std::string> changed_;  // one entry per table, however often
+  std::set<std::string> written_;  // tables this transaction changed
+  std::set<std::string> untold_;   // tables changed by commits not yet told
+  std::chrono::steady_clock::time_point lastTold_{};
+  bool changesSent_ = false;       // a notification whose answer is unread
   uint64_t txn_ = 0, nextTxn_ = 0;
+  int txnLockMs_ = 0;
   uint64_t endedTxn_ = 0;
   int endedCode_ = 0;
   // Scratch for parameters.

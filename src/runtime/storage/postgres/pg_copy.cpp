@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "runtime/storage/sqlite/sqlite_schema.h"
+#include "runtime/storage/table_columns.h"
 
 namespace rt::pg {
 namespace {
@@ -31,10 +31,14 @@ std::string CopyHeader() {
   return data;
 }
 
-void AppendCopyRow(std::string& data, const FileDecl& decl, const RecordImage& image) {
+void AppendCopyRow(std::string& data, const FileDecl& decl, const RecordImage& image, const int64_t* number) {
   const auto& layout = decl.Layout();
   int n = layout.FieldCount();
-  Put16(data, static_cast<int16_t>(1 + n + decl.BlobCount()));
+  Put16(data, static_cast<int16_t>((number ? 2 : 1) + n + decl.BlobCount()));
+  if (number) {
+    Put32(data, 8);
+    Put64(data, *number);
+  }
   Put32(data, 8);
   Put64(data, 1);
   for (int i = 1; i <= n; ++i) {
@@ -56,10 +60,16 @@ void AppendCopyRow(std::string& data, const FileDecl& decl, const RecordImage& i
 
 void CopyTrailer(std::string& data) { Put16(data, -1); }
 
-bool CopyRows(Conn& c, const FileDecl& decl, const std::string& table, const std::string& data, Result* result) {
+std::string CopyColumns(const FileDecl& decl) {
   std::string columns = "ver";
-  for (int i = 1; i <= decl.Layout().FieldCount(); ++i) columns += "," + sql::FieldColumn(i);
-  for (int b = 1; b <= decl.BlobCount(); ++b) columns += "," + sql::BlobColumn(b);
+  for (int i = 1; i <= decl.Layout().FieldCount(); ++i) columns += "," + FieldColumn(i);
+  for (int b = 1; b <= decl.BlobCount(); ++b) columns += "," + BlobColumn(b);
+  return columns;
+}
+
+bool CopyRows(Conn& c, const FileDecl& decl, const std::string& table, const std::string& data, Result* result,
+              bool numbered) {
+  std::string columns = (numbered ? "n," : "") + CopyColumns(decl);
   Result start(PQexec(c.raw(), ("COPY " + table + " (" + columns + ") FROM STDIN (FORMAT binary)").c_str()));
   bool ok = PQresultStatus(start.get()) == PGRES_COPY_IN &&
             PQputCopyData(c.raw(), data.data(), static_cast<int>(data.size())) == 1 &&

@@ -8,7 +8,7 @@
 #include "runtime/storage/file_error.h"
 #include "runtime/storage/postgres/pg_file.h"
 #include "runtime/storage/postgres/pg_schema.h"
-#include "runtime/storage/sqlite/sqlite_schema.h"
+#include "runtime/storage/table_columns.h"
 
 namespace rt {
 namespace {
@@ -51,8 +51,8 @@ int CheckSchema(const FileDecl& decl) {
   if (code != ErrNone) return code;
   if (cols.empty()) return FailWith(ErrNotFound, "ENOENT", "The data file " + Label(decl) + " does not exist");
   std::vector<std::string> want = {"id", "ver"};
-  for (int i = 1; i <= decl.Layout().FieldCount(); ++i) want.push_back(sql::FieldColumn(i));
-  for (int b = 1; b <= decl.BlobCount(); ++b) want.push_back(sql::BlobColumn(b));
+  for (int i = 1; i <= decl.Layout().FieldCount(); ++i) want.push_back(FieldColumn(i));
+  for (int b = 1; b <= decl.BlobCount(); ++b) want.push_back(BlobColumn(b));
   if (cols != want) {
     return FailWith(47, "record mismatch",
                     "The records of " + Label(decl) +
@@ -157,7 +157,7 @@ class PostgresDriverImpl final : public Driver {
     std::string table = c.Quote(pg::TableName(decl));
     code = SchemaChange(decl, c,
                         "DROP TABLE IF EXISTS " + table + "; " + pg::CreateTableSql(decl, table) + "; " +
-                            IndexesSql(decl, c, table, false) + pg::NotifySql(table, c.Quote(pg::TableName(decl) + "_changed")),
+                            IndexesSql(decl, c, table, false),
                         "creating");
     pg::LockSharing(pg::TableName(decl), label, OpenExclusive, false);
     if (code == ErrNone) ClearError();
@@ -217,7 +217,10 @@ class PostgresDriverImpl final : public Driver {
     code = pg::LockSharing(pg::TableName(decl), label, OpenExclusive, true);
     if (code != ErrNone) return code;
     std::string table = c.Quote(pg::TableName(decl));
-    code = SchemaChange(decl, c, IndexesSql(decl, c, table, true), "building the keys of");
+    code = SchemaChange(decl, c,
+                        pg::DropNotifyTriggerSql(table, c.Quote(pg::TableName(decl) + "_changed")) +
+                            IndexesSql(decl, c, table, true),
+                        "building the keys of");
     pg::LockSharing(pg::TableName(decl), label, OpenExclusive, false);
     if (code == ErrNone) ClearError();
     return code;

@@ -8,11 +8,13 @@
 
 #include "runtime/core/error_state.h"
 #include "runtime/storage/driver_command.h"
+#include "runtime/storage/keyset_cursor.h"
+#include "runtime/storage/write_refusals.h"
 #include "runtime/storage/file_error.h"
 #include "runtime/storage/position.h"
 #include "runtime/storage/postgres/pg_copy.h"
 #include "runtime/storage/postgres/pg_schema.h"
-#include "runtime/storage/sqlite/sqlite_schema.h"
+#include "runtime/storage/table_columns.h"
 
 namespace rt::pg {
 namespace {
@@ -66,17 +68,12 @@ std::string ConditionFor(const std::string& condition, size_t firstParam) {
 // ---------------------------------------------------------------------------
 // The cursor
 
-class PgCursor final : public DriverCursor {
+class PgCursor final : public KeysetCursor {
  public:
-  PgCursor(PgFile* file, CursorSpec wanted) : file_(file), spec_(std::move(wanted)) {
-    tag_ = OrderTag(spec_.order);
-    int key = sql::KeyForOrder(file_->decl(), spec_.order);
-    uniqueOrder_ = key != 0 && !file_->decl().Key(key)->duplicates;
+  PgCursor(PgFile* file, CursorSpec wanted) : KeysetCursor(file->decl(), std::move(wanted), file->label()), file_(file) {
     file_->Register(this);
   }
-  PgCursor(const PgCursor& o)
-      : file_(o.file_), spec_(o.spec_), tag_(o.tag_), uniqueOrder_(o.uniqueOrder_), next_(o.next_), prev_(o.prev_),
-        fromLast_(o.fromLast_), lastId_(o.lastId_), lastVals_(o.lastVals_), firstBatch_(o.firstBatch_) {
+  PgCursor(const PgCursor& o) : KeysetCursor(o), file_(o.file_) {
     if (file_) file_->Register(this);
   }
   ~PgCursor() override {
@@ -84,93 +81,18 @@ class PgCursor final : public DriverCursor {
   }
 
   void Detach() {
-    Flush();
+    Detached();
     file_ = nullptr;
   }
-
-  int SetStart() override {
-    if (!file_) return NotOpen();
-    Flush();
-    next_ = prev_ = Bound{};
-    fromLast_ = false;
-    ClearError();
-    return ErrNone;
-  }
-
-  int SetFrom(const RecordImage& image, int components) override {
-    if (!file_) return NotOpen();
-    Flush();
-    int n = std::clamp(components, 0, static_cast<int>(spec_.order.size()));
-    Bound b;
-    b.set = n > 0;
-    for (int i = 0; i < n; ++i) {
-      b.vals.push_back(FieldToSqlBound(image.record, *file_->decl().Layout().Field(spec_.order[i].field)));
-    }
-    next_ = prev_ = b;
-    fromLast_ = false;
-    ClearError();
-    return ErrNone;
-  }
-
-  int Reset(std::string_view position) override {
-    if (!file_) return NotOpen();
-    Flush();
-    auto d = DecodePosition(position);
-    if (!d) return FailWith(ErrBadParameter, "", "The record position \"" + std::string(position.substr(0, 80)) +
-                                                     "\" is not a position of " + file_->label());
-    std::vector<SqlValue> vals;
-    bool have = d->tag == tag_ && (spec_.order.empty() || d->hasValues) && d->values.size() == spec_.order.size();
-    if (have) {
-      for (size_t i = 0; i < spec_.order.size() && have; ++i) {
-        const FieldDesc* f = file_->decl().Layout().Field(spec_.order[i].field);
-        auto v = DecodePositionValue(d->values[i], SqlKindOf(*f));
-        if (v) vals.push_back(std::move(*v));
-        else have = false;
-      }
-    }
-    if (!have) {
-      int code = ErrNone;
-      vals.clear();
-      if (!file_->ValuesOf(d->id, spec_.order, &vals, &code)) {
-        if (code != ErrNone) return code;
-        return FailWith(ErrNoMoreRecords, "", "The record at this position is no longer in " + file_->label());
-      }
-    }
-    if (uniqueOrder_) {
-      next_ = prev_ = Bound{true, vals, false, 0};
-    } else {
-      next_ = Bound{true, vals, true, d->id - 1};
-      prev_ = Bound{true, vals, true, d->id + 1};
-    }
-    fromLast_ = false;
-    ClearError();
-    return ErrNone;
-  }
-
-  int Next(RecordImage& image) override { return Read(image, +1); }
-  int Previous(RecordImage& image) override { return Read(image, -1); }
-
-  std::string Position() const override {
-    if (lastId_ == 0) return "";
-    return EncodePosition(tag_, lastId_, lastVals_);
-  }
-
-  void Flush() override {
-    batch_ = Result();
-    batchCount_ = batchPos_ = 0;
-    batchDir_ = 0;
-  }
-
-  void SetReadAhead(int rows) override { firstBatch_ = std::clamp(rows, 1, kMaxBatch); }
 
   std::unique_ptr<DriverCursor> Clone() const override { return std::make_unique<PgCursor>(*this); }
 
   std::vector<CursorStatement> Statements() const {
     std::vector<CursorStatement> out;
-    Bound at{true, std::vector<SqlValue>(spec_.order.size()), true, 0};
+    Bound at{true, std::vector<SqlValue>(spec().order.size()), true, 0};
     for (int dir : {+1, -1}) {
       for (const auto& c : Conditions(at, dir)) out.push_back({Sql(c, dir, kMaxBatch), Params(c), static_cast<int>(c.vals), c.id});
-      for (size_t m = 1; m <= spec_.order.size(); ++m) {
+      for (size_t m = 1; m <= spec().order.size(); ++m) {
         Bound part{true, std::vector<SqlValue>(m), false, 0};
         for (const auto& c : Conditions(part, dir)) out.push_back({Sql(c, dir, kMaxBatch), Params(c), static_cast<int>(c.vals), c.id});
       }
@@ -179,13 +101,6 @@ class PgCursor final : public DriverCursor {
   }
 
  private:
-  struct Bound {
-    bool set = false;
-    std::vector<SqlValue> vals;
-    bool hasId = false;
-    int64_t id = 0;
-  };
-
   // As the SQLite driver's: one condition per key level, each fixing a
   // prefix by equality and comparing the next part (or the row id)
   // strictly, so that each seeks on the order's index.
@@ -196,10 +111,8 @@ class PgCursor final : public DriverCursor {
     bool single = false;  // a whole unique key: one row
   };
 
-  static int NotOpen() { return FailWith(ErrFileNotOpen, "", "The file of this view or cursor is closed"); }
-
   int Params(const Level& l) const {
-    return static_cast<int>(l.vals + (l.id ? 1 : 0) + spec_.conditionArgs.size());
+    return static_cast<int>(l.vals + (l.id ? 1 : 0) + spec().conditionArgs.size());
   }
 
   std::vector<Level> Conditions(const Bound& b, int dir) const {
@@ -209,11 +122,11 @@ class PgCursor final : public DriverCursor {
       // Every part (and the row id) runs one way: one row comparison,
       // which the index seeks to and then walks, in one round trip.
       bool up = dir > 0;
-      bool withId = b.hasId && !(uniqueOrder_ && m == spec_.order.size());
+      bool withId = b.hasId && !(uniqueOrder() && m == spec().order.size());
       std::string lhs, rhs;
       for (size_t i = 0; i < m; ++i) {
-        lhs += (i ? ", " : "") + OrderExpr(spec_.order[i]);
-        rhs += (i ? ", " : "") + Arg(spec_.order[i], i + 1);
+        lhs += (i ? ", " : "") + OrderExpr(spec().order[i]);
+        rhs += (i ? ", " : "") + Arg(spec().order[i], i + 1);
       }
       if (withId) {
         lhs += m ? ", id" : "id";
@@ -229,18 +142,18 @@ class PgCursor final : public DriverCursor {
     };
     auto equal = [&](size_t j) {
       std::string c;
-      for (size_t i = 0; i < j; ++i) c = join(c, OrderExpr(spec_.order[i]) + " = " + Arg(spec_.order[i], i + 1));
+      for (size_t i = 0; i < j; ++i) c = join(c, OrderExpr(spec().order[i]) + " = " + Arg(spec().order[i], i + 1));
       return c;
     };
     auto beyond = [&](size_t i) {
-      bool up = spec_.order[i].ascending == (dir > 0);
-      return OrderExpr(spec_.order[i]) + (up ? " > " : " < ") + Arg(spec_.order[i], i + 1);
+      bool up = spec().order[i].ascending == (dir > 0);
+      return OrderExpr(spec().order[i]) + (up ? " > " : " < ") + Arg(spec().order[i], i + 1);
     };
     std::vector<Level> out;
-    bool whole = m == spec_.order.size();
+    bool whole = m == spec().order.size();
     if (!b.hasId) {
-      out.push_back({equal(m), m, false, uniqueOrder_ && whole});
-    } else if (!uniqueOrder_ || !whole) {
+      out.push_back({equal(m), m, false, uniqueOrder() && whole});
+    } else if (!uniqueOrder() || !whole) {
       out.push_back({join(equal(m), std::string("id ") + (dir > 0 ? "> " : "< ") + Num(m + 1)), m, true, false});
     }
     for (size_t j = m; j-- > 0;) out.push_back({join(equal(j), beyond(j)), j + 1, false, false});
@@ -251,17 +164,17 @@ class PgCursor final : public DriverCursor {
   // all descending (no row id in its order).
   bool Uniform() const {
     bool allUp = true, allDown = true;
-    for (const auto& p : spec_.order) (p.ascending ? allDown : allUp) = false;
-    return allUp || (uniqueOrder_ && allDown);
+    for (const auto& p : spec().order) (p.ascending ? allDown : allUp) = false;
+    return allUp || (uniqueOrder() && allDown);
   }
 
   std::string OrderBy(int dir) const {
     std::string s;
-    for (const auto& p : spec_.order) {
+    for (const auto& p : spec().order) {
       s += OrderExpr(p);
       s += (p.ascending == (dir > 0)) ? " ASC, " : " DESC, ";
     }
-    if (uniqueOrder_) {
+    if (uniqueOrder()) {
       s.resize(s.size() - 2);  // the key alone is the order; its index has no row id
       return s;
     }
@@ -271,8 +184,8 @@ class PgCursor final : public DriverCursor {
   std::string Sql(const Level& level, int dir, int limit) const {
     std::string sql = "SELECT " + SelectList(file_->decl()) + " FROM " + file_->table();
     std::string where = level.where;
-    if (!spec_.condition.empty()) {
-      std::string cond = ConditionFor(spec_.condition, level.vals + (level.id ? 1 : 0) + 1);
+    if (!spec().condition.empty()) {
+      std::string cond = ConditionFor(spec().condition, level.vals + (level.id ? 1 : 0) + 1);
       where = where.empty() ? "(" + cond + ")" : where + " AND (" + cond + ")";
     }
     if (!where.empty()) sql += " WHERE " + where;
@@ -281,15 +194,7 @@ class PgCursor final : public DriverCursor {
     return sql;
   }
 
-  int Fetch(int dir) {
-    Flush();
-    if (fromLast_) {
-      next_ = Bound{true, lastVals_, true, lastId_};
-      prev_ = next_;
-      fromLast_ = false;
-    }
-    Bound& from = dir > 0 ? next_ : prev_;
-    int want = batchDir_ == dir ? std::min(batchSize_ * 2, kMaxBatch) : firstBatch_;
+  int FetchBatch(Bound& from, int dir, int want, int* out) override {
     // Rows of several levels are gathered into one list of results.
     std::vector<Result> parts;
     int got = 0;
@@ -298,7 +203,7 @@ class PgCursor final : public DriverCursor {
       std::vector<Param> params;
       for (size_t i = 0; i < level.vals; ++i) params.push_back({&from.vals[i]});
       if (level.id) params.push_back({&id});
-      for (const auto& a : spec_.conditionArgs) params.push_back({&a});
+      for (const auto& a : spec().conditionArgs) params.push_back({&a});
       Result r;
       int code = file_->Run(Sql(level, dir, want - got), params, &r, "reading");
       if (code != ErrNone) return code;
@@ -308,65 +213,33 @@ class PgCursor final : public DriverCursor {
     }
     parts_ = std::move(parts);
     partIndex_ = 0;
-    batchCount_ = got;
-    batchPos_ = 0;
     rowInPart_ = 0;
-    batchDir_ = dir;
-    batchSize_ = want;
+    *out = got;
     return ErrNone;
   }
 
-  int Read(RecordImage& image, int dir) {
-    if (!file_) return NotOpen();
-    while (true) {
-      if (batchDir_ != dir || batchPos_ >= batchCount_) {
-        int code = Fetch(dir);
-        if (code != ErrNone) return code;
-        if (batchCount_ == 0) {
-          Flush();
-          SetError(ErrNoMoreRecords);
-          return ErrNoMoreRecords;
-        }
-      }
-      while (rowInPart_ >= parts_[partIndex_].Rows()) {
-        ++partIndex_;
-        rowInPart_ = 0;
-      }
-      const Result& r = parts_[partIndex_];
-      int row = rowInPart_++;
-      ++batchPos_;
-      file_->LoadRow(r, row, image);
-      lastId_ = file_->Current().id;
-      lastVals_.resize(spec_.order.size());
-      for (size_t i = 0; i < spec_.order.size(); ++i) {
-        lastVals_[i] = file_->CurrentValues()[spec_.order[i].field - 1];
-      }
-      fromLast_ = true;
-      if (spec_.accept && !spec_.accept()) continue;
-      ClearError();
-      return ErrNone;
+  int64_t LoadRow(int, RecordImage& image, std::vector<SqlValue>& orderValues) override {
+    while (rowInPart_ >= parts_[partIndex_].Rows()) {
+      ++partIndex_;
+      rowInPart_ = 0;
     }
+    file_->LoadRow(parts_[partIndex_], rowInPart_++, image);
+    for (size_t i = 0; i < spec().order.size(); ++i) orderValues[i] = file_->CurrentValues()[spec().order[i].field - 1];
+    return file_->Current().id;
   }
 
-  static constexpr int kFirstBatch = 8;
-  static constexpr int kMaxBatch = 64;
+  int ValuesOfRow(int64_t id, std::vector<SqlValue>* out, bool* found) override {
+    int code = ErrNone;
+    *found = file_->ValuesOf(id, spec().order, out, &code);
+    return *found ? ErrNone : code;
+  }
+
+  void DropBatch() override { parts_.clear(); }
 
   PgFile* file_;
-  CursorSpec spec_;
-  std::string tag_;
-  bool uniqueOrder_ = false;
-  Bound next_, prev_;
-  bool fromLast_ = false;
-  int64_t lastId_ = 0;
-  std::vector<SqlValue> lastVals_;
-  Result batch_;
-  std::vector<Result> parts_;
+  std::vector<Result> parts_;  // the batch: the rows of each level read
   size_t partIndex_ = 0;
   int rowInPart_ = 0;
-  int batchCount_ = 0, batchPos_ = 0;
-  int batchDir_ = 0;
-  int batchSize_ = kFirstBatch;
-  int firstBatch_ = kFirstBatch;
 };
 
 std::vector<CursorStatement> CursorStatements(const DriverCursor& c) {
@@ -405,12 +278,7 @@ PgFile::PgFile(const FileDecl& decl, std::string table, std::string label, bool 
       busyMs_(kDefaultBusyMs), lockedOn_(Conn::ForThread().Generation()) {
   int n = decl_.Layout().FieldCount();
   curValues_.resize(n);
-  keyField_.assign(n + 1, false);
-  for (int k = 1; k <= decl_.KeyCount(); ++k) {
-    for (const auto& c : decl_.Key(k)->components) {
-      if (c.field >= 1 && c.field <= n) keyField_[c.field] = true;
-    }
-  }
+  keyField_ = KeyFieldFlags(decl_);
 }
 
 PgFile::~PgFile() { Close(); }
@@ -496,9 +364,14 @@ int PgFile::Get(int key, RecordImage& image) {
     sql += OrderExpr(order[i]) + " = " + Arg(order[i], i + 1);
     vals.push_back(FieldValue(image, order[i].field));
   }
-  sql += " ORDER BY ";
-  for (const auto& p : order) sql += OrderExpr(p) + (p.ascending ? " ASC, " : " DESC, ");
-  sql += "id LIMIT 1";
+  // A unique key finds one row on its index, which holds no row id: an
+  // order by the id as well would walk the table's primary key instead.
+  if (k->duplicates) {
+    sql += " ORDER BY ";
+    for (const auto& p : order) sql += OrderExpr(p) + (p.ascending ? " ASC, " : " DESC, ");
+    sql += "id";
+  }
+  sql += " LIMIT 1";
   // A watched read inside a write transaction reads the record that the
   // transaction is about to change: it holds the row until the transaction
   // ends, so no other station's write can come between it and the PUT.
@@ -550,9 +423,19 @@ int PgFile::Guarded(bool mayFail, Body body) {
     code = c.LockTimeout(busyMs_, label_);
     return code != ErrNone ? code : body();
   }
-  // The transaction holds the table's lock: only a duplicate key can fail
-  // a write, and the callers know when one cannot arise.
-  if (!mayFail) return body();
+  // Where the callers know no duplicate key can arise, a write that fails
+  // all the same (a line held past the time-out, a deadlock) has ended
+  // the server's transaction: it is rolled back now and reported so.
+  if (!mayFail) {
+    code = body();
+    if (code != ErrNone && c.InTransaction() && c.raw() && PQtransactionStatus(c.raw()) == PQTRANS_INERROR) {
+      std::string fileCode(FileErrorCodeNow()), text(FileErrorTextNow());
+      c.Simple("ROLLBACK", label_, "rolling back the transaction on");
+      if (c.InTransaction()) c.Ended(code);
+      SetFileError(code, fileCode, text + "; the transaction was rolled back and nothing of it was saved");
+    }
+    return code;
+  }
   code = c.Simple("SAVEPOINT rud_write", label_, "writing to");
   if (code != ErrNone) return code;
   code = body();
@@ -567,17 +450,9 @@ int PgFile::Guarded(bool mayFail, Body body) {
   return c.Simple("RELEASE SAVEPOINT rud_write", label_, "writing to");
 }
 
-std::string PgFile::DuplicateKeyLabel(const RecordImage& image, int64_t except) {
-  for (int k = 1; k <= decl_.KeyCount(); ++k) {
-    if (decl_.Key(k)->duplicates) continue;
-    bool dup = false;
-    if (DuplicateExcept(k, image, except, &dup) == ErrNone && dup) return decl_.Key(k)->label;
-  }
-  return "";
-}
-
 int PgFile::Write(RecordImage& image, bool insert) {
-  if (readOnly_) return FailWith(ErrAccessDenied, "", decl_.Name() + " is open read-only; the record was not written");
+  const WriteKind kind = insert ? WriteKind::Insert : WriteKind::Change;
+  if (readOnly_) return RefuseReadOnly(decl_, kind);
   EndReads();
   const auto& layout = decl_.Layout();
   int n = layout.FieldCount();
@@ -604,16 +479,16 @@ int PgFile::Write(RecordImage& image, bool insert) {
   std::string sql;
   if (insert) {
     sql = "INSERT INTO " + table_ + "(ver";
-    for (int i = 1; i <= n; ++i) sql += "," + sql::FieldColumn(i);
-    for (int b = 1; b <= decl_.BlobCount(); ++b) sql += "," + sql::BlobColumn(b);
+    for (int i = 1; i <= n; ++i) sql += "," + FieldColumn(i);
+    for (int b = 1; b <= decl_.BlobCount(); ++b) sql += "," + BlobColumn(b);
     sql += ") VALUES(1";
     for (size_t i = 0; i < vals.size(); ++i) sql += "," + Num(first + i);
     // A duplicate adds no row instead of failing the transaction.
     sql += ") ON CONFLICT DO NOTHING RETURNING id, ver";
   } else {
     sql = "UPDATE " + table_ + " SET ver = ver + 1";
-    for (int i = 1; i <= n; ++i) sql += "," + sql::FieldColumn(i) + " = " + Num(first + i - 1);
-    for (int b = 1; b <= decl_.BlobCount(); ++b) sql += "," + sql::BlobColumn(b) + " = " + Num(first + n + b - 1);
+    for (int i = 1; i <= n; ++i) sql += "," + FieldColumn(i) + " = " + Num(first + i - 1);
+    for (int b = 1; b <= decl_.BlobCount(); ++b) sql += "," + BlobColumn(b) + " = " + Num(first + n + b - 1);
     sql += watch ? " WHERE id = $1 AND ver = $2" : " WHERE id = $1";
     sql += " RETURNING id, ver";
   }
@@ -630,23 +505,18 @@ int PgFile::Write(RecordImage& image, bool insert) {
     int rc = Run(sql, params, &r, insert ? "adding a record to" : "changing a record of");
     if (rc == ErrNone && insert && r.Rows() == 0) return static_cast<int>(ErrDuplicateKey);
     if (rc == ErrNone && !insert && r.Rows() == 0) {
-      if (watch) {
-        return FailWith(ErrChangedByOther, "", "Another station changed or deleted this record of " + decl_.Name() +
-                                                   " after it was read; it was not written (read it again)");
-      }
-      return FailWith(ErrNoMoreRecords, "", "This record of " + decl_.Name() +
-                                                " no longer exists (another station deleted it)");
+      return watch ? RefuseChangedSinceRead(decl_, kind) : RefuseGone(decl_, kind);
     }
     return rc;
   });
   if (code == ErrDuplicateKey) {
-    std::string key = DuplicateKeyLabel(image, insert ? 0 : cur_.id);
-    return FailWith(ErrDuplicateKey, "23505",
-                    std::string(insert ? "Adding" : "Changing") + " the record would duplicate key " +
-                        (key.empty() ? std::string("values") : key) + " of " + decl_.Name() +
-                        ", which allows no duplicates; nothing was written");
+    return RefuseDuplicateKey(decl_, kind, "23505", [&](int key) {
+      bool dup = false;
+      return DuplicateExcept(key, image, insert ? 0 : cur_.id, &dup) == ErrNone && dup;
+    });
   }
   if (code != ErrNone) return code;
+  Conn::ForThread().Wrote(TableName(decl_));
   cur_.id = r.Int(0, 0);
   cur_.version = r.Int(0, 1);
   for (int i = 0; i < n; ++i) curValues_[i] = std::move(vals[i]);
@@ -660,15 +530,13 @@ int PgFile::Add(RecordImage& image) {
 }
 
 int PgFile::Put(RecordImage& image) {
-  if (cur_.id == 0) return FailWith(ErrNoMoreRecords, "", "PUT needs a record of " + decl_.Name() +
-                                                              " read first; nothing was written");
+  if (cur_.id == 0) return RefuseUnread(decl_, WriteKind::Change);
   return Write(image, false);
 }
 
 int PgFile::Delete() {
-  if (cur_.id == 0) return FailWith(ErrNoMoreRecords, "", "DELETE needs a record of " + decl_.Name() +
-                                                              " read first; nothing was deleted");
-  if (readOnly_) return FailWith(ErrAccessDenied, "", decl_.Name() + " is open read-only; nothing was deleted");
+  if (cur_.id == 0) return RefuseUnread(decl_, WriteKind::Delete);
+  if (readOnly_) return RefuseReadOnly(decl_, WriteKind::Delete);
   EndReads();
   SqlValue id = cur_.id, ver = cur_.version;
   bool watch = cur_.watching;
@@ -681,15 +549,12 @@ int PgFile::Delete() {
                  params, &r, "deleting from");
     if (rc != ErrNone) return rc;
     if (r.Rows() == 0) {
-      if (watch) {
-        return FailWith(ErrChangedByOther, "", "Another station changed this record of " + decl_.Name() +
-                                                   " after it was read; it was not deleted");
-      }
-      return FailWith(ErrNoMoreRecords, "", "This record of " + decl_.Name() + " was already deleted");
+      return watch ? RefuseChangedSinceRead(decl_, WriteKind::Delete) : RefuseGone(decl_, WriteKind::Delete);
     }
     return static_cast<int>(ErrNone);
   });
   if (code != ErrNone) return code;
+  Conn::ForThread().Wrote(TableName(decl_));
   cur_ = RecordPointer{};
   ClearError();
   return ErrNone;
@@ -735,26 +600,31 @@ int PgFile::Send(std::string_view command, std::string* reply) {
   return ErrNone;
 }
 
-// A transaction locks each of its files against other stations' writes
-// (reads go on), as SQLite's write lock does, so LOGOUT's time-out and
-// error 43 mean the same on both drivers.
+// A transaction takes no table lock: the server's row locks and the
+// version a WATCH remembers already keep one station from losing
+// another's change, and a transaction over several files is all or
+// nothing, so stations saving different lines never wait for each other.
+// LOGOUT's time-out is how long a write waits for a line another
+// station's transaction holds; then it fails with 43, as on SQLite.
+// Only a bulk load and a rebuild, which need the whole file, lock it.
 int PgFile::Begin(int timeoutMs) {
   if (txn_ != 0) return FailWith(ErrBadParameter, "", decl_.Name() + " is already inside a transaction");
   EndReads();
   Conn& c = Conn::ForThread();
   int code = c.Ready(label_, "starting a transaction on");
   if (code != ErrNone) return code;
-  // One round trip: the time-out is LOGOUT's own number and lasts as long
-  // as the transaction.
+  // One round trip, and none for a further file of the same LOGOUT: the
+  // time-out lasts as long as the transaction.
   bool starting = !c.InTransaction();
+  int waitMs = std::max(1, timeoutMs);
   std::string sql = starting ? "BEGIN" : "";
-  if (!readOnly_) {
+  if (!readOnly_ && (starting || c.TransactionLockTimeout() != waitMs)) {
     if (!sql.empty()) sql += "; ";
-    sql += "SET LOCAL lock_timeout = " + std::to_string(std::max(1, timeoutMs)) + "; LOCK TABLE " + table_ +
-           " IN SHARE ROW EXCLUSIVE MODE";
+    sql += "SET LOCAL lock_timeout = " + std::to_string(waitMs);
   }
   if (!sql.empty()) code = c.Simple(sql, label_, "starting a transaction on");
   if (code == ErrNone && starting) c.Begin();
+  if (code == ErrNone && !readOnly_) c.SetTransactionLockTimeout(waitMs);
   if (code != ErrNone) {
     if (c.raw() && PQtransactionStatus(c.raw()) != PQTRANS_IDLE) {
       std::string fileCode(FileErrorCodeNow()), text(FileErrorTextNow());
@@ -791,7 +661,7 @@ int PgFile::Commit() {
     code = FailWith(ErrDriver, "rolled back", "Error committing the transaction on " + label_ +
                                                   ": the server rolled the transaction back; nothing of it was saved");
   }
-  if (c.InTransaction()) c.Ended(code);
+  if (c.InTransaction()) c.Ended(code, true);
   if (code == ErrNone) ClearError();
   return code;
 }
@@ -824,7 +694,14 @@ void PgFile::RestoreCurrent(const RecordPointer& pointer) {
 }
 
 // COPY in its binary form: values travel as data, never as SQL text, and
-// need no escaping.  Inside a transaction a refused batch is undone alone.
+// need no escaping.  The batch goes into a temporary table of the
+// connection's, numbered, and from there into the file by one INSERT that
+// leaves out every row a unique key refuses (an earlier row of the batch
+// or a record already in the file) and answers which those were: a batch
+// costs two statements however many duplicates it holds, and each
+// duplicate is still the record's own refusal.  Inside a transaction a
+// batch refused otherwise is undone alone and added one by one, so each
+// refusal is the record's own.
 void PgFile::AddBatch(std::vector<RecordImage>& images, std::vector<int>* codes) {
   codes->clear();
   if (images.empty()) return;
@@ -837,41 +714,94 @@ void PgFile::AddBatch(std::vector<RecordImage>& images, std::vector<int>* codes)
   Conn& c = Conn::ForThread();
   int code = c.Ready(label_, "adding records to");
   if (code == ErrNone) code = c.LockTimeout(busyMs_, label_);
+  if (code == ErrNone) code = PrepareBatchTable();
   if (code != ErrNone) {
     codes->assign(images.size(), code);
     return;
   }
   std::string data = CopyHeader();
-  for (const auto& image : images) AppendCopyRow(data, decl_, image);
+  for (size_t i = 0; i < images.size(); ++i) {
+    int64_t n = static_cast<int64_t>(i);
+    AppendCopyRow(data, decl_, images[i], &n);
+  }
   CopyTrailer(data);
 
-  bool guarded = c.InTransaction();
-  if (guarded) code = c.Simple("SAVEPOINT rud_batch", label_, "adding records to");
-  if (code == ErrNone) {
-    Result end;
-    if (CopyRows(c, decl_, table_, data, &end)) {
-      if (guarded) code = c.Simple("RELEASE SAVEPOINT rud_batch", label_, "adding records to");
-      if (code == ErrNone) {
-        codes->assign(images.size(), ErrNone);
-        ClearError();
-        return;
-      }
-    } else {
-      if (PQstatus(c.raw()) != CONNECTION_OK) {
-        codes->assign(images.size(), c.Failed(end.get(), label_, "adding records to"));
-        return;
-      }
-      if (guarded) c.Simple("ROLLBACK TO SAVEPOINT rud_batch; RELEASE SAVEPOINT rud_batch", label_, "adding records to");
-      // One by one, so that each refusal is the record's own.
-      DriverFile::AddBatch(images, codes);
+  // The temporary rows go at the commit; a batch outside a transaction is
+  // one of its own.
+  bool own = !c.InTransaction();
+  code = c.Simple(own ? "BEGIN" : "SAVEPOINT rud_batch", label_, "adding records to");
+  if (code != ErrNone) {
+    codes->assign(images.size(), code);
+    return;
+  }
+  Result end, refused;
+  bool copied = CopyRows(c, decl_, batchTable_, data, &end, true);
+  if (copied) code = c.Run(batchInsert_, {}, &refused, label_, "adding records to");
+  if (copied && code == ErrNone) {
+    code = c.Simple(own ? "COMMIT" : "RELEASE SAVEPOINT rud_batch", label_, "adding records to");
+    if (code != ErrNone) {
+      codes->assign(images.size(), code);
       return;
     }
+    c.Wrote(TableName(decl_));
+    codes->assign(images.size(), ErrNone);
+    for (int r = 0; r < refused.Rows(); ++r) {
+      int64_t n = refused.Int(r, 0);
+      if (n >= 0 && n < static_cast<int64_t>(images.size())) (*codes)[n] = ErrDuplicateKey;
+    }
+    if (refused.Rows() == 0) {
+      ClearError();
+      return;
+    }
+    const RecordImage& first = images[refused.Int(0, 0)];
+    RefuseDuplicateKey(decl_, WriteKind::Insert, "23505", [&](int key) {
+      bool dup = false;
+      return DuplicateExcept(key, first, 0, &dup) == ErrNone && dup;
+    });
+    return;
   }
-  codes->assign(images.size(), code);
+  if (!c.raw() || PQstatus(c.raw()) != CONNECTION_OK) {
+    codes->assign(images.size(), copied ? code : c.Failed(end.get(), label_, "adding records to"));
+    return;
+  }
+  c.Simple(own ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT rud_batch; RELEASE SAVEPOINT rud_batch", label_,
+           "adding records to");
+  // One by one, so that each refusal is the record's own.
+  DriverFile::AddBatch(images, codes);
 }
 
-// Each table's trigger notifies every listening session of a commit that
-// changed it (see pg_schema.h).
+// The connection's temporary table for batches of this file (its rows
+// gone at every commit) and the INSERT that takes a batch from it.
+int PgFile::PrepareBatchTable() {
+  Conn& c = Conn::ForThread();
+  if (batchGeneration_ == c.Generation() && !batchInsert_.empty()) return ErrNone;
+  batchTable_ = c.Quote("rud_batch_" + TableName(decl_));
+  // The file's columns but its row id, which the INSERT draws.
+  int code = c.Simple("CREATE TEMPORARY TABLE IF NOT EXISTS " + batchTable_ + " (n bigint, LIKE " + table_ +
+                          ") ON COMMIT DELETE ROWS; ALTER TABLE " + batchTable_ + " DROP COLUMN IF EXISTS id",
+                      label_, "adding records to");
+  if (code != ErrNone) return code;
+  SqlValue name = table_;
+  Result r;
+  code = c.Run("SELECT pg_get_serial_sequence($1, 'id')", {{&name}}, &r, label_, "adding records to");
+  if (code != ErrNone) return code;
+  std::string sequence = r.Text(0, 0);
+  char* literal = PQescapeLiteral(c.raw(), sequence.data(), sequence.size());
+  std::string seq = literal ? literal : "''";
+  PQfreemem(literal);
+  std::string columns = CopyColumns(decl_);
+  // Ids are drawn first, so the rows a key refused are those whose id did
+  // not arrive; in the batch's order, so the first of two equal rows wins.
+  batchInsert_ = "WITH b AS MATERIALIZED (SELECT n, nextval(" + seq + "::regclass) AS id, " + columns + " FROM " +
+                 batchTable_ + " ORDER BY n), ins AS (INSERT INTO " + table_ + " (id, " + columns + ") SELECT id, " +
+                 columns + " FROM b ORDER BY n ON CONFLICT DO NOTHING RETURNING id) SELECT n FROM b WHERE NOT EXISTS "
+                 "(SELECT 1 FROM ins WHERE ins.id = b.id) ORDER BY n";
+  batchGeneration_ = c.Generation();
+  return ErrNone;
+}
+
+// Every station tells the others of the tables its commits changed
+// (Conn::Wrote).
 bool PgFile::ChangedElsewhere() {
   Conn& c = Conn::ForThread();
   if ((!c.raw() || PQstatus(c.raw()) != CONNECTION_OK) && c.TransactionId() == 0) {

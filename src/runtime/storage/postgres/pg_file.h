@@ -63,7 +63,7 @@ class PgFile final : public DriverFile {
   template <class Body>
   int Guarded(bool mayFail, Body body);
   int DuplicateExcept(int key, const RecordImage& image, int64_t except, bool* duplicate);
-  std::string DuplicateKeyLabel(const RecordImage& image, int64_t except);
+  int PrepareBatchTable();
   SqlValue FieldValue(const RecordImage& image, int field) const;
 
   const FileDecl& decl_;
@@ -80,6 +80,8 @@ class PgFile final : public DriverFile {
   RecordPointer cur_;
   std::vector<SqlValue> curValues_;
   std::vector<bool> keyField_;
+  std::string batchTable_, batchInsert_;  // AddBatch's, for connection generation batchGeneration_
+  uint64_t batchGeneration_ = 0;
 };
 
 // The statements a cursor runs (each shape of its keyset condition, both

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/storage/driver.h"
+#include "runtime/storage/table_columns.h"
 
 namespace rt::pg {
 
@@ -25,14 +26,13 @@ std::string CreateIndexSql(const FileDecl& decl, int key, const std::string& tab
 // What the server shows of that index's columns: "lower(f7), id".
 std::string IndexColumns(const FileDecl& decl, int key);
 
-// A statement trigger that tells listening sessions, on channel
-// rud_changes with the payload "schema.table", that a commit changed the
-// table: how lists at other stations learn to refresh.
-std::string NotifySql(const std::string& table, const std::string& trigger);
+// Drops the statement trigger by which tables made by earlier versions
+// told listening sessions of every commit that changed them; the stations
+// now tell each other after their commits (Conn::Wrote), on the same
+// channel rud_changes with the payload "schema.table".
+std::string DropNotifyTriggerSql(const std::string& table, const std::string& trigger);
 
 // "lower(f7)" or "f7".
 std::string OrderExpr(const OrderPart& part);
-// "id,ver,f1,...,fn,b1,..."
-std::string SelectList(const FileDecl& decl);
 
 }  // namespace rt::pg

@@ -118,8 +118,8 @@ int CheckSchema(const FileDecl& decl, sqlite3* db, const std::string& path) {
       cols.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)));
     }
     std::vector<std::string> want = {"id", "ver"};
-    for (int i = 1; i <= decl.Layout().FieldCount(); ++i) want.push_back(sql::FieldColumn(i));
-    for (int b = 1; b <= decl.BlobCount(); ++b) want.push_back(sql::BlobColumn(b));
+    for (int i = 1; i <= decl.Layout().FieldCount(); ++i) want.push_back(FieldColumn(i));
+    for (int b = 1; b <= decl.BlobCount(); ++b) want.push_back(BlobColumn(b));
     if (cols != want) {
       return FailWith(47, "record mismatch",
                       "The records of " + Label(decl, path) +
@@ -419,7 +419,12 @@ class KeyedFileDriver final : public Driver {
       // and fro reads the same few hundred pages again, so keep them.
       if (code == ErrNone) Exec(db, "PRAGMA cache_size = -16384");
       if (code == ErrNone && write) {
-        rc = Exec(db, "PRAGMA synchronous = NORMAL");
+        // A reader that stays long keeps every checkpoint from passing
+        // its snapshot, so the log grows meanwhile; once the log starts
+        // over it is cut back to this size, so one long report does not
+        // leave gigabytes beside the file until the last station closes.
+        rc = Exec(db, "PRAGMA synchronous = NORMAL; PRAGMA journal_size_limit = " +
+                          std::to_string(sql::kLogSizeLimit));
         if (rc != SQLITE_OK) code = sql::Fail(rc, db, Label(decl, path), "opening");
       }
     } else {
@@ -540,7 +545,7 @@ class KeyedFileDriver final : public Driver {
         rc = sqlite3_step(attach.get());
         if (rc == SQLITE_DONE) rc = SQLITE_OK;
       }
-      std::string cols = sql::SelectList(decl);
+      std::string cols = SelectList(decl);
       if (rc == SQLITE_OK) rc = CopyRecords(db, cols, progress);
       if (rc != SQLITE_OK) {
         code = sql::Fail(rc, db, Label(decl, path), "rebuilding");

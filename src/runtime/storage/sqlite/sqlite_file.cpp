@@ -8,10 +8,12 @@
 
 #include "runtime/core/error_state.h"
 #include "runtime/storage/driver_command.h"
+#include "runtime/storage/keyset_cursor.h"
 #include "runtime/storage/position.h"
 #include "runtime/storage/sqlite/sqlite_check.h"
 #include "runtime/storage/sqlite/sqlite_schema.h"
 #include "runtime/storage/str_cat.h"
+#include "runtime/storage/write_refusals.h"
 
 namespace rt::sql {
 namespace {
@@ -57,29 +59,23 @@ class WalkLimit {
 // ---------------------------------------------------------------------------
 // The cursor
 
-class SqliteCursor final : public DriverCursor {
+class SqliteCursor final : public KeysetCursor {
  public:
-  SqliteCursor(SqliteFile* file, CursorSpec wanted) : file_(file), spec_(std::move(wanted)) {
-    tag_ = OrderTag(spec_.order);
-    key_ = KeyForOrder(file_->decl(), spec_.order);
-    uniqueOrder_ = key_ != 0 && !file_->decl().Key(key_)->duplicates;
+  SqliteCursor(SqliteFile* file, CursorSpec wanted)
+      : KeysetCursor(file->decl(), std::move(wanted), file->label()), file_(file) {
     // A projection leaves out what it need not decode; the order's fields
     // and every key's are read all the same.
-    if (!spec_.fields.empty()) {
-      int n = file_->decl().Layout().FieldCount();
+    if (!spec().fields.empty()) {
+      int n = decl().Layout().FieldCount();
       auto unread = std::make_shared<std::vector<bool>>(n, true);
-      for (int f : spec_.fields) if (f >= 1 && f <= n) (*unread)[f - 1] = false;
-      for (const auto& p : spec_.order) (*unread)[p.field - 1] = false;
+      for (int f : spec().fields) if (f >= 1 && f <= n) (*unread)[f - 1] = false;
+      for (const auto& p : spec().order) (*unread)[p.field - 1] = false;
       for (int f = 1; f <= n; ++f) if (file_->KeyField(f)) (*unread)[f - 1] = false;
       if (std::find(unread->begin(), unread->end(), true) != unread->end()) unread_ = std::move(unread);
     }
     file_->Register(this);
   }
-  SqliteCursor(const SqliteCursor& o)
-      : file_(o.file_), spec_(o.spec_), tag_(o.tag_), key_(o.key_), uniqueOrder_(o.uniqueOrder_), unread_(o.unread_),
-        next_(o.next_), prev_(o.prev_),
-        fromLast_(o.fromLast_), lastId_(o.lastId_), lastVals_(o.lastVals_), firstBatch_(o.firstBatch_),
-        walk_(o.walk_) {
+  SqliteCursor(const SqliteCursor& o) : KeysetCursor(o), file_(o.file_), unread_(o.unread_), walk_(o.walk_) {
     if (file_) file_->Register(this);
   }
   ~SqliteCursor() override {
@@ -89,96 +85,14 @@ class SqliteCursor final : public DriverCursor {
 
   // The file closed under the cursor.
   void Detach() {
-    Flush();
+    Detached();
     prepared_.clear();
     file_ = nullptr;
-  }
-
-  int SetStart() override {
-    if (!file_) return NotOpen();
-    Flush();
-    next_ = prev_ = Bound{};
-    fromLast_ = false;
-    ClearError();
-    return ErrNone;
-  }
-
-  int SetFrom(const RecordImage& image, int components) override {
-    if (!file_) return NotOpen();
-    Flush();
-    int n = std::clamp(components, 0, static_cast<int>(spec_.order.size()));
-    Bound b;
-    b.set = n > 0;
-    for (int i = 0; i < n; ++i) {
-      b.vals.push_back(FieldToSqlBound(image.record, *file_->decl().Layout().Field(spec_.order[i].field)));
-    }
-    next_ = prev_ = b;
-    fromLast_ = false;
-    ClearError();
-    return ErrNone;
-  }
-
-  int Reset(std::string_view position) override {
-    if (!file_) return NotOpen();
-    Flush();
-    auto d = DecodePosition(position);
-    if (!d) return FailWith(ErrBadParameter, "", "The record position \"" + std::string(position.substr(0, 80)) +
-                                                     "\" is not a position of " + file_->label());
-    std::vector<SqlValue> vals;
-    bool have = d->tag == tag_ && (spec_.order.empty() || d->hasValues) &&
-                d->values.size() == spec_.order.size();
-    if (have) {
-      for (size_t i = 0; i < spec_.order.size() && have; ++i) {
-        const FieldDesc* f = file_->decl().Layout().Field(spec_.order[i].field);
-        auto v = DecodePositionValue(d->values[i], SqlKindOf(*f));
-        if (v) vals.push_back(std::move(*v)); else have = false;
-      }
-    }
-    if (!have) {
-      int rc = SQLITE_OK;
-      vals.clear();
-      if (!file_->ValuesOf(d->id, spec_.order, &vals, &rc)) {
-        if (rc != SQLITE_OK && rc != SQLITE_DONE) return file_->Fail(rc, "positioning in");
-        return FailWith(ErrNoMoreRecords, "", "The record at this position is no longer in " + file_->label());
-      }
-    }
-    if (uniqueOrder_) {
-      // Equal values name the row itself, which both ways read first.
-      next_ = prev_ = Bound{true, vals, false, 0};
-    } else {
-      next_ = Bound{true, vals, true, d->id - 1};
-      prev_ = Bound{true, vals, true, d->id + 1};
-    }
-    fromLast_ = false;
-    ClearError();
-    return ErrNone;
-  }
-
-  int Next(RecordImage& image) override { return Read(image, +1); }
-  int Previous(RecordImage& image) override { return Read(image, -1); }
-
-  std::string Position() const override {
-    if (lastId_ == 0) return "";
-    return EncodePosition(tag_, lastId_, lastVals_);
-  }
-
-  void Flush() override {
-    batchCount_ = batchPos_ = 0;
-    batchDir_ = 0;
   }
 
   std::unique_ptr<DriverCursor> Clone() const override { return std::make_unique<SqliteCursor>(*this); }
 
  private:
-  struct Bound {
-    bool set = false;           // false: from the start (NEXT) or end (PREVIOUS)
-    std::vector<SqlValue> vals;  // the first vals.size() order parts
-    bool hasId = false;          // strictly beyond `id` among equal values
-    int64_t id = 0;
-  };
-
-  static int NotOpen() { return FailWith(ErrFileNotOpen, "", "The file of this view or cursor is closed"); }
-
   // The conditions that, read one after the other, give the rows beyond
   // `b` in order.  The rows beyond a bound are ordered on its terms (the
   // bound's values, then the row id when it is beyond a row of an order
@@ -191,8 +105,8 @@ class SqliteCursor final : public DriverCursor {
   // One statement is one read transaction and one seek, but it steps over
   // every entry equal to ?1 up to ?2, which at the end of a group of 25000
   // equal departments would cost milliseconds a page.  So a cursor walks
-  // only until a walk is found to step over many entries (see Fetch); from
-  // then on it reads by levels, each fixing a prefix by equality and
+  // only until a walk is found to step over many entries (FetchBatch);
+  // from then on it reads by levels, each fixing a prefix by equality and
   // comparing the term after it strictly, which the index seeks to
   // directly:
   //     k = ?1 AND id > ?2        then        k > ?1
@@ -201,15 +115,15 @@ class SqliteCursor final : public DriverCursor {
   };
   std::vector<Level> Conditions(const Bound& b, int dir, bool walk) const {
     if (!b.set) return {Level{}};
-    const FileDecl& d = file_->decl();
+    const FileDecl& d = decl();
     size_t m = b.vals.size();
-    bool withId = b.hasId && !(uniqueOrder_ && m == spec_.order.size());
+    bool withId = b.hasId && !(uniqueOrder() && m == spec().order.size());
     size_t terms = m + (withId ? 1 : 0);
     auto term = [&](size_t i) {
-      return i < m ? OrderExpr(d, spec_.order[i]) : std::string("id");
+      return i < m ? OrderExpr(d, spec().order[i]) : std::string("id");
     };
     auto compare = [&](size_t i, bool strict) {
-      bool up = i == m ? dir > 0 : spec_.order[i].ascending == (dir > 0);
+      bool up = i == m ? dir > 0 : spec().order[i].ascending == (dir > 0);
       std::string op = up ? (strict ? " > ?" : " >= ?") : (strict ? " < ?" : " <= ?");
       return StrCat(term(i), op, std::to_string(i + 1));
     };
@@ -235,8 +149,8 @@ class SqliteCursor final : public DriverCursor {
   // SelectList() with NULL in place of the fields the cursor does not read,
   // so every row keeps the same columns.
   std::string Columns() const {
-    if (!unread_) return SelectList(file_->decl());
-    const FileDecl& d = file_->decl();
+    if (!unread_) return SelectList(decl());
+    const FileDecl& d = decl();
     std::string s = "id,ver";
     for (int i = 1; i <= d.Layout().FieldCount(); ++i) s += (*unread_)[i - 1] ? ",NULL" : "," + FieldColumn(i);
     for (int b = 1; b <= d.BlobCount(); ++b) s += "," + BlobColumn(b);
@@ -245,8 +159,8 @@ class SqliteCursor final : public DriverCursor {
 
   std::string OrderBy(int dir) const {
     std::string s;
-    for (const auto& p : spec_.order) {
-      s += OrderExpr(file_->decl(), p);
+    for (const auto& p : spec().order) {
+      s += OrderExpr(decl(), p);
       s += (p.ascending == (dir > 0)) ? " ASC, " : " DESC, ";
     }
     s += dir > 0 ? "id ASC" : "id DESC";
@@ -256,13 +170,13 @@ class SqliteCursor final : public DriverCursor {
  public:
   std::string Sql(const Level& level, int dir) const {
     std::string sql = "SELECT " + Columns() + " FROM records";
-    if (key_) sql += " INDEXED BY " + IndexName(key_);
+    if (key()) sql += " INDEXED BY " + IndexName(key());
     std::string where = level.where;
-    if (!spec_.condition.empty()) {
+    if (!spec().condition.empty()) {
       // The caller's condition numbers its own parameters from ?100 up.
       std::string cond;
       int n = 100;
-      for (char c : spec_.condition) {
+      for (char c : spec().condition) {
         if (c == '?') cond += "?" + std::to_string(n++);
         else cond += c;
       }
@@ -281,11 +195,11 @@ class SqliteCursor final : public DriverCursor {
     if (fromStart) {
       for (int dir : {+1, -1}) out.push_back(Sql(Level{}, dir));
     }
-    Bound at{true, std::vector<SqlValue>(spec_.order.size()), true, 0};
+    Bound at{true, std::vector<SqlValue>(spec().order.size()), true, 0};
     for (int dir : {+1, -1}) {
       for (bool walk : {true, false}) {
         for (const auto& c : Conditions(at, dir, walk)) out.push_back(Sql(c, dir));
-        for (size_t m = 1; m <= spec_.order.size(); ++m) {
+        for (size_t m = 1; m <= spec().order.size(); ++m) {
           Bound part{true, std::vector<SqlValue>(m), false, 0};
           for (const auto& c : Conditions(part, dir, walk)) out.push_back(Sql(c, dir));
         }
@@ -334,19 +248,9 @@ class SqliteCursor final : public DriverCursor {
     }
   }
 
-  // Reads ahead a batch of rows and lets the statement go at once, so no
-  // read snapshot is held between calls: other stations' commits show from
-  // the next batch on, and the log can always be checkpointed.  Batches
-  // grow while a read goes on in one direction.
-  int Fetch(int dir) {
-    Flush();
-    if (fromLast_) {
-      next_ = Bound{true, lastVals_, true, lastId_};
-      prev_ = next_;
-      fromLast_ = false;
-    }
-    Bound& from = dir > 0 ? next_ : prev_;
-    int want = batchDir_ == dir ? std::min(batchSize_ * 2, kMaxBatch) : firstBatch_;
+  // Reads up to `want` rows beyond `from`; the statement is let go at once,
+  // so the log can always be checkpointed.
+  int FetchBatch(Bound& from, int dir, int want, int* out) override {
     size_t got = 0;
     for (bool again = true; again;) {
       again = false;
@@ -357,8 +261,8 @@ class SqliteCursor final : public DriverCursor {
       for (const Stmt& st : plan->stmts) {
         sqlite3_stmt* s = st.get();
         BindBound(s, from);
-        for (size_t i = 0; i < spec_.conditionArgs.size(); ++i) {
-          Bind(s, static_cast<int>(100 + i), spec_.conditionArgs[i]);
+        for (size_t i = 0; i < spec().conditionArgs.size(); ++i) {
+          Bind(s, static_cast<int>(100 + i), spec().conditionArgs[i]);
         }
         if (readColumns_.empty()) ReadColumnsOf(sqlite3_column_count(s));
         int rc = SQLITE_DONE;
@@ -394,10 +298,22 @@ class SqliteCursor final : public DriverCursor {
         if (static_cast<int>(got) >= want) break;
       }
     }
-    batchCount_ = got;
-    batchPos_ = 0;
-    batchDir_ = dir;
-    batchSize_ = want;
+    *out = static_cast<int>(got);
+    return ErrNone;
+  }
+
+  int64_t LoadRow(int row, RecordImage& image, std::vector<SqlValue>& orderValues) override {
+    auto& values = batch_[row];
+    const int64_t id = std::get<int64_t>(values[0]);
+    file_->LoadValues(values, image, unread_);  // takes the row's values
+    for (size_t i = 0; i < spec().order.size(); ++i) orderValues[i] = file_->StoredValue(spec().order[i].field - 1);
+    return id;
+  }
+
+  int ValuesOfRow(int64_t id, std::vector<SqlValue>* out, bool* found) override {
+    int rc = SQLITE_OK;
+    *found = file_->ValuesOf(id, spec().order, out, &rc);
+    if (!*found && rc != SQLITE_OK && rc != SQLITE_DONE) return file_->Fail(rc, "positioning in");
     return ErrNone;
   }
 
@@ -417,11 +333,11 @@ class SqliteCursor final : public DriverCursor {
   // counts as skipped (SQLITE_OK).  Any other answer: the damage is not in
   // a record (or there is no index to step over it with).
   int SkipDamaged(Bound& from, int dir) {
-    if (!key_) return SQLITE_CORRUPT;
+    if (!key()) return SQLITE_CORRUPT;
     std::string cols = "id";
-    for (const auto& p : spec_.order) cols += "," + FieldColumn(p.field);
+    for (const auto& p : spec().order) cols += "," + FieldColumn(p.field);
     for (const Level& level : Conditions(from, dir, false)) {
-      std::string sql = "SELECT " + cols + " FROM records INDEXED BY " + IndexName(key_);
+      std::string sql = "SELECT " + cols + " FROM records INDEXED BY " + IndexName(key());
       if (!level.where.empty()) sql += " WHERE " + level.where;
       sql += " ORDER BY " + OrderBy(dir) + " LIMIT 1";
       Stmt st(file_->db(), sql);
@@ -431,7 +347,7 @@ class SqliteCursor final : public DriverCursor {
       if (rc == SQLITE_DONE) continue;
       if (rc != SQLITE_ROW) return rc;
       Bound beyond{true, {}, true, sqlite3_column_int64(st.get(), 0)};
-      for (size_t i = 0; i < spec_.order.size(); ++i) beyond.vals.push_back(Column(st.get(), static_cast<int>(i + 1)));
+      for (size_t i = 0; i < spec().order.size(); ++i) beyond.vals.push_back(Column(st.get(), static_cast<int>(i + 1)));
       if (file_->RowReadable(beyond.id)) return SQLITE_CORRUPT;
       file_->CountSkipped();
       from = std::move(beyond);
@@ -440,59 +356,11 @@ class SqliteCursor final : public DriverCursor {
     return SQLITE_DONE;
   }
 
-  int Read(RecordImage& image, int dir) {
-    if (!file_) return NotOpen();
-    while (true) {
-      if (batchDir_ != dir || batchPos_ >= batchCount_) {
-        int code = Fetch(dir);
-        if (code != ErrNone) return code;
-        if (batchCount_ == 0) {
-          Flush();
-          SetError(ErrNoMoreRecords);
-          return ErrNoMoreRecords;
-        }
-      }
-      auto& row = batch_[batchPos_++];
-      lastId_ = std::get<int64_t>(row[0]);
-      file_->LoadValues(row, image, unread_);  // takes the row's values
-      lastVals_.resize(spec_.order.size());
-      for (size_t i = 0; i < spec_.order.size(); ++i) {
-        lastVals_[i] = file_->StoredValue(spec_.order[i].field - 1);
-      }
-      // Continue beyond this row whichever way the next read goes; the
-      // bounds are made from it only when a read has to seek again.
-      fromLast_ = true;
-      if (spec_.accept && !spec_.accept()) continue;
-      ClearError();
-      return ErrNone;
-    }
-  }
-
-  static constexpr int kFirstBatch = 8;
-  static constexpr int kMaxBatch = 64;
-
- public:
-  void SetReadAhead(int rows) override { firstBatch_ = std::clamp(rows, 1, kMaxBatch); }
-
- private:
-
   SqliteFile* file_;
-  CursorSpec spec_;
-  std::string tag_;
-  int key_ = 0;
-  bool uniqueOrder_ = false;  // the order's key allows no duplicates
   std::shared_ptr<const std::vector<bool>> unread_;  // null: every field is read
   std::vector<int> readColumns_;  // of the statements' columns (the same for all)
   int columnCount_ = 0;
-  Bound next_, prev_;
-  bool fromLast_ = false;  // next_ and prev_ are "beyond the last row read"
-  int64_t lastId_ = 0;
-  std::vector<SqlValue> lastVals_;
   std::vector<std::vector<SqlValue>> batch_;  // rows read ahead (capacity kept)
-  size_t batchCount_ = 0, batchPos_ = 0;
-  int batchDir_ = 0;
-  int batchSize_ = kFirstBatch;
-  int firstBatch_ = kFirstBatch;
   bool walk_ = true;  // read beyond a row in one statement (see Conditions)
   std::unordered_map<int, Plan> prepared_;
 };
@@ -521,12 +389,7 @@ SqliteFile::SqliteFile(const FileDecl& decl, sqlite3* db, std::string path, bool
   row_.resize(kFirstField + n + decl_.BlobCount());
   blankRecord_.assign(decl_.Layout().Size(), std::byte{0});
   for (int i = 1; i <= n; ++i) SqlToField(SqlValue{}, blankRecord_.data(), *decl_.Layout().Field(i));
-  keyField_.assign(n + 1, false);
-  for (int k = 1; k <= decl_.KeyCount(); ++k) {
-    for (const auto& c : decl_.Key(k)->components) {
-      if (c.field >= 1 && c.field <= n) keyField_[c.field] = true;
-    }
-  }
+  keyField_ = KeyFieldFlags(decl_);
 }
 
 SqliteFile::~SqliteFile() { Close(); }
@@ -809,20 +672,10 @@ void SqliteFile::BindRecord(sqlite3_stmt* s, const RecordImage& image, int first
   }
 }
 
-std::string SqliteFile::DuplicateKeyLabel(const RecordImage& image, int64_t except) {
-  for (int k = 1; k <= decl_.KeyCount(); ++k) {
-    if (decl_.Key(k)->duplicates) continue;
-    bool dup = false;
-    if (DuplicateExcept(k, image, except, &dup) == ErrNone && dup) return decl_.Key(k)->label;
-  }
-  return "";
-}
-
 int SqliteFile::Write(RecordImage& image, bool insert) {
+  const WriteKind kind = insert ? WriteKind::Insert : WriteKind::Change;
   if (!cannotWrite_.empty()) return RefusedWrite("the record was not written");
-  if (readOnly_) {
-    return FailWith(ErrAccessDenied, "", decl_.Name() + " is open read-only; the record was not written");
-  }
+  if (readOnly_) return RefuseReadOnly(decl_, kind);
   EndReads();
   if (cur_.partial) {
     int code = CompleteRecord(image);
@@ -866,24 +719,17 @@ int SqliteFile::Write(RecordImage& image, bool insert) {
   sqlite3_reset(s);
   if (rc != SQLITE_DONE) {
     if ((rc & 0xFF) == SQLITE_CONSTRAINT) {
-      std::string key = DuplicateKeyLabel(image, insert ? 0 : cur_.id);
-      return FailWith(ErrDuplicateKey, std::to_string(rc),
-                      std::string(insert ? "Adding" : "Changing") + " the record would duplicate key " +
-                          (key.empty() ? std::string("values") : key) + " of " + decl_.Name() +
-                          ", which allows no duplicates; nothing was written");
+      return RefuseDuplicateKey(decl_, kind, std::to_string(rc), [&](int key) {
+        bool dup = false;
+        return DuplicateExcept(key, image, insert ? 0 : cur_.id, &dup) == ErrNone && dup;
+      });
     }
     return Fail(rc, insert ? "adding a record to" : "changing a record of");
   }
   if (insert) {
     cur_.id = sqlite3_last_insert_rowid(db_);
   } else if (!updated) {
-    if (cur_.watching) {
-      return FailWith(ErrChangedByOther, "", "Another station changed or deleted this record of " +
-                                                 decl_.Name() +
-                                                 " after it was read; it was not written (read it again)");
-    }
-    return FailWith(ErrNoMoreRecords, "", "This record of " + decl_.Name() +
-                                               " no longer exists (another station deleted it)");
+    return cur_.watching ? RefuseChangedSinceRead(decl_, kind) : RefuseGone(decl_, kind);
   }
   if (inTransaction_ && !insert) beforeTransaction_.try_emplace(cur_.id, Before{cur_.version, row_});
   cur_.version = newVersion;
@@ -902,16 +748,14 @@ int SqliteFile::Add(RecordImage& image) {
 }
 
 int SqliteFile::Put(RecordImage& image) {
-  if (cur_.id == 0) return FailWith(ErrNoMoreRecords, "", "PUT needs a record of " + decl_.Name() +
-                                                              " read first; nothing was written");
+  if (cur_.id == 0) return RefuseUnread(decl_, WriteKind::Change);
   return Write(image, false);
 }
 
 int SqliteFile::Delete() {
-  if (cur_.id == 0) return FailWith(ErrNoMoreRecords, "", "DELETE needs a record of " + decl_.Name() +
-                                                              " read first; nothing was deleted");
+  if (cur_.id == 0) return RefuseUnread(decl_, WriteKind::Delete);
   if (!cannotWrite_.empty()) return RefusedWrite("nothing was deleted");
-  if (readOnly_) return FailWith(ErrAccessDenied, "", decl_.Name() + " is open read-only; nothing was deleted");
+  if (readOnly_) return RefuseReadOnly(decl_, WriteKind::Delete);
   EndReads();
   int rc;
   sqlite3_stmt* s = Cached(cur_.watching ? "DELETE FROM records WHERE id = ?1 AND ver = ?2"
@@ -924,11 +768,7 @@ int SqliteFile::Delete() {
   sqlite3_reset(s);
   if (rc != SQLITE_DONE) return Fail(rc, "deleting from");
   if (sqlite3_changes(db_) == 0) {
-    if (cur_.watching) {
-      return FailWith(ErrChangedByOther, "", "Another station changed this record of " + decl_.Name() +
-                                                 " after it was read; it was not deleted");
-    }
-    return FailWith(ErrNoMoreRecords, "", "This record of " + decl_.Name() + " was already deleted");
+    return cur_.watching ? RefuseChangedSinceRead(decl_, WriteKind::Delete) : RefuseGone(decl_, WriteKind::Delete);
   }
   cur_ = RecordPointer{};
   ClearError();
@@ -1067,6 +907,7 @@ bool SqliteFile::RowReadable(int64_t id) {
 // database, never for this connection's own writes.
 bool SqliteFile::ChangedElsewhere() {
   if (!db_) return false;
+  CatchUpLog();
   int rc;
   sqlite3_stmt* s = Cached("PRAGMA data_version", &rc);
   if (!s) return false;
@@ -1075,6 +916,19 @@ bool SqliteFile::ChangedElsewhere() {
   bool changed = dataVersion_ >= 0 && v != dataVersion_;
   dataVersion_ = v;
   return changed;
+}
+
+// A long reader kept checkpoints from passing its snapshot and the log grew
+// meanwhile.  Once it lets go, the next commit's checkpoint catches up and
+// the log starts over cut back to kLogSizeLimit; a station that only waits
+// idle does the same here, without waiting for any reader still there.
+void SqliteFile::CatchUpLog() {
+  if (readOnly_ || immutable_ || inTransaction_ || !cannotWrite_.empty()) return;
+  struct stat st;
+  if (::stat((path_ + "-wal").c_str(), &st) != 0 || st.st_size <= kLogSizeLimit) return;
+  sqlite3_busy_timeout(db_, 0);
+  sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  sqlite3_busy_timeout(db_, busyMs_);
 }
 
 void SqliteFile::EndReads() {

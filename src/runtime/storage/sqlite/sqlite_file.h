@@ -1,8 +1,9 @@
 // An open file of the keyed-file driver, and its cursors.
 //
-// Navigation is by keyset: a cursor remembers the order values and row id
-// of the last row it read and continues from them, never with OFFSET, so a
-// page costs the same anywhere in the file.  A step is one statement that
+// Navigation is by keyset (keyset_cursor.h keeps the bookkeeping): a cursor
+// remembers the order values and row id of the last row it read and
+// continues from them, never with OFFSET, so a page costs the same anywhere
+// in the file.  A step is one statement that
 // seeks on the first order part and tests the rest as it goes
 // (k >= ?1 AND (k > ?1 OR (k = ?1 AND id > ?2))); an order whose values
 // come in long runs of duplicates, where that would step over the run,
@@ -99,8 +100,8 @@ class SqliteFile final : public DriverFile {
   template <class Missing>
   int LoadFound(sqlite3_stmt* s, RecordImage& image, Missing missing);
   void BindRecord(sqlite3_stmt* s, const RecordImage& image, int first);
-  std::string DuplicateKeyLabel(const RecordImage& image, int64_t except);
   int DuplicateExcept(int key, const RecordImage& image, int64_t except, bool* duplicate);
+  void CatchUpLog();
 
   const FileDecl& decl_;
   sqlite3* db_;

@@ -4,7 +4,8 @@
 // and one index key<k> per declared key.  A case-insensitive key collates
 // its text components NOCASE (ASCII letters fold, as the runtime's own
 // comparisons do); a descending component is DESC; a key without
-// duplicates is a UNIQUE index.
+// duplicates is a UNIQUE index.  The columns are every driver's
+// (table_columns.h).
 #pragma once
 
 #include <string>
@@ -12,12 +13,11 @@
 
 #include "runtime/storage/driver.h"
 #include "runtime/storage/file_decl.h"
+#include "runtime/storage/table_columns.h"
 
 namespace rt::sql {
 
-std::string FieldColumn(int field);  // "f7"
-std::string BlobColumn(int blob);    // "b1"
-std::string IndexName(int key);      // "key3"
+std::string IndexName(int key);  // "key3"
 
 std::string CreateTableSql(const FileDecl& decl);
 std::string CreateIndexSql(const FileDecl& decl, int key);
@@ -26,10 +26,5 @@ std::string CreateIndexSql(const FileDecl& decl, int key);
 std::vector<OrderPart> KeyOrder(const FileDecl& decl, int key);
 // The column expression of an order part: "f7 COLLATE NOCASE".
 std::string OrderExpr(const FileDecl& decl, const OrderPart& part);
-// The key whose index walks `order`, or 0.
-int KeyForOrder(const FileDecl& decl, const std::vector<OrderPart>& order);
-
-// "id,ver,f1,...,fn,b1,..."; the columns LoadRow expects.
-std::string SelectList(const FileDecl& decl);
 
 }  // namespace rt::sql

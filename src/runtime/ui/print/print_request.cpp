@@ -53,7 +53,10 @@ int PrintDocument(PrintAction action, std::shared_ptr<const Document> document, 
   return answer == PrintDone || answer == PrintCancelled ? answer : PrintFailed;
 }
 
-std::string AskSaveFileName(std::string_view caption, std::string_view suggested, std::string_view filter) {
+namespace {
+
+std::string AskFileName(std::string_view caption, std::string_view suggested, std::string_view filter,
+                        bool open) {
   ClearError();
   std::shared_ptr<Presenter> p = CurrentPresenter();
   if (!p) return {};
@@ -63,6 +66,7 @@ std::string AskSaveFileName(std::string_view caption, std::string_view suggested
   r.caption = std::string(caption);
   r.suggested = std::string(suggested);
   r.filter = std::string(filter);
+  r.open = open;
   r.chosen = std::make_shared<std::string>();
   std::shared_ptr<std::string> chosen = r.chosen;
   FlushScreen();
@@ -70,6 +74,16 @@ std::string AskSaveFileName(std::string_view caption, std::string_view suggested
   ModalReply::Waiter waiter = reply->MakeWaiter();
   p->ShowFileDialog(r, std::move(reply));
   return waiter.Wait() == 1 ? *chosen : std::string();
+}
+
+}  // namespace
+
+std::string AskSaveFileName(std::string_view caption, std::string_view suggested, std::string_view filter) {
+  return AskFileName(caption, suggested, filter, false);
+}
+
+std::string AskOpenFileName(std::string_view caption, std::string_view suggested, std::string_view filter) {
+  return AskFileName(caption, suggested, filter, true);
 }
 
 }  // namespace print

@@ -1,5 +1,5 @@
 // Requests that wait for the user while a report prints: preview, print,
-// save as PDF, and the file dialog that names a file to write.
+// save as PDF, and the file dialogs that name a file to write or to read.
 //
 // Like MESSAGE they hand the request to the presenter and block the
 // calling runtime thread, idle meanwhile, until it answers.  The headless
@@ -24,5 +24,7 @@ int PrintDocument(PrintAction action, std::shared_ptr<const Document> document, 
 // The chosen file's path, or "" when the user cancelled.  filter is a Qt
 // style name filter, such as "PDF files (*.pdf)".
 std::string AskSaveFileName(std::string_view caption, std::string_view suggested, std::string_view filter);
+// The same for a file to read: the dialog offers only files that are there.
+std::string AskOpenFileName(std::string_view caption, std::string_view suggested, std::string_view filter);
 
 }  // namespace rt::print
