@@ -10,7 +10,11 @@
 // shared cores): ReportCsv/All 4.75 s, /Differences 3.90 s, ExportCsv
 // 2.89 s (1.64x and 1.35x).
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <streambuf>
@@ -81,5 +85,112 @@ void BM_ExportCsv(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The floor of ReportCsv/All: the plain query in department and SKU order
+// (as the SKU key orders, the engine sorting), the line's difference and
+// value, a subtotal per department and the grand total, each row
+// formatted into one line of CSV and written out.
+void AppendUnits(std::string& line, int64_t units, int places) {
+  char buf[32];
+  int64_t scale = 1;
+  for (int i = 0; i < places; ++i) scale *= 10;
+  int64_t a = units < 0 ? -units : units;
+  int n = std::snprintf(buf, sizeof buf, "%s%lld.%0*lld", units < 0 ? "-" : "", static_cast<long long>(a / scale),
+                        places, static_cast<long long>(a % scale));
+  line.append(buf, static_cast<size_t>(n));
+  line += ',';
+}
+
+void BM_RawReportCsv(benchmark::State& state) {
+  Access();
+  const std::string path = bench::RunFolder("rud-report-bench") + "/PIDETAIL.sqlite";
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  auto col = [](int f) { return "f" + std::to_string(f); };
+  std::string sql = "SELECT " + col(PID::DEPARTMENT) + "," + col(PID::SKU) + "," + col(PID::DESCRIPTION) + "," +
+                    col(PID::OLDONHAND) + "," + col(PID::NEWONHAND) + "," + col(PID::COST) + " FROM records ORDER BY " +
+                    col(PID::DEPARTMENT) + "," + col(PID::SKU) + " COLLATE NOCASE";
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) state.SkipWithError(sqlite3_errmsg(db));
+  NullBuffer nothing;
+  std::ostream out(&nothing);
+  std::string line;
+  for (auto _ : state) {
+    sqlite3_reset(s);
+    int64_t dept = -1, dOld = 0, dNew = 0, dValue = 0, tOld = 0, tNew = 0, tValue = 0;
+    auto total = [&](const char* label, int64_t o, int64_t n, int64_t v) {
+      line.assign(label);
+      line += ",,,";
+      AppendUnits(line, o, 2);
+      AppendUnits(line, n, 2);
+      AppendUnits(line, n - o, 2);
+      line += ',';
+      AppendUnits(line, v, 2);
+      line += "\r\n";
+      out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    };
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      int64_t d = sqlite3_column_int64(s, 0);
+      if (d != dept && dept >= 0) {
+        total(std::to_string(dept).c_str(), dOld, dNew, dValue);
+        dOld = dNew = dValue = 0;
+      }
+      dept = d;
+      int64_t o = sqlite3_column_int64(s, 3), n = sqlite3_column_int64(s, 4), c = sqlite3_column_int64(s, 5);
+      int64_t value = ((n - o) * c + (((n - o) * c) >= 0 ? 500 : -500)) / 1000;  // cents
+      dOld += o, dNew += n, dValue += value, tOld += o, tNew += n, tValue += value;
+      line = std::to_string(d);
+      line += ',';
+      line.append(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)), sqlite3_column_bytes(s, 1));
+      line += ',';
+      line.append(reinterpret_cast<const char*>(sqlite3_column_text(s, 2)), sqlite3_column_bytes(s, 2));
+      line += ',';
+      AppendUnits(line, o, 2);
+      AppendUnits(line, n, 2);
+      AppendUnits(line, n - o, 2);
+      AppendUnits(line, c, 3);
+      AppendUnits(line, value, 2);
+      line += "\r\n";
+      out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    }
+    if (dept >= 0) total(std::to_string(dept).c_str(), dOld, dNew, dValue);
+    total("Total", tOld, tNew, tValue);
+  }
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+}
+BENCHMARK(BM_RawReportCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+double Seconds(const std::string& command, benchmark::State& state) {
+  auto t0 = std::chrono::steady_clock::now();
+  if (std::system(command.c_str()) != 0) state.SkipWithError(("failed: " + command).c_str());
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// `rud-erez export` as a whole process beside the sqlite3 shell writing
+// the same rows in the same order as CSV, in turn; `ratio` is export over
+// the shell.
+void BM_ExportBesideShell(benchmark::State& state) {
+  Access();
+  const std::string folder = bench::RunFolder("rud-report-bench");
+  std::string columns;
+  for (int f = 1; f <= app::PIDetail().Layout().FieldCount(); ++f) {
+    columns += (f > 1 ? ",f" : "f") + std::to_string(f);
+  }
+  const std::string exportCommand =
+      std::string(RUD_EREZ) + " --data " + folder + " export " + folder + "/export.csv >/dev/null";
+  const std::string shellCommand = "sqlite3 -csv " + folder + "/PIDETAIL.sqlite 'SELECT " + columns +
+                                   " FROM records ORDER BY f1' >" + folder + "/shell.csv";
+  double ours = 0, shell = 0;
+  for (auto _ : state) {
+    ours += Seconds(exportCommand, state);
+    shell += Seconds(shellCommand, state);
+  }
+  double n = static_cast<double>(state.iterations());
+  state.counters["export_s"] = ours / n;
+  state.counters["shell_s"] = shell / n;
+  state.counters["ratio"] = ours / shell;
+}
+BENCHMARK(BM_ExportBesideShell)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -84,23 +84,26 @@ bool CsvReader::Next(std::vector<std::string>& fields) {
   }
 }
 
-void WriteCsvRecord(std::ostream& out, const std::vector<std::string>& fields) {
-  for (size_t i = 0; i < fields.size(); ++i) {
-    if (i) out << ',';
-    const std::string& f = fields[i];
-    bool quote = f.find_first_of(",\"\r\n") != std::string::npos || (!f.empty() && f.front() == ' ');
-    if (!quote) {
-      out << f;
-      continue;
-    }
-    out << '"';
-    for (char c : f) {
-      if (c == '"') out << '"';
-      out << c;
-    }
-    out << '"';
+void AppendCsvField(std::string& line, std::string_view f, bool first) {
+  if (!first) line += ',';
+  bool quote = f.find_first_of(",\"\r\n") != std::string_view::npos || (!f.empty() && f.front() == ' ');
+  if (!quote) {
+    line += f;
+    return;
   }
-  out << "\r\n";
+  line += '"';
+  for (char c : f) {
+    if (c == '"') line += '"';
+    line += c;
+  }
+  line += '"';
+}
+
+void WriteCsvRecord(std::ostream& out, const std::vector<std::string>& fields) {
+  std::string line;
+  for (size_t i = 0; i < fields.size(); ++i) AppendCsvField(line, fields[i], i == 0);
+  line += "\r\n";
+  out.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
 namespace {

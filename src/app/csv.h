@@ -42,6 +42,9 @@ class CsvReader {
 
 // One record with quotes where a field needs them, ended by CRLF.
 void WriteCsvRecord(std::ostream& out, const std::vector<std::string>& fields);
+// The same a field at a time into `line` (a comma before all but the
+// first), for a writer that puts out a whole record at once.
+void AppendCsvField(std::string& line, std::string_view field, bool first);
 
 // A cell for a CSV that people open in a spreadsheet: one a spreadsheet
 // would take for a formula (it begins with =, +, @, a tab, a carriage

@@ -234,20 +234,20 @@ bool WriteReportCsv(ReportLines lines, std::ostream& out, std::string* error, co
   ReportReader reader(lines);
   ReportRow row;
   int64_t done = 0;
-  std::vector<std::string> fields(8);
+  // A line at a time into one buffer, written in one call.
+  std::string line;
   while (reader.Next(row)) {
     ReportCells c = CellsOf(row);
-    fields[0] = std::move(c.department);
-    fields[1] = std::move(c.sku);
-    fields[2] = std::move(c.description);
-    fields[3] = std::move(c.oldOnHand);
-    fields[4] = std::move(c.newOnHand);
-    fields[5] = std::move(c.difference);
-    fields[6] = std::move(c.cost);
-    fields[7] = std::move(c.value);
-    // Spreadsheets open this file: no cell of it may run as a formula.
-    for (std::string& f : fields) f = SpreadsheetCell(std::move(f));
-    WriteCsvRecord(out, fields);
+    line.clear();
+    bool first = true;
+    for (std::string* f : {&c.department, &c.sku, &c.description, &c.oldOnHand, &c.newOnHand, &c.difference, &c.cost,
+                           &c.value}) {
+      // Spreadsheets open this file: no cell of it may run as a formula.
+      AppendCsvField(line, SpreadsheetCell(std::move(*f)), first);
+      first = false;
+    }
+    line += "\r\n";
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
     if (progress.rows && progress.every > 0 && ++done % progress.every == 0) progress.rows(done);
   }
   if (!reader.Error().empty()) {

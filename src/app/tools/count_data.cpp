@@ -42,10 +42,14 @@ int64_t ExportCsv(kit::FileAccess& access, std::ostream& out, std::string* error
   // file still gives up every record that can be saved.
   access.FILE->Send("SKIPDAMAGED=on");
   access.FILE->Set(PID::PISORTKEY);
+  // A line at a time into one buffer: a million lines make no stream
+  // call per field.
+  std::string line;
   while (access.TryReadNext() == kit::SevBenign) {
-    fields.clear();
-    for (int f = 1; f <= layout.FieldCount(); ++f) fields.push_back(FieldText(f, access.BufferField(f)));
-    WriteCsvRecord(out, fields);
+    line.clear();
+    for (int f = 1; f <= layout.FieldCount(); ++f) AppendCsvField(line, FieldText(f, access.BufferField(f)), f == 1);
+    line += "\r\n";
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
     ++n;
   }
   std::string skipped;
