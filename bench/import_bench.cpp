@@ -6,9 +6,11 @@
 //   ImportProcess/n   `rud-erez --data NEW import FILE.csv`, the whole program
 //   SqliteShell/n     `sqlite3 NEW.db` running the table, the indexes and
 //                     `.import --skip 1 FILE.csv records`
+//   SqliteShellBest/n the shell at its best: bulk pragmas, `.import` into
+//                     the bare table, then the indexes
 //   BesideAStation/n  ImportCsv into a file that holds lines (so in
 //                     transactions) while another station saves a line every
-//                     50 ms; longest_save_ms is the longest of those saves
+//                     50 ms; longest_save_ms and p99_save_ms of those saves
 // items_per_second is rows per second.  Everything is written into a
 // temporary folder that the program makes and removes.  Best run with
 // --benchmark_repetitions=3 on a quiet machine.
@@ -133,6 +135,7 @@ void BM_BesideAStation(benchmark::State& state) {
   const std::string& csv = Csv(rows);
   double longest = 0;
   int saves = 0;
+  std::vector<double> saveTimes;
   for (auto _ : state) {
     state.PauseTiming();
     std::string folder = Fresh("beside");
@@ -154,6 +157,7 @@ void BM_BesideAStation(benchmark::State& state) {
         std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
         if (!ok) state.SkipWithError("the station's save failed");
         longest = std::max(longest, took.count());
+        saveTimes.push_back(took.count());
         ++saves;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
@@ -175,6 +179,8 @@ void BM_BesideAStation(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * rows);
   state.counters["longest_save_ms"] = longest;
+  std::sort(saveTimes.begin(), saveTimes.end());
+  if (!saveTimes.empty()) state.counters["p99_save_ms"] = saveTimes[saveTimes.size() * 99 / 100];
   state.counters["saves"] = saves;
 }
 
@@ -221,6 +227,35 @@ void BM_SqliteShell(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * rows);
 }
 
+// The shell at its best: bulk pragmas, `.import` into the bare table, then
+// the six indexes.
+void BM_SqliteShellBest(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  const std::string& csv = Csv(rows);
+  std::string script = Scratch() + "/shell-best.sql";
+  std::ofstream(script) << "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -131072;\n"
+                           "PRAGMA threads = 4;\n"
+                           "CREATE TABLE records(f1 INTEGER, f2 INTEGER, f3 INTEGER, f4 INTEGER, f5 INTEGER, "
+                           "f6 TEXT, f7 TEXT, f8 TEXT, f9 INTEGER, f10 TEXT, f11 INTEGER, f12 TEXT, f13 INTEGER, "
+                           "f14 TEXT);\n"
+                           ".mode csv\n"
+                        << ".import --skip 1 " << csv << " records\n"
+                        << "CREATE UNIQUE INDEX key1 ON records(f1 ASC);\n"
+                           "CREATE INDEX key2 ON records(f7 COLLATE NOCASE ASC);\n"
+                           "CREATE INDEX key3 ON records(f10 COLLATE NOCASE ASC);\n"
+                           "CREATE INDEX key4 ON records(f6 COLLATE NOCASE ASC);\n"
+                           "CREATE INDEX key5 ON records(f12 COLLATE NOCASE ASC);\n"
+                           "CREATE INDEX key6 ON records(f11 ASC);\n";
+  for (auto _ : state) {
+    std::string db = Fresh("shell-best") + ".db";
+    RunCommand(state, "sqlite3 " + db + " < " + script + " >/dev/null");
+    state.PauseTiming();
+    std::filesystem::remove(db);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * rows);
+}
+
 // One size after the other, each side by side.
 void Sizes(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -228,12 +263,15 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Import)->Arg(100000)->Apply(Sizes);
 BENCHMARK(BM_ImportProcess)->Arg(100000)->Apply(Sizes);
 BENCHMARK(BM_SqliteShell)->Arg(100000)->Apply(Sizes);
+BENCHMARK(BM_SqliteShellBest)->Arg(100000)->Apply(Sizes);
 BENCHMARK(BM_Import)->Arg(300000)->Apply(Sizes);
 BENCHMARK(BM_ImportProcess)->Arg(300000)->Apply(Sizes);
 BENCHMARK(BM_SqliteShell)->Arg(300000)->Apply(Sizes);
+BENCHMARK(BM_SqliteShellBest)->Arg(300000)->Apply(Sizes);
 BENCHMARK(BM_Import)->Arg(1000000)->Apply(Sizes);
 BENCHMARK(BM_ImportProcess)->Arg(1000000)->Apply(Sizes);
 BENCHMARK(BM_SqliteShell)->Arg(1000000)->Apply(Sizes);
+BENCHMARK(BM_SqliteShellBest)->Arg(1000000)->Apply(Sizes);
 BENCHMARK(BM_BesideAStation)->Arg(300000)->Apply(Sizes);
 
 }  // namespace

@@ -16,6 +16,8 @@
 //   SkuRangeRatio/n/bounds/last  the first (last=0) or last page of a list
 //                                range-limited on the case-insensitive SKU
 //                                key, beside the unfiltered first page
+//   LogWithASlowReader/ours      the log's size over saves while another
+//                                program reads long, then lets go
 //   GetByKey                     GET by the primary key
 //   PutInTransaction             LOGOUT, one PUT, COMMIT
 // Each BM_<x> has a BM_Raw<x> beside it: the bare SQLite statement with the
@@ -395,6 +397,58 @@ void BM_SkuRangeRatio(benchmark::State& state) {
   state.counters["first_page_us"] = plain / n;
   state.counters["ratio"] = ranged / plain;
 }
+
+// The log beside the file over a long run of saves while another program
+// reads in one long transaction for the first half (a backup, a report of
+// a million lines), then lets go: the driver's saves (ours=1) beside the
+// same updates through a bare connection with SQLite's defaults (ours=0).
+// peak_log_mb is the largest the log grew, end_log_mb what is left at the
+// end, both in megabytes.
+long long LogBytes(const std::string& db) {
+  struct stat st;
+  return ::stat((db + "-wal").c_str(), &st) == 0 ? st.st_size : 0;
+}
+
+void BM_LogWithASlowReader(benchmark::State& state) {
+  Env& e = Prepare(100000);
+  const bool ours = state.range(0) != 0;
+  const std::string db = RunFolder() + "/pid100000.sqlite";
+  File& f = e.decl->Instance();
+  sqlite3_stmt* update = nullptr;
+  sqlite3_prepare_v2(e.raw, "UPDATE records SET f8 = ?1 WHERE id = ?2", -1, &update, nullptr);
+  double peak = 0, end = 0;
+  for (auto _ : state) {
+    sqlite3* reader = nullptr;
+    sqlite3_open_v2(db.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM records", nullptr, nullptr, nullptr);
+    auto start = Clock::now();
+    bool reading = true;
+    for (int i = 0; Clock::now() - start < std::chrono::seconds(6); ++i) {
+      if (reading && Clock::now() - start > std::chrono::seconds(3)) {
+        sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(reader);
+        reading = false;
+      }
+      std::string text = "changed " + std::to_string(i);
+      if (ours) {
+        f.GetAt(e.positions[i % e.positions.size()]);
+        f.Field(8).SetText(text);
+        if (f.Put() != 0) state.SkipWithError("the save failed");
+      } else {
+        sqlite3_reset(update);
+        sqlite3_bind_text(update, 1, text.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(update, 2, e.rawKeys[i % e.rawKeys.size()].second);
+        sqlite3_step(update);
+      }
+      if (i % 64 == 0) peak = std::max(peak, LogBytes(db) / 1e6);
+    }
+    end = LogBytes(db) / 1e6;
+  }
+  sqlite3_finalize(update);
+  state.counters["peak_log_mb"] = peak;
+  state.counters["end_log_mb"] = end;
+}
+BENCHMARK(BM_LogWithASlowReader)->ArgName("ours")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_GetByKey(benchmark::State& state) {
   Env& e = Prepare(static_cast<int>(state.range(0)));

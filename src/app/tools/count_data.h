@@ -62,9 +62,10 @@ struct ImportOptions {
   // with -k while the bulk load builds key k.
   std::function<void(int64_t rows)> progress;
   std::chrono::milliseconds progressEvery{1000};
-  // A transaction ends after this many rows or this long, whichever is first.
+  // A transaction ends after this many rows or this long, whichever is
+  // first: another station's save waits for at most about one of them.
   int batch = 50000;
-  std::chrono::milliseconds batchTime{300};
+  std::chrono::milliseconds batchTime{50};
   bool allowBulk = true;  // an empty file may be loaded in bulk
 };
 

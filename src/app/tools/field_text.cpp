@@ -6,6 +6,7 @@
 
 #include "dictionary/pidetail.h"
 #include "runtime/data/decimal.h"
+#include "runtime/data/utf8.h"
 
 namespace app::tools {
 namespace {
@@ -81,8 +82,11 @@ std::string FieldText(int field, const rt::AnyRef& ref) {
 
 std::optional<std::string> CheckFieldText(int field, const rt::FieldDesc& f, std::string_view text) {
   if (!rt::IsNumeric(f.type)) {
+    // Stored byte for byte, text in another encoding would come out of
+    // every export and list as something else.
+    if (!rt::IsUtf8(text)) return "the text for " + f.label + " is not UTF-8 text";
     if (text.size() > f.size) {
-      return "the text for " + f.label + " is " + std::to_string(text.size()) + " characters long; it holds " +
+      return "the text for " + f.label + " is " + std::to_string(text.size()) + " bytes long; it holds " +
              std::to_string(f.size);
     }
     return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include "app/count/scan_counter.h"
 #include "app/tools/dictionary_scope.h"
+#include "runtime/data/utf8.h"
 #include "runtime/ui/format/picture.h"
 
 namespace app::tools {
@@ -44,6 +45,11 @@ int ApplyScans(std::istream& in, const std::string& name, std::ostream& out, std
         continue;
       }
       quantity = *q;
+    }
+    if (!rt::IsUtf8(code)) {
+      err << name << ":" << number << ": not counted: the code is not UTF-8 text\n";
+      ++bad;
+      continue;
     }
     Scan scan = counter.Apply(code, quantity, true);
     if (!scan.Counted()) err << name << ":" << number << ": " << scan.code << ": not counted: " << scan.reason << "\n";

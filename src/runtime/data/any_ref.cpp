@@ -3,6 +3,8 @@
 #include <cstring>
 #include <limits>
 
+#include "runtime/data/utf8.h"
+
 namespace rt {
 
 namespace {
@@ -202,7 +204,7 @@ bool AnyRef::SetText(std::string_view text) {
   switch (type_) {
     case FieldType::String: {
       bool fits = HoldsText(text);
-      size_t n = text.size() < size_ ? text.size() : size_;
+      const size_t n = Utf8Prefix(text, size_);
       std::memcpy(data_, text.data(), n);
       std::memset(data_ + n, ' ', size_ - n);
       return fits;
@@ -210,7 +212,7 @@ bool AnyRef::SetText(std::string_view text) {
     case FieldType::CString: {
       if (size_ == 0) return text.empty();
       bool fits = HoldsText(text);
-      size_t n = text.size() < size_ - 1 ? text.size() : size_ - 1;
+      const size_t n = Utf8Prefix(text, size_ - 1);
       std::memcpy(data_, text.data(), n);
       std::memset(data_ + n, 0, size_ - n);
       return fits;

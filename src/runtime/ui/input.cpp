@@ -2,8 +2,10 @@
 // key or a click means, so every presenter raises the same events.
 #include <algorithm>
 
+#include "runtime/data/utf8.h"
 #include "runtime/ui/equates.h"
 #include "runtime/ui/window_model.h"
+#include "runtime/ui/windows.h"
 
 namespace rt::ui_detail {
 
@@ -303,6 +305,14 @@ void TranslateInput(WindowModel& w, const RawInput& in, std::vector<Event>& even
       if (c == nullptr || c->type != ControlType::Entry || c->readOnly || !w.Usable(*c)) return;
       if (!FocusTo(o, c->number)) return;
       c->screen = in.text;
+      // A text field takes as many bytes as its picture is wide: more
+      // typing is refused with a beep, pasted text cut after its last
+      // whole character.
+      if (c->picture.kind == PictureKind::String && c->picture.width > 0 &&
+          c->screen.size() > static_cast<size_t>(c->picture.width)) {
+        c->screen.resize(Utf8Prefix(c->screen, static_cast<size_t>(c->picture.width)));
+        rt::Beep(0, 0);
+      }
       c->modified = true;
       return;
     }

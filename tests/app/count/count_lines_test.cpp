@@ -310,6 +310,34 @@ TEST_F(CountLinesTest, ACorrectionIsSavedAndTheLineKeepsOrTakesItsPlace) {
   EXPECT_EQ(lines_, want);
 }
 
+// A text field holds bytes: an entry takes no more than the field holds,
+// cut after its last whole character, with a beep, so the file never holds
+// half a character.
+TEST_F(CountLinesTest, AnEntryTakesWholeCharactersUpToTheFieldsBytes) {
+  const std::string typed = "M\xC3\xBCller Gr\xC3\xB6\xC3\x9F" "e \xC3\xB8 " + [] {
+    std::string e;
+    for (int i = 0; i < 15; ++i) e += "\xC3\xA9";
+    return e;
+  }();
+  ASSERT_EQ(typed.size(), 49u);
+  const std::string kept = typed.substr(0, 29);  // five of the fifteen: 29 bytes of the 30
+  Run([&](int frame) {
+    int list = OpenList(frame);
+    Press(list, kInsertButton);
+    int form = FormOf(list);
+    Type(form, PID::SKU, "U-1");
+    const long beeps = screen_->Beeps();
+    Type(form, PID::DESCRIPTION, typed);
+    EXPECT_GT(screen_->Beeps(), beeps);
+    EXPECT_EQ(Text(form, PID::DESCRIPTION), kept);
+    Press(form, kCountLineOk);
+    Press(form, kCountLineCancel);
+    EXPECT_EQ(Answer("OK"), "");
+  });
+  ASSERT_EQ(lines_.size(), 5u);
+  EXPECT_EQ(lines_.back(), "41|U-1|" + kept + "|0.00|0.00|" + std::to_string(rt::Today()) + "|M");
+}
+
 // Another station's write transaction on the count lines, held until
 // the object goes.
 class HeldLock {

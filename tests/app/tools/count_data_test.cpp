@@ -195,23 +195,28 @@ TEST_P(ImportWays, BadRowsAreReportedWithTheirLinesAndSkippedWhole) {
       "80,A-8,big,100000,1,\r\n"                   // 11
       " ,A-9,blank sort,1,1,\r\n"                  // 12
       "90,A-10,no such day,1,1,2026-02-30\r\n"     // 13
-      "20,A-11,dup in a later batch,1,1,\r\n",  // 14
+      "20,A-11,dup in a later batch,1,1,\r\n"   // 14
+      "100,Caf\xE9,latin one,1,1,\r\n"           // 15
+      "110,A-12,M\xC3\xBCller Gr\xC3\xB6\xC3\x9F" "e \xC3\xB8 \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+      "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9,1,1,\r\n",  // 16
       Options());
   EXPECT_EQ(s.error, "");
   EXPECT_EQ(s.stopped, "");
   EXPECT_EQ(s.bulk, GetParam());
-  EXPECT_EQ(s.rows, 12);
+  EXPECT_EQ(s.rows, 14);
   EXPECT_EQ(s.imported, 3);
   const std::pair<int64_t, const char*> expected[] = {
       {5, "sort number 10 is already in the file"},
       {6, "\"twelve\" is not a number (PID:NEWONHAND)"},
-      {7, "the text for PID:SKU is 19 characters long; it holds 16"},
+      {7, "the text for PID:SKU is 19 bytes long; it holds 16"},
       {8, "\"1.255\" has more than 2 decimal places (PID:NEWONHAND)"},
       {9, "the row has 2 fields; the first line names 6"},
       {11, "\"100000\" is too large for PID:NEWONHAND"},
       {12, "the sort number (PID:SORTNUMBER) is blank"},
       {13, "\"2026-02-30\" is not a date (PID:NEWDATE takes YYYY-MM-DD)"},
       {14, "sort number 20 is already in the file"},
+      {15, "the text for PID:SKU is not UTF-8 text"},
+      {16, "the text for PID:DESCRIPTION is 49 bytes long; it holds 30"},
   };
   ASSERT_EQ(s.problems.size(), std::size(expected));
   for (size_t i = 0; i < s.problems.size(); ++i) {

@@ -142,4 +142,22 @@ int FailWith(int code, std::string_view fileCode, std::string_view text) {
   return code;
 }
 
+// SQLite's own busy timeout sleeps longer the longer it waits (up to 100
+// ms a time), so a station waiting behind an import that commits every
+// few tens of milliseconds would mostly sleep through the moments the
+// lock is free, and wait for many of its transactions.  Looking every
+// millisecond takes the first free moment.
+namespace {
+int OnBusy(void* limit, int count) {
+  if (count >= static_cast<int>(reinterpret_cast<intptr_t>(limit))) return 0;
+  sqlite3_sleep(1);
+  return 1;
+}
+}  // namespace
+
+void sql::WaitWhenBusy(sqlite3* db, int ms) {
+  if (ms <= 0) sqlite3_busy_handler(db, nullptr, nullptr);
+  else sqlite3_busy_handler(db, OnBusy, reinterpret_cast<void*>(static_cast<intptr_t>(ms)));
+}
+
 }  // namespace rt

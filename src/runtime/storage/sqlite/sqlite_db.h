@@ -41,6 +41,10 @@ void ColumnInto(sqlite3_stmt* s, int col, SqlValue& out);
 // Runs statements without results; SQLITE_OK or the failing result.
 int Exec(sqlite3* db, std::string_view sql);
 
+// Waits up to `ms` for a lock another connection holds, looking again
+// every millisecond (0: not at all).
+void WaitWhenBusy(sqlite3* db, int ms);
+
 // The size a file's log is cut back to when it starts over (twice what
 // the automatic checkpoint lets it reach when no reader holds it back).
 constexpr long long kLogSizeLimit = 8ll << 20;

@@ -383,7 +383,7 @@ SqliteFile::SqliteFile(const FileDecl& decl, sqlite3* db, std::string path, bool
       busyMs_(kDefaultBusyMs) {
   label_ = decl_.Name() + " (" + path_ + ")";
   byIdSql_ = "SELECT " + SelectList(decl_) + " FROM records WHERE id = ?1";
-  sqlite3_busy_timeout(db_, busyMs_);
+  WaitWhenBusy(db_, busyMs_);
   ChangedElsewhere();  // what is there now is what this file starts from
   int n = decl_.Layout().FieldCount();
   row_.resize(kFirstField + n + decl_.BlobCount());
@@ -809,7 +809,7 @@ int SqliteFile::Send(std::string_view command, std::string* reply) {
   switch (c.kind) {
     case DriverCommand::Kind::Recover:
       busyMs_ = c.seconds * 1000;
-      sqlite3_busy_timeout(db_, busyMs_);
+      WaitWhenBusy(db_, busyMs_);
       break;
     case DriverCommand::Kind::QuickScan:
       // A quick scan reads many rows in a row: give it a larger page cache.
@@ -829,9 +829,9 @@ int SqliteFile::Send(std::string_view command, std::string* reply) {
 int SqliteFile::Begin(int timeoutMs) {
   if (inTransaction_) return FailWith(ErrBadParameter, "", decl_.Name() + " is already inside a transaction");
   EndReads();
-  sqlite3_busy_timeout(db_, timeoutMs);
+  WaitWhenBusy(db_, timeoutMs);
   int rc = Exec(db_, readOnly_ ? "BEGIN" : "BEGIN IMMEDIATE");
-  sqlite3_busy_timeout(db_, busyMs_);
+  WaitWhenBusy(db_, busyMs_);
   if (rc != SQLITE_OK) return Fail(rc, "starting a transaction on");
   inTransaction_ = true;
   beforeTransaction_.clear();
@@ -926,9 +926,9 @@ void SqliteFile::CatchUpLog() {
   if (readOnly_ || immutable_ || inTransaction_ || !cannotWrite_.empty()) return;
   struct stat st;
   if (::stat((path_ + "-wal").c_str(), &st) != 0 || st.st_size <= kLogSizeLimit) return;
-  sqlite3_busy_timeout(db_, 0);
+  WaitWhenBusy(db_, 0);
   sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-  sqlite3_busy_timeout(db_, busyMs_);
+  WaitWhenBusy(db_, busyMs_);
 }
 
 void SqliteFile::EndReads() {

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "runtime/data/utf8.h"
 #include "runtime/ui/format/date_forms.h"
 
 namespace rt {
@@ -370,7 +371,7 @@ Picture Picture::Parse(std::string_view text) {
 std::string Picture::Format(std::string_view value) const {
   switch (kind) {
     case PictureKind::String: {
-      std::string s(value.substr(0, static_cast<size_t>(width)));
+      std::string s(value.substr(0, Utf8Prefix(value, static_cast<size_t>(width))));
       s.resize(static_cast<size_t>(width), ' ');
       return s;
     }
@@ -405,7 +406,8 @@ std::string Picture::Deformat(std::string_view display, const NumberSeparators& 
   if (ok) *ok = true;
   switch (kind) {
     case PictureKind::String: {
-      std::string s(display.substr(0, static_cast<size_t>(width)));
+      // The width is in bytes; a character is never cut in two.
+      std::string s(display.substr(0, Utf8Prefix(display, static_cast<size_t>(width))));
       while (!s.empty() && s.back() == ' ') s.pop_back();
       return s;
     }
