@@ -13,10 +13,11 @@ fi
 rm -rf "$work" && mkdir -p "$work"
 # A database of its own for each run: a schema on the test server.
 schema="e2e$$"
-psql "$RUD_TEST_DATABASE" -qc "CREATE SCHEMA ${schema}a; CREATE SCHEMA ${schema}b" || fail "schemas"
-trap 'psql "$RUD_TEST_DATABASE" -qc "SET client_min_messages = warning; DROP SCHEMA ${schema}a CASCADE; DROP SCHEMA ${schema}b CASCADE" >/dev/null 2>&1' EXIT
+psql "$RUD_TEST_DATABASE" -qc "CREATE SCHEMA ${schema}a; CREATE SCHEMA ${schema}b; CREATE SCHEMA ${schema}c" || fail "schemas"
+trap 'psql "$RUD_TEST_DATABASE" -qc "SET client_min_messages = warning; DROP SCHEMA ${schema}a CASCADE; DROP SCHEMA ${schema}b CASCADE; DROP SCHEMA ${schema}c CASCADE" >/dev/null 2>&1' EXIT
 a="$RUD_TEST_DATABASE options='-c search_path=${schema}a'"
 b="$RUD_TEST_DATABASE options='-c search_path=${schema}b'"
+c="$RUD_TEST_DATABASE options='-c search_path=${schema}c'"
 
 "$program" --database "$a" demo "$work/one" >/dev/null || fail "demo"
 "$program" --database "$a" --data "$work/one" export "$work/a.csv" >/dev/null || fail "export"
@@ -27,6 +28,17 @@ RUD_DATABASE="$b" "$program" --data "$work/two" import "$work/a.csv" >/dev/null 
 cmp -s "$work/a.csv" "$work/b.csv" || fail "import then export is not the same text"
 [ "$(psql "$b" -Atc 'SELECT count(*) FROM "PIDETAIL"')" -eq "$(($(wc -l < "$work/a.csv") - 1))" ] ||
   fail "the server's table does not hold the imported lines"
+
+# Into an empty file, the server's unique key finds the duplicates as it is
+# built: each is still reported with its line, the first of each stays.
+printf 'SortNumber,SKU\n5,FIRST-5\n7,FIRST-7\n5,DUP-5\n8,ONLY-8\n7,DUP-7\n5,DUP-5B\n' > "$work/dups.csv"
+"$program" --database "$c" --data "$work/five" import "$work/dups.csv" >"$work/out" 2>"$work/err"
+[ $? -eq 1 ] || fail "an import that skipped rows must exit 1"
+for line in 4 6 7; do grep -q "dups.csv:$line: skipped: sort number .* is already in the file" "$work/err" || fail "line $line: $(cat "$work/err")"; done
+[ "$(grep -c 'skipped:' "$work/err")" -eq 3 ] || fail "only the duplicates are skipped: $(cat "$work/err")"
+grep -q "6 rows read, 3 imported, 3 skipped" "$work/out" "$work/err" || fail "the summary: $(cat "$work/out" "$work/err")"
+[ "$(psql "$c" -Atc "SELECT string_agg(f7, ',' ORDER BY f1) FROM \"PIDETAIL\"")" = "FIRST-5,FIRST-7,ONLY-8" ] ||
+  fail "the file does not hold the first of each sort number"
 
 # Into a file that has lines: new lines are added, and every duplicate,
 # of a line already there or of an earlier line of the same file, is

@@ -151,11 +151,15 @@ class Importer {
   // Every row into the empty file, which shows them only once all are in.
   void LoadInBulk(rt::BulkLoad& bulk) {
     int64_t loaded = 0, first = 0;
+    // Each row taken, for a duplicate the load finds only at the end.
+    std::vector<std::pair<int64_t, int32_t>> taken;
     while (NextRow()) {
       if (first == 0) first = reader_.Line();
       int code = bulk.Add();
       if (code == rt::ErrNone) {
         ++loaded;
+        taken.emplace_back(reader_.Line(),
+                           static_cast<int32_t>(access_.BufferField(PID::SORTNUMBER).Number().ToInt()));
       } else if (code == rt::ErrDuplicateKey) {
         Duplicate(reader_.Line());
       } else {
@@ -169,6 +173,12 @@ class Importer {
     if (code != rt::ErrNone) {
       Stop(first, "the rows could not be saved (error " + std::to_string(code) + ": " + LastFailureText() + ")");
       return;
+    }
+    for (int64_t row : bulk.Refused()) {
+      if (row < 0 || row >= static_cast<int64_t>(taken.size())) continue;
+      s_.problems.push_back({taken[row].first, "sort number " + std::to_string(taken[row].second) +
+                                                   " is already in the file"});
+      --loaded;
     }
     s_.imported = loaded;
   }

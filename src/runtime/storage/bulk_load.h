@@ -6,9 +6,10 @@
 // (never half loaded).  While the load runs the file is claimed
 // exclusively, so other stations cannot open it (ErrAccessDenied); a file
 // that another station has open is refused at the start and should be
-// written record by record instead.  Unique keys are checked row by row;
-// the other keys are built once, at the end, which is what makes the load
-// fast.  The file callbacks are not told of the rows: nobody can read them
+// written record by record instead.  Unique keys are checked row by row
+// (Add answers ErrDuplicateKey) or, by a driver that checks them with the
+// index it builds, at the end (Refused); the other keys are built once, at
+// the end, which is what makes the load fast.  The file callbacks are not told of the rows: nobody can read them
 // before Finish.
 //
 //   std::unique_ptr<BulkLoad> load;
@@ -41,6 +42,9 @@ class BulkLoad {
   int Add();
   // The keys, then the records in place.  `keyBuilt` hears after each key.
   int Finish(const std::function<void(int built, int keys)>& keyBuilt = {});
+  // After Finish: the rows (numbered from 0 among those Add took) that a
+  // unique key refused only then; they are not in the file.
+  std::vector<int64_t> Refused() const { return load_->Refused(); }
 
  private:
   BulkLoad(File& file, std::unique_ptr<DriverBulkLoad> load) : file_(file), load_(std::move(load)) {}

@@ -180,6 +180,10 @@ class DriverBulkLoad {
   // Builds the keys (telling `keyBuilt` after each), makes the records
   // durable and puts them in place of the empty file.
   virtual int Finish(const std::function<void(int built, int keys)>& keyBuilt) = 0;
+  // After Finish: the rows (numbered from 0 in the order Add took them)
+  // that a unique key refused only as its index was built, the first of
+  // equal rows staying in.  A driver that refuses them in Add has none.
+  virtual std::vector<int64_t> Refused() const { return {}; }
 };
 
 class Driver {

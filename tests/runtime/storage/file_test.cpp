@@ -478,11 +478,22 @@ TEST_F(FileTest, BulkLoadShowsAllOrNothingAndRefusesOnlyTheDuplicate) {
 
   std::unique_ptr<BulkLoad> load;
   ASSERT_EQ(BulkLoad::Start(f, &load), 0) << FileErrorTextNow();
-  EXPECT_EQ(fill(*load, {3, 1, 3, 2}), (std::vector<int>{0, 0, ErrDuplicateKey, 0}));
+  std::vector<int> codes = fill(*load, {3, 1, 3, 2});
   int other = -1;
   std::thread([&] { other = d->Instance().Open(); }).join();
   EXPECT_EQ(other, ErrAccessDenied) << "the file is claimed while it loads";
   ASSERT_EQ(load->Finish(), 0) << FileErrorTextNow();
+  // A driver refuses a duplicate as it comes or names it once its key is
+  // built (among the rows Add took); either way the first stays.
+  std::vector<size_t> taken;
+  for (size_t i = 0; i < codes.size(); ++i) {
+    if (codes[i] == 0) taken.push_back(i);
+  }
+  for (int64_t row : load->Refused()) {
+    ASSERT_LT(static_cast<size_t>(row), taken.size());
+    codes[taken[row]] = ErrDuplicateKey;
+  }
+  EXPECT_EQ(codes, (std::vector<int>{0, 0, ErrDuplicateKey, 0}));
   load.reset();
   ASSERT_EQ(f.Open(), 0) << FileErrorTextNow();
   f.Set(kSkuKey);
