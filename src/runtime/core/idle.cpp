@@ -57,6 +57,17 @@ bool IsThreadIdleNow(int thread) {
   return it == r.live.end() || ThreadIdle(*it->second);
 }
 
+bool IsThreadSettled(int thread, std::chrono::milliseconds settle) {
+  Registry& r = Reg();
+  std::lock_guard lock(r.mu);
+  if (thread == 0) {
+    if (!IdleLocked(r)) return false;
+  } else if (auto it = r.live.find(thread); it != r.live.end() && !ThreadIdle(*it->second)) {
+    return false;
+  }
+  return Clock::now() - r.changedAt >= settle;
+}
+
 std::uint64_t IdleGeneration() {
   Registry& r = Reg();
   std::lock_guard lock(r.mu);

@@ -463,7 +463,7 @@ class QtPresenter::Screen : public QObject {
     bool inBox = false;
     if (ModifierOnly(event->key()) || !OwnerOf(widget, &thread, &window, &inBox)) return false;
     const QtWindow* aimed = inBox ? nullptr : Find(window);
-    const bool hold = !held_.empty() || (inboxPending && inboxPending()) || !IsThreadIdleNow(thread) ||
+    const bool hold = !held_.empty() || (inboxPending && inboxPending()) || !IsThreadSettled(thread, kSettle) ||
                       (!inBox && (BoxFor(thread) != nullptr || (popup_.answer && popup_.thread == thread))) ||
                       (aimed != nullptr && FocusComingBack(*aimed));
     if (!hold) return false;
@@ -528,24 +528,13 @@ class QtPresenter::Screen : public QObject {
   void DeliverHeldKeys() {
     while (!held_.empty()) {
       const HeldKey key = held_.front();
-      // Idle first, then the inbox: what the thread sent before it waited
-      // is in the inbox by then, and is on the screen after the drain.  The
-      // thread must have settled, as the scripted user waits for it: one
-      // step of a record action may wait a moment before the next starts.
-      const bool idle = IsThreadIdleNow(key.thread);
-      const std::uint64_t mark = IdleGeneration();
+      // Settled first, then the inbox: what the thread sent before it
+      // waited is in the inbox by then, and is on the screen after the
+      // drain.  Settled, as the scripted user waits for it: one step of a
+      // record action may wait a moment before the next starts.
+      const bool ready = IsThreadSettled(key.thread, kSettle);
       if (drainInbox) drainInbox();
-      const auto now = std::chrono::steady_clock::now();
-      if (!idle) {
-        settleMark_ = 0;
-        return;
-      }
-      if (mark != settleMark_) {
-        settleMark_ = mark;
-        settleSince_ = now;
-        return;
-      }
-      if (now - settleSince_ < kSettle) return;
+      if (!ready) return;
       QWidget* target = nullptr;
       if (key.receiver && !key.receiver->isHidden()) {
         target = key.receiver.data();
@@ -564,7 +553,6 @@ class QtPresenter::Screen : public QObject {
         target = w->FocusTarget();
       }
       focusWait_ = 0;
-      settleMark_ = 0;
       held_.pop_front();
       if (target == nullptr) continue;  // its window has gone
       if (key.mouse) {
@@ -710,8 +698,6 @@ class QtPresenter::Screen : public QObject {
   std::map<int, std::chrono::steady_clock::time_point> boxClosed_;  // window -> when a box of it last closed
   static constexpr std::chrono::milliseconds kFocusWait{500};
   bool holdingBusy_ = false;
-  std::uint64_t settleMark_ = 0;  // the idle mark the thread has kept since settleSince_
-  std::chrono::steady_clock::time_point settleSince_;
   static constexpr std::chrono::milliseconds kSettle{10};
   static constexpr int kFocusWaitTicks = 250;  // ticks of 2 ms: then it goes to the focus widget all the same
 };
