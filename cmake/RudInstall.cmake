@@ -33,12 +33,29 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/man/rud-erez.1.gz
 add_custom_target(rud_manual ALL DEPENDS ${CMAKE_BINARY_DIR}/man/rud-erez.1.gz)
 install(FILES ${CMAKE_BINARY_DIR}/man/rud-erez.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+# Who answers for the package: its Maintainer field, the changelog's
+# signature and the copyright file's contact.  A station's own build may
+# name its own (-DRUD_PACKAGE_MAINTAINER="Name <address>").
+set(RUD_PACKAGE_MAINTAINER "RUD Erez maintainers <maintainers@users.noreply.c-seed-6cc8fd26.example>"
+    CACHE STRING "Name <address> of whoever answers for the Debian package")
+
+# The Debian documentation files: a machine-readable copyright file and the
+# changelog (gzipped, as a native package's must be).
+configure_file(${PROJECT_SOURCE_DIR}/data/debian/copyright ${CMAKE_BINARY_DIR}/debian/copyright @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/data/debian/changelog ${CMAKE_BINARY_DIR}/debian/changelog @ONLY)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/debian/changelog.gz
+                   COMMAND ${RUD_GZIP} -9nkf ${CMAKE_BINARY_DIR}/debian/changelog
+                   DEPENDS ${CMAKE_BINARY_DIR}/debian/changelog)
+add_custom_target(rud_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/debian/changelog.gz)
+install(FILES ${CMAKE_BINARY_DIR}/debian/copyright ${CMAKE_BINARY_DIR}/debian/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/rud-erez)
+
 set(CPACK_PACKAGE_NAME rud-erez)
 set(CPACK_PACKAGE_VENDOR "RUD Erez")
-set(CPACK_PACKAGE_CONTACT "RUD Erez developers <rud-erez@localhost>")
+set(CPACK_PACKAGE_CONTACT "${RUD_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Physical stock counts on the desktop")
 set(CPACK_PACKAGE_DESCRIPTION
-    "RUD Erez keeps a file of count lines; counters browse it in five orders, type the counted quantity into the list, add and correct lines, count by scanning bar codes and print the variance report. The count lines live in a local folder or on a PostgreSQL server shared by many stations.")
+    "RUD Erez keeps a file of count lines; counters browse it in five orders,\ntype the counted quantity into the list, add and correct lines, count by\nscanning bar codes and print the variance report.  The count lines live in a\nlocal folder or on a PostgreSQL server shared by many stations.")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY rud-erez)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

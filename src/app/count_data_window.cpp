@@ -61,8 +61,9 @@ void Tell(int status, const std::string& out, const std::string& err, const char
 
 // Asks for a CSV file and imports it; true when the file now has lines.
 bool AskAndImport() {
-  const std::string path = rt::print::AskOpenFileName(kImportCaption, rt::DataFolder(), kCsvFilter);
+  std::string path = rt::print::AskOpenFileName(kImportCaption, rt::DataFolder(), kCsvFilter);
   if (path.empty()) return false;
+  path = rt::ResolveDataPath(path);  // a bare name is one in the data folder
   std::ostringstream out, err;
   int status = 0;
   {
@@ -184,8 +185,9 @@ void ImportCountLines() { AskAndImport(); }
 
 void ExportCountLines() {
   const std::string suggested = rt::ResolveDataPath("CountLines-" + Today() + ".csv");
-  const std::string path = rt::print::AskSaveFileName(kExportCaption, suggested, kCsvFilter);
+  std::string path = rt::print::AskSaveFileName(kExportCaption, suggested, kCsvFilter);
   if (path.empty()) return;
+  path = rt::ResolveDataPath(path);
   std::ostringstream out, err;
   int status = 0;
   {

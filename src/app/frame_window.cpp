@@ -34,6 +34,8 @@ rt::WindowDef AppFrameDefinition() {
                                       "Recount or accept the lines outside tolerance"),
                         MenuDef::Item(kCountSettings, "?COUNTSETTINGS", "Count &Settings...",
                                       "Tolerances and blind counting for every station"),
+                        MenuDef::Item(kCountHistory, "?COUNTHISTORY", "Count &History",
+                                      "Who changed which line, when and from where"),
                         MenuDef::Separator(),
                         MenuDef::Item(kCountImport, "?COUNTIMPORT", "&Import Count Lines...",
                                       "Load count lines from a CSV file"),

@@ -16,6 +16,7 @@ inline constexpr int kCountScan = -18;
 inline constexpr int kCountReport = -19;
 inline constexpr int kCountSettings = -25;
 inline constexpr int kCountReview = -26;
+inline constexpr int kCountHistory = -27;
 inline constexpr int kCountImport = -40;
 inline constexpr int kCountExport = -41;
 

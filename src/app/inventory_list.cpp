@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/count/count_settings.h"
+#include "app/count/history_window.h"
 #include "app/list_window.h"
 #include "app/procedure_window.h"
 #include "app/quantity_editor.h"
@@ -100,6 +101,14 @@ class InventoryBrowse : public kit::BrowseList {
   }
 
   void ReapplySort(uint8_t force) override { SelectSort(InventorySortOfTab(), force); }
+  void LoadPage(uint8_t mode) override {
+    BrowseList::LoadPage(mode);
+    if (Q) NoteInventoryHighlight(*this, *Q);
+  }
+  void HandleNewSelection() override {
+    BrowseList::HandleNewSelection();
+    if (Q) NoteInventoryHighlight(*this, *Q);
+  }
 
   rt::Queue* Q = nullptr;  // the display queue, once the window is open
 };
@@ -196,6 +205,11 @@ void BindInventoryColumns(kit::BrowseList& list, rt::Queue& rows, bool blind) {
     rt::AnyRef record = blind && c.record == PID::OLDONHAND ? OldOnHandStandIn() : pid.Field(c.record);
     list.BindColumn(record, rows.What(c.row));
   }
+}
+
+void NoteInventoryHighlight(kit::BrowseList& list, rt::Queue& rows) {
+  if (list.LISTQUEUE == nullptr || list.CURRENTCHOICE < 1) return;
+  if (list.LISTQUEUE->ReadAt(list.CURRENTCHOICE) == 0) NoteHighlightedLine(rows.What(kRowSku).Text());
 }
 
 // Tab 1 (SKU) is the last order defined; tabs 2 to 5 are orders 1 to 4.

@@ -50,5 +50,8 @@ void DefineInventorySorts(kit::BrowseList& list, kit::IncrementalListLocator* lo
 // save writes it.
 void BindInventoryColumns(kit::BrowseList& list, rt::Queue& rows, bool blind = false);
 uint8_t InventorySortOfTab();
+// Tells the count history's "This Line" which line the list highlights
+// (the SKU of its highlighted row, read from the display queue `rows`).
+void NoteInventoryHighlight(kit::BrowseList& list, rt::Queue& rows);
 
 }  // namespace app

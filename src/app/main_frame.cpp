@@ -43,6 +43,7 @@ class FrameController : public ProcedureWindow {
     if (rt::Accepted() == kCountReport) StartProcedure("CountReport");
     if (rt::Accepted() == kCountReview) StartProcedure("CountReview");
     if (rt::Accepted() == kCountSettings) StartProcedure("CountSettings");
+    if (rt::Accepted() == kCountHistory) StartProcedure("CountHistory");
     if (rt::Accepted() == kCountImport) StartProcedure("ImportCountLines");
     if (rt::Accepted() == kCountExport) StartProcedure("ExportCountLines");
     return WindowController::HandleAccepted();

@@ -1,6 +1,7 @@
 #include "app/procedures.h"
 
 #include "app/count/count_lines.h"
+#include "app/count/history_window.h"
 #include "app/count/scan_count.h"
 #include "app/count/report_window.h"
 #include "app/count/review_window.h"
@@ -24,6 +25,7 @@ struct Table {
       {"ScanCount", ScanCount},
       {"CountReport", CountReport},
       {"CountReview", CountReview},
+      {"CountHistory", CountHistoryWindow},
       {"CountSettings", CountSettingsForm},
       {"ImportCountLines", ImportCountLines},
       {"ExportCountLines", ExportCountLines},

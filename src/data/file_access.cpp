@@ -206,6 +206,14 @@ Severity FileAccess::PhysicalOpen(bool report) {
       case rt::ErrNotFound:
         if (!CREATE) return FailOpen(kMsgFileOpenError, report);
         if (FILE && FILE->Create() == rt::ErrNone) continue;
+        // Another station may have made it at the same moment, and have it
+        // open already: then it is there to open.
+        if (OPENER && OPENER->OpenShared(OPENMODE) == rt::ErrNone) {
+          USED = 1;
+          ATEOF = 0;
+          AUTOINCDONE = 0;
+          return SevBenign;
+        }
         return FailOpen(kMsgFileCreationError, report);
       case rt::ErrInvalidKeyFile:
         SetLastError(kMsgInvalidKey);

@@ -37,8 +37,8 @@ class RelationLinks;
 enum Rule : uint8_t { RuleNone = 0, RuleClear = 1, RuleRestrict = 2, RuleCascade = 3 };
 
 // What RecordChange is told happened to the record, numbered as the
-// window requests that lead there (ReqChange, ReqDelete).
-enum RecordChangeKind : uint8_t { RecordWritten = 2, RecordRemoved = 3 };
+// window requests that lead there (ReqInsert, ReqChange, ReqDelete).
+enum RecordChangeKind : uint8_t { RecordAdded = 1, RecordWritten = 2, RecordRemoved = 3 };
 
 // SetFastScan (a quick scan, QUICKSCAN) and its scope: 0 this file only;
 // otherwise the low seven bits choose the related files it reaches and the
@@ -83,7 +83,8 @@ class RelationLinks {
   // a failure between the two commits leaves an entry without its change,
   // which can be found and taken back, never a change without its entry.
   // RecordChange runs inside the transaction once this file's record is
-  // written (RecordWritten) or removed (RecordRemoved), before COMMIT; a result
+  // added (RecordAdded), written (RecordWritten) or removed
+  // (RecordRemoved), before COMMIT; a result
   // that is not benign rolls the change back.  ChangeNotCommitted runs
   // when the COMMIT failed, to take back what the journal kept.
   virtual Severity EnrolJournal();                                        // 11

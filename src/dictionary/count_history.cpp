@@ -161,7 +161,9 @@ std::string DescribeLineChange(const std::byte* before, const std::byte* after) 
   const rt::RecordLayout& layout = PIDetail().Layout();
   std::string text;
   for (int field = 1; field <= layout.FieldCount(); ++field) {
-    if (field == PID::NEWONHAND) continue;  // it has columns of its own
+    // New On Hand has columns of its own, and the sort number is the
+    // line's identity, its own column too.
+    if (field == PID::NEWONHAND || field == PID::SORTNUMBER) continue;
     const rt::FieldDesc* d = layout.Field(field);
     if (std::memcmp(before + d->offset, after + d->offset, d->size) == 0) continue;
     rt::AnyRef was(const_cast<std::byte*>(before) + d->offset, *d);

@@ -8,6 +8,7 @@
 #include "dictionary/pidetail_access.h"
 #include "runtime/core/error_state.h"
 #include "runtime/core/system.h"
+#include "runtime/storage/database.h"
 #include "runtime/storage/file.h"
 
 namespace app {
@@ -21,6 +22,13 @@ CountHistoryFileAccess*& AccessRef() {
 CountHistoryRelationLinks*& RelationsRef() {
   thread_local CountHistoryRelationLinks* relations = nullptr;
   return relations;
+}
+
+// The thread holds one open of the history from its first entry on, so
+// that an entry never pays for opening the file.
+bool& HistoryHeld() {
+  thread_local bool held = false;
+  return held;
 }
 
 HistoryScope*& InnermostScope() {
@@ -72,9 +80,10 @@ int RemoveEntry(rt::File& h, int32_t sequence) {
 }
 
 // Runs `body` in a transaction over the history and PIDetail, in the
-// order every change takes them; -1 when it could not start.
+// order every change takes them (or, not `locked`, outside any); -1 when
+// it could not start.
 template <class Body>
-int InBothFiles(Body body) {
+int InBothFiles(Body body, bool locked = true) {
   CountHistoryFileAccess* access = CountHistoryAccess();
   PIDetailFileAccess* lines = PIDetailAccess();
   if (!access || !lines) return -1;
@@ -90,7 +99,9 @@ int InBothFiles(Body body) {
   int result = -1;
   const long hState = h.GetState();
   const long pState = pid.GetState();
-  if (kit::EnrolFile(&h) == 0 && kit::EnrolFile(&pid) == 0 && kit::BeginTransaction(2) == 0) {
+  if (!locked) {
+    result = body(h, pid);
+  } else if (kit::EnrolFile(&h) == 0 && kit::EnrolFile(&pid) == 0 && kit::BeginTransaction(2) == 0) {
     result = body(h, pid);
     if (result < 0) {
       kit::RollbackTransaction();
@@ -179,6 +190,8 @@ void OpenCountHistory() {
 void CloseCountHistory() {
   CountHistoryRelationLinks* relations = RelationsRef();
   if (!relations) return;
+  if (HistoryHeld() && AccessRef()) AccessRef()->CloseFile();
+  HistoryHeld() = false;
   relations->Shutdown();
   delete relations;
   RelationsRef() = nullptr;
@@ -186,9 +199,22 @@ void CloseCountHistory() {
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+std::string OrOuter(std::string mine, const std::string HistoryScope::*field) {
+  const HistoryScope* outer = InnermostScope();
+  return mine.empty() && outer ? outer->*field : mine;
+}
+
+}  // namespace
+
 HistoryScope::HistoryScope(std::string a, std::string s, std::string u, std::string r, std::string c)
-    : action(std::move(a)), station(std::move(s)), user(std::move(u)), requestId(std::move(r)),
-      change(std::move(c)), outer_(InnermostScope()) {
+    : action(std::move(a)),
+      station(OrOuter(std::move(s), &HistoryScope::station)),
+      user(OrOuter(std::move(u), &HistoryScope::user)),
+      requestId(OrOuter(std::move(r), &HistoryScope::requestId)),
+      change(std::move(c)),
+      outer_(InnermostScope()) {
   InnermostScope() = this;
 }
 
@@ -204,6 +230,10 @@ kit::Severity EnrolCountHistory() {
   // Before the first entry of this process, and never inside another
   // transaction, which the repair's own would swallow.
   if (kit::NoTransactionUnderWay() && !repaired.exchange(true)) RepairCountHistory();
+  if (!HistoryHeld()) {
+    if (CountHistoryAccess()->OpenFile() != kit::SevBenign) return kit::SevNotify;
+    HistoryHeld() = true;
+  }
   return relations->EnrolInTransaction();
 }
 
@@ -222,6 +252,49 @@ kit::Severity WriteHistoryEntry(HistoryEntry& e) {
   if (r != kit::SevBenign) return r;
   e.sequence = static_cast<int32_t>(h.Field(HIS::SEQUENCE).Number().ToInt());
   return kit::SevBenign;
+}
+
+kit::Severity WriteHistoryEntries(std::vector<HistoryEntry>& entries) {
+  CountHistoryFileAccess* access = CountHistoryAccess();
+  if (!access) return kit::SevFatal;
+  if (entries.empty()) return kit::SevBenign;
+  if (access->ClaimFile(kit::UseBorrow) != kit::SevBenign) return kit::SevFatal;
+  rt::File& h = *access->FILE;
+  // The caller's transaction holds the file: nobody numbers in between.
+  int32_t last = 0;
+  h.Set(HIS::SEQUENCEKEY);
+  if (h.Previous() == rt::ErrNone) last = static_cast<int32_t>(h.Field(HIS::SEQUENCE).Number().ToInt());
+  const std::string station = rt::HostName(), user = rt::LoginName(), time = rt::IsoUtc(rt::UtcMilliseconds());
+  std::vector<std::string> images;
+  images.reserve(entries.size());
+  for (HistoryEntry& e : entries) {
+    if (e.station.empty()) e.station = station;
+    if (e.user.empty()) e.user = user;
+    e.time = time;
+    e.sequence = ++last;
+    h.Clear();
+    PutHistoryEntry(h, e);
+    images.emplace_back(reinterpret_cast<const char*>(h.Record()), h.RecordSize());
+  }
+  std::vector<int> codes;
+  if (h.AddBatch(images, &codes) != rt::ErrNone) {
+    for (HistoryEntry& e : entries) e.sequence = 0;
+    return kit::SevNotify;
+  }
+  return kit::SevBenign;
+}
+
+kit::Severity WriteHistoryEntryAlone(HistoryEntry& e) {
+  if (EnrolCountHistory() != kit::SevBenign) {
+    kit::DropEnrolment();
+    return kit::SevNotify;
+  }
+  if (kit::BeginTransaction(10) != 0) return kit::SevNotify;
+  if (WriteHistoryEntry(e) != kit::SevBenign) {
+    kit::RollbackTransaction();
+    return kit::SevNotify;
+  }
+  return kit::CommitTransaction() == 0 ? kit::SevBenign : kit::SevNotify;
 }
 
 void TakeBackHistoryEntry(const HistoryEntry& e) {
@@ -269,14 +342,29 @@ bool FindHistoryByRequest(std::string_view requestId, HistoryEntry* found) {
 }
 
 int RepairCountHistory() {
-  return InBothFiles([](rt::File& h, rt::File& pid) {
-    std::vector<HistoryEntry> newest;
-    if (h.Set(HIS::SEQUENCEKEY) != rt::ErrNone) return 0;
-    while (static_cast<int>(newest.size()) < kRepairWindow && h.Previous() == rt::ErrNone) {
-      newest.push_back(GetHistoryEntry(h));
-    }
+  // On the server both files are one transaction: nothing to repair.
+  if (rt::OnDatabaseServer()) return 0;
+  // A first look without the write locks, so that stations starting up
+  // hold up nobody: what it finds (rarely anything) is looked at again
+  // under both locks, where no station can be between its two commits.
+  std::vector<HistoryEntry> suspects;
+  int looked = InBothFiles(
+      [&](rt::File& h, rt::File& pid) {
+        std::vector<HistoryEntry> newest;
+        if (h.Set(HIS::SEQUENCEKEY) != rt::ErrNone) return 0;
+        while (static_cast<int>(newest.size()) < kRepairWindow && h.Previous() == rt::ErrNone) {
+          newest.push_back(GetHistoryEntry(h));
+        }
+        for (const HistoryEntry& e : newest) {
+          if (NeverReachedLine(h, pid, e)) suspects.push_back(e);
+        }
+        return 0;
+      },
+      false);
+  if (looked < 0 || suspects.empty()) return looked;
+  return InBothFiles([&](rt::File& h, rt::File& pid) {
     int removed = 0;
-    for (const HistoryEntry& e : newest) {
+    for (const HistoryEntry& e : suspects) {
       if (!NeverReachedLine(h, pid, e)) continue;
       if (RemoveEntry(h, e.sequence) != rt::ErrNone) return -1;
       ++removed;

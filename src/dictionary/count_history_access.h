@@ -44,6 +44,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/file_access.h"
 #include "data/relation_links.h"
@@ -74,8 +75,10 @@ void OpenCountHistory();
 void CloseCountHistory();
 
 // Who is changing the thread's count lines, and why, while it lives.
-// Scopes nest; the innermost counts.  Blank station and user mean this
-// host and the login name; `change`, when given, replaces the text of the
+// Scopes nest; the innermost counts, and takes the station, user and
+// request id it leaves blank from the one around it (a web station names
+// itself around the scan counter, which says "Scan").  Blank station and
+// user mean this host and the login name; `change`, when given, replaces the text of the
 // fields that changed; `requestId` is kept in HIS:REQUESTID.
 class HistoryScope {
  public:
@@ -100,6 +103,12 @@ kit::Severity EnrolCountHistory();
 // sequence, the time and a blank station and user.  Not benign: nothing
 // was written, and the caller rolls back.
 kit::Severity WriteHistoryEntry(HistoryEntry& entry);
+// Many entries at once, numbered in order (an import's, one a line),
+// through the driver's fastest path; inside the caller's transaction.
+kit::Severity WriteHistoryEntries(std::vector<HistoryEntry>& entries);
+// An entry that is a change of its own (a bulk load's summary, a rebuild,
+// a change of the count's settings), in a transaction of its own.
+kit::Severity WriteHistoryEntryAlone(HistoryEntry& entry);
 // After a COMMIT that failed: takes the entry back unless its line shows
 // the change (a driver that committed the history but not the line).
 void TakeBackHistoryEntry(const HistoryEntry& entry);

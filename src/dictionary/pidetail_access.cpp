@@ -3,6 +3,7 @@
 #include <atomic>
 #include <optional>
 
+#include "data/transaction.h"
 #include "dictionary/count_history_access.h"
 #include "dictionary/pidetail.h"
 #include "dictionary/review_status_access.h"
@@ -58,20 +59,48 @@ kit::Severity PIDetailFileAccess::ClaimFile(int useType) {
   return FileAccess::ClaimFile(useType);
 }
 
-kit::Severity PIDetailFileAccess::AddRecord() { return CompleteNumberedLine(true); }
-kit::Severity PIDetailFileAccess::TryAddRecord() { return CompleteNumberedLine(false); }
+kit::Severity PIDetailFileAccess::AddRecord() { return AddLine(true); }
+kit::Severity PIDetailFileAccess::TryAddRecord() { return AddLine(false); }
 
-kit::Severity PIDetailFileAccess::CompleteNumberedLine(bool report) {
+kit::Severity PIDetailFileAccess::AddLine(bool report) {
   PIDetailRelationLinks* relations = PIDetailRelations();
-  if (!HASAUTOINC || !AUTOINCDONE || relations == nullptr || relations->ME != this) {
+  // A caller that frames its own transaction (the import) writes its own
+  // entries; a thread without the history has none to write.
+  if (relations == nullptr || relations->ME != this || CountHistoryAccess() == nullptr ||
+      !kit::NoTransactionUnderWay()) {
     return report ? FileAccess::AddRecord() : FileAccess::TryAddRecord();
   }
   if (ClaimFile(kit::UseBorrow) != kit::SevBenign) return kit::SevFatal;
   std::optional<HistoryScope> insert;
   if (CurrentHistoryScope() == nullptr) insert.emplace(kHistoryInsert);
-  kit::Severity r = relations->UpdateWithChildren(false);
-  if (r == kit::SevBenign) AUTOINCDONE = 0;
-  return r;
+  if (HASAUTOINC && AUTOINCDONE) {
+    // Numbered and stored already: completing it is a change of that line.
+    kit::Severity r = relations->UpdateWithChildren(false);
+    if (r == kit::SevBenign) AUTOINCDONE = 0;
+    return r;
+  }
+  // The line and its entry in one transaction, the history first; the
+  // number, when the key numbers itself, is taken inside it.
+  if (relations->EnrolJournal() != kit::SevBenign || relations->EnrolInTransaction() != kit::SevBenign) {
+    kit::DropEnrolment();
+    return kit::SevNotify;
+  }
+  if (kit::BeginTransaction(relations->LOGOUTTIMEOUT) != 0) {
+    ReportError(kit::kMsgTransactionCancelled);
+    return kit::SevNotify;
+  }
+  kit::Severity r = report ? FileAccess::AddRecord() : FileAccess::TryAddRecord();
+  if (r == kit::SevBenign) r = relations->RecordChange(kit::RecordAdded);
+  if (r != kit::SevBenign) {
+    kit::RollbackTransaction();
+    return r;
+  }
+  if (kit::CommitTransaction() != 0) {
+    relations->ChangeNotCommitted();
+    SetLastError(kit::kMsgRecordInsertError);
+    return report ? ReportLastError() : kit::SevNotify;
+  }
+  return kit::SevBenign;
 }
 
 void PIDetailFileAccess::Shutdown() {
@@ -180,6 +209,13 @@ kit::Severity PIDetailRelationLinks::RecordChange(uint8_t request) {
   if (request == kit::RecordRemoved) {
     e.oldOnHand = OnHandIn(now);
     e.lineBefore = LineChecksum(now, size);
+  } else if (request == kit::RecordAdded) {
+    // A new line: what it holds, against a line with nothing in it.
+    std::string blank(size, '\0');
+    for (const rt::FieldDesc& d : PIDetail().Layout().Fields()) rt::AnyRef::InRecord(blank.data(), d).Clear();
+    e.change = DescribeLineChange(reinterpret_cast<const std::byte*>(blank.data()), now);
+    e.newOnHand = OnHandIn(now);
+    e.lineAfter = LineChecksum(now, size);
   } else {
     // What RememberLinks saw, if it saw this line.
     const auto* was = reinterpret_cast<const std::byte*>(before_.data());

@@ -22,16 +22,18 @@ namespace app {
 class PIDetailFileAccess : public kit::FileAccess {
  public:
   void Prepare() override;                 // slot 8
-  // A line numbered for a form is stored already: completing it is a
-  // change of that line, written through PIDetailRelations with its
-  // history entry ("Insert" unless a HistoryScope says otherwise).
+  // A line added here is added in a transaction with its history entry
+  // ("Insert" unless a HistoryScope says otherwise); one numbered for a
+  // form and stored already is completed as a change of that line, through
+  // PIDetailRelations.  A caller inside its own transaction (the import)
+  // writes its entries itself.
   kit::Severity AddRecord() override;      // slot 10
   void Shutdown() override;                // slot 11
   kit::Severity TryAddRecord() override;   // slot 24
   kit::Severity ClaimFile(int useType) override;  // slot 31
 
  private:
-  kit::Severity CompleteNumberedLine(bool report);
+  kit::Severity AddLine(bool report);
 };
 
 // Every change of a line written through these relations gets its entry

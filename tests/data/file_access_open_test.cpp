@@ -81,7 +81,9 @@ TEST_F(FileAccessOpen, FailuresMapToTheirErrors) {
        SevFatal, {2, 26}, false},
       {"keys damaged, rebuilt", {{rt::OpOpen, 46}}, SevBenign, {30}, true},
       {"keys damaged, rebuild fails", {{rt::OpOpen, 46}, {rt::OpBuild, 5}}, SevFatal, {30, 29}, false},
-      {"creation fails", {{rt::OpOpen, 2}, {rt::OpCreate, 5}}, SevFatal, {12}, false},
+      {"creation fails", {{rt::OpOpen, 2}, {rt::OpCreate, 5}, {rt::OpOpen, 2}}, SevFatal, {12}, false},
+      // Another station made it meanwhile (and holds it): it opens.
+      {"creation fails, made elsewhere", {{rt::OpOpen, 2}, {rt::OpCreate, 5}}, SevBenign, {}, true},
       {"any other code", {{rt::OpOpen, 90}}, SevFatal, {26}, false},
   };
   auto decl = ItemDecl();

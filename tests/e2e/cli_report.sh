@@ -19,7 +19,8 @@ for p in $(seq 1 "$pages"); do
   pdftotext -f "$p" -l "$p" -layout "$work/all.pdf" "$work/page.txt" || fail "pdftotext page $p"
   grep -q 'Stock Count Variance' "$work/page.txt" || fail "no title on page $p"
   grep -q "Page $p of $pages" "$work/page.txt" || fail "no 'Page $p of $pages'"
-  for h in SKU Description 'Old On Hand' 'New On Hand' Cost Value; do
+  # Searchable as set: no ligature hides "Difference" from a reader.
+  for h in SKU Description 'Old On Hand' 'New On Hand' Difference Cost Value; do
     grep -q "$h" "$work/page.txt" || fail "no header $h on page $p"
   done
   grep -q 'Data: .*demo' "$work/page.txt" || fail "no data folder on page $p"
@@ -32,6 +33,18 @@ value=${total##*,}
 pdftotext -f "$pages" -l "$pages" -layout "$work/all.pdf" - | grep 'Grand total' | grep -q -- "$value" ||
   fail "the PDF's grand total is not $value"
 [ "$(grep -c ',,Department .* total,' "$work/all.csv")" -eq 12 ] || fail "12 departments, 12 subtotals"
+
+# The paper is the station's: A4 by default, Letter where LC_PAPER says so
+# (the test makes the en_US locale where the machine lacks it).
+pdfinfo "$work/all.pdf" | grep -q 'Page size: *595\(\.[0-9]*\)\? x 842' || fail "not A4: $(pdfinfo "$work/all.pdf" | grep 'Page size')"
+if ! locale -a 2>/dev/null | grep -qix 'en_US.utf8'; then
+  localedef -i en_US -f UTF-8 en_US.UTF-8 2>/dev/null || fail "cannot make the en_US.UTF-8 locale"
+fi
+LC_PAPER=en_US.UTF-8 "$program" --data "$work/demo" report "$work/letter.pdf" >/dev/null || fail "report letter.pdf"
+pdfinfo "$work/letter.pdf" | grep -q 'Page size: *612 x 792' || fail "not Letter: $(pdfinfo "$work/letter.pdf" | grep 'Page size')"
+letterpages=$(pdfinfo "$work/letter.pdf" | sed -n 's/^Pages: *//p')
+pdftotext -f "$letterpages" -l "$letterpages" -layout "$work/letter.pdf" - | grep -q "Page $letterpages of $letterpages" ||
+  fail "Letter: no page number on its last page"
 
 # Totals far wider than their columns still print every digit and the sign.
 printf 'SortNumber,SKU,Description,OldOnHand,NewOnHand,Cost,Department\n' > "$work/big.csv"

@@ -7,9 +7,9 @@
 set -u
 program=$1 work=$2
 disk=$work/disk
-cleanup() { umount "$disk" "$work/tmp" 2>/dev/null; }
+cleanup() { umount "$disk" "$work/tmp" "$work/disk2" 2>/dev/null; }
 trap cleanup EXIT
-umount "$disk" 2>/dev/null
+umount "$disk" "$work/disk2" 2>/dev/null
 rm -rf "$work" && mkdir -p "$disk"
 mount -t tmpfs -o size=16m tmpfs "$disk" 2>/dev/null || { echo "cannot mount a tmpfs; skipped"; exit 77; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -38,7 +38,12 @@ SQLITE_TMPDIR=$tmp TMPDIR=$tmp "$program" --data "$work/roomy" import "$work/big
 umount "$tmp"
 [ "$(records "$work/roomy")" -eq 200000 ] || fail "the import with a full temporary folder lost rows"
 
-# A file with lines: written in transactions, so some are in.
+# A file with lines: written in transactions, so some are in.  Each line
+# also has its entry in the count history, so a transaction takes more room
+# than a bulk load's rows do: a disk of its own, with room for some.
+disk=$work/disk2
+mkdir -p "$disk"
+mount -t tmpfs -o size=32m tmpfs "$disk" || fail "cannot mount a second tmpfs"
 "$program" --data "$disk/some" import "$work/small.csv" >/dev/null || fail "small import"
 "$program" --data "$disk/some" import "$work/big.csv" > "$work/log2" 2>&1
 [ $? -eq 1 ] || fail "a failed import must exit 1: $(tail -3 "$work/log2")"

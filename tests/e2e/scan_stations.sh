@@ -42,4 +42,9 @@ want=$((stations * scans)).00
 echo "$driver: $stations stations x $scans scans of B-300: New On Hand $after (want $want)"
 [ "$refused" -eq 0 ] || fail "some scans were not counted"
 [ "$after" = "$want" ] || fail "$stations stations: B-300 is $after, not $want"
+# The count history has one Scan entry per scan, and they add up to the line.
+"$program" "${db[@]}" --data "$work/data" history "$work/history.csv" --sku B-300 >/dev/null || fail "history"
+read -r entries sum < <(awk -F, '$5 == "Scan" { n++; s += $9 - $8 } END { printf "%d %.2f\n", n, s }' "$work/history.csv")
+[ "$entries" -eq $((stations * scans)) ] && [ "$sum" = "$want" ] ||
+  fail "the history has $entries Scan entries adding up to $sum, for $want"
 exit 0

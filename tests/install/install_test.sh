@@ -53,4 +53,13 @@ for f in ./usr/bin/rud-erez ./usr/share/rud-erez/help/index.html ./usr/share/app
   grep -q -F " $f" <<<"$contents" || fail "the package lacks $f"
 done
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "the package's dependencies were not computed"
+# The installed program needs no test library (the desktop script runner
+# makes its input events itself).
+dpkg-deb -f "$deb" Depends | grep -q 'libqt6test' && fail "the package depends on Qt's test library"
+# lintian finds neither errors nor warnings (README says which notes remain).
+tags=$(lintian --no-tag-display-limit "$deb" 2>&1 | grep -E '^(E|W):')
+[ -z "$tags" ] || fail "lintian: $tags"
+for f in ./usr/share/doc/rud-erez/copyright ./usr/share/doc/rud-erez/changelog.gz; do
+  grep -q -F " $f" <<<"$contents" || fail "the package lacks $f"
+done
 exit 0

@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/count/count_settings.h"
 #include "app/procedure_window.h"
 #include "app/startup.h"
 #include "app/thread_state.h"
+#include "dictionary/count_history_access.h"
 #include "dictionary/pidetail.h"
 #include "dictionary/pidetail_access.h"
 #include "errors/error_reporter.h"
@@ -82,6 +84,10 @@ class CountLineForm : public ProcedureWindow {
     OKCONTROL = kCountLineOk;
     AddResponseButton(kCountLineCancel, kit::RespCancelled);
     RegisterBlankFieldError(AppErrors());
+    // Every line this form writes is an entry of its request's action.
+    history_.emplace(REQUEST == kit::ReqInsert   ? kHistoryInsert
+                     : REQUEST == kit::ReqDelete ? kHistoryDelete
+                                                 : kHistoryChange);
 
     // The form opens before the record work so that a delete asks its
     // question over the line it deletes.
@@ -149,6 +155,7 @@ class CountLineForm : public ProcedureWindow {
   static constexpr int kEscapeAlertSlot = 1;
 
   rt::WindowDef window_;
+  std::optional<HistoryScope> history_;
 };
 
 }  // namespace

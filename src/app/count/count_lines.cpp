@@ -57,6 +57,16 @@ class CountLinesBrowse : public kit::BrowseList {
   }
 
   void ReapplySort(uint8_t force) override { SelectSort(InventorySortOfTab(), force); }
+  void LoadPage(uint8_t mode) override {
+    BrowseList::LoadPage(mode);
+    if (Q) NoteInventoryHighlight(*this, *Q);
+  }
+  void HandleNewSelection() override {
+    BrowseList::HandleNewSelection();
+    if (Q) NoteInventoryHighlight(*this, *Q);
+  }
+
+  rt::Queue* Q = nullptr;  // the display queue, once the window is open
 };
 
 // Everything one run owns; destroyed in reverse, the locators before the
@@ -107,6 +117,7 @@ class CountLinesController : public ProcedureWindow {
     NumberNewLines(*PIDetailAccess(), true);
 
     CountLinesBrowse& list = run_.list;
+    list.Q = &run_.rows;
     list.Setup(kBrowseList, run_.rows.What(kRowViewPosition), this, PIDetailRelations(), &run_.rows, &run_.view);
     list.ASKPROCEDURE = kCountLineForm;
     list.INSERTCONTROL = kInsertButton;

@@ -1,5 +1,6 @@
 #include "app/count/report_output.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -47,7 +48,7 @@ pr::Text At(double x, double y, double width, std::string text, pr::Align align,
   return t;
 }
 
-pr::Page StartPage(const ReportHeading& h, int number, int count) {
+pr::Page StartPage(const ReportHeading& h, int number, int count, double paperHeight) {
   pr::Page p;
   p.texts.push_back(At(kMargin, kHeaderY, 300, "Stock Count Variance", pr::Align::Left, 14, true));
   p.texts.push_back(At(kRight - 200, kHeaderY + 2, 200, h.when, pr::Align::Right, 9, false));
@@ -57,7 +58,7 @@ pr::Page StartPage(const ReportHeading& h, int number, int count) {
     p.texts.push_back(At(c.x, kColumnsY, c.width, c.header, c.align, kBodySize, true));
   }
   p.lines.push_back(pr::Line{kMargin, kColumnsY + 13, kRight, kColumnsY + 13, 0.75});
-  p.texts.push_back(At(kMargin, 842 - kMargin - 4, kRight - kMargin,
+  p.texts.push_back(At(kMargin, paperHeight - kMargin - 4, kRight - kMargin,
                        "Page " + std::to_string(number) + " of " + std::to_string(count), pr::Align::Center, 8,
                        false));
   return p;
@@ -93,6 +94,11 @@ std::string Now() {
 
 }  // namespace
 
+// The rows fit between the column headers and the page number at the foot.
+int RowsPerPage(double paperHeight) {
+  return std::max(1, static_cast<int>((paperHeight - kMargin - 14 - kFirstRowY) / kRowHeight));
+}
+
 const char* ReportLinesLabel(ReportLines lines) {
   switch (lines) {
     case ReportLines::Differences: return "Differences only";
@@ -122,6 +128,8 @@ namespace {
 // the second pass makes.
 class PageLayout {
  public:
+  explicit PageLayout(int rowsPerPage) : rows_(rowsPerPage) {}
+
   // Calls put(page, slot, heading) for a heading it puts before the row,
   // then put(page, slot, nullptr) for the row itself.  Pages count from 1.
   template <typename Put>
@@ -130,12 +138,12 @@ class PageLayout {
     bool starts = line && (!inDepartment_ || department_ != row.department);
     if (starts) {
       // A heading never stands alone at the foot of a page.
-      if (page_ == 0 || slot_ + 2 > kRowsPerPage) NewPage();
+      if (page_ == 0 || slot_ + 2 > rows_) NewPage();
       department_ = row.department;
       inDepartment_ = true;
       std::string heading = "Department " + std::to_string(department_);
       put(page_, slot_++, &heading);
-    } else if (page_ == 0 || slot_ >= kRowsPerPage) {
+    } else if (page_ == 0 || slot_ >= rows_) {
       NewPage();
       if (inDepartment_) {
         std::string heading = "Department " + std::to_string(department_) + " (continued)";
@@ -152,6 +160,7 @@ class PageLayout {
     ++page_;
     slot_ = 0;
   }
+  int rows_;
   int page_ = 0;
   int slot_ = 0;
   bool inDepartment_ = false;
@@ -167,10 +176,12 @@ void AddHeading(pr::Page& p, int slot, const std::string& text) {
 
 bool WriteReportPages(const ReportHeading& heading, pr::PageSink& sink, std::string* error,
                       const ReportProgress& progress) {
+  const pr::PaperSize paper = pr::StationPaper();
+  const int rowsPerPage = RowsPerPage(paper.height);
   int pages = 0;
   {
     ReportReader counter(heading.lines);
-    PageLayout layout;
+    PageLayout layout(rowsPerPage);
     ReportRow row;
     int64_t rows = 0;
     while (counter.Next(row)) {
@@ -186,12 +197,14 @@ bool WriteReportPages(const ReportHeading& heading, pr::PageSink& sink, std::str
   }
   pr::Document header;
   header.title = "Stock Count Variance";
+  header.paperWidth = paper.width;
+  header.paperHeight = paper.height;
   if (!sink.Begin(header)) {
     *error = sink.Error();
     return false;
   }
   ReportReader reader(heading.lines);
-  PageLayout layout;
+  PageLayout layout(rowsPerPage);
   ReportRow row;
   pr::Page page;
   int number = 0;
@@ -202,7 +215,7 @@ bool WriteReportPages(const ReportHeading& heading, pr::PageSink& sink, std::str
       if (n != number) {
         if (number > 0 && !sink.Add(page)) failed = true;
         number = n;
-        page = StartPage(heading, number, pages);
+        page = StartPage(heading, number, pages, paper.height);
       }
       if (title != nullptr) AddHeading(page, slot, *title);
       else AddRow(page, slot, row);

@@ -38,8 +38,11 @@ struct ReportProgress {
   int64_t every = 100000;
 };
 
-// Rows a page holds below its headers (department headings included).
+// Rows a page holds below its headers (department headings included): on
+// A4, and on paper of a given height in points (the station's, Letter in
+// en_US: the pages are laid out for it).
 inline constexpr int kRowsPerPage = 58;
+int RowsPerPage(double paperHeight);
 
 // Sends every page to sink (Begin, Add..., Finish).  False with *error set
 // when a read or the sink failed.

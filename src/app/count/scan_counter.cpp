@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "dictionary/count_history_access.h"
 #include "dictionary/pidetail.h"
 #include "dictionary/pidetail_access.h"
 #include "dictionary/review_status_access.h"
@@ -124,6 +125,12 @@ std::string Write(Scan& scan, Change change, bool undo) {
     f.Field(PID::NEWDATE).SetNumber(rt::Decimal::FromInt(undo ? scan.dateBefore : rt::Today()));
     return kit::SevBenign;
   };
+  // The entry says what was scanned; a station named around the counter
+  // (a web station's) carries into it.
+  const std::string sign = undo ? "-" : "+";
+  HistoryScope entry(undo ? kHistoryUndoScan : kHistoryScan, "", "", "",
+                     scan.code + (scan.add ? " " + sign + scan.quantity.ToString()
+                                           : " = " + (undo ? scan.before : scan.quantity).ToString()));
   const auto deadline = std::chrono::steady_clock::now() + ScanCounter::kRetryFor;
   std::minstd_rand jitter(std::random_device{}());
   for (int attempt = 1;; ++attempt) {

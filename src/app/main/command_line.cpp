@@ -17,6 +17,9 @@ const char* UsageText() {
          "                                                 127.0.0.1:8471; HTTPS with a certificate)\n"
          "       rud-erez [--data DIR] review FILE.csv [--lines outside|recount|accepted|uncounted|all]\n"
          "                                                 write the count review's lines\n"
+         "       rud-erez [--data DIR] history FILE.csv|- [--sku SKU] [--since YYYY-MM-DD]\n"
+         "                                                 write the count history: who changed which\n"
+         "                                                 line, when, from where (oldest first)\n"
          "       rud-erez [--data DIR] adjustments FILE.csv\n"
          "                                                 write the differences to post to the stock system\n"
          "       rud-erez [--data DIR] settings [--quantity-tolerance N] [--percent-tolerance N]\n"
@@ -112,6 +115,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
                                 : CommandLine::Mode::Demo;
     } else if (a == "check" || a == "rebuild") {
       cl.mode = a == "check" ? CommandLine::Mode::Check : CommandLine::Mode::Rebuild;
+    } else if (a == "history") {
+      const std::string* v = value("FILE");
+      if (!v) return fail("history needs a CSV file");
+      cl.file = *v;
+      cl.mode = CommandLine::Mode::History;
+    } else if (a == "--sku" || a == "--since") {
+      const std::string* v = value("VALUE");
+      if (!v || v->empty()) return fail(a + (a == "--sku" ? " needs a SKU" : " needs a day, YYYY-MM-DD"));
+      (a == "--sku" ? cl.sku : cl.since) = *v;
     } else if (a == "review" || a == "adjustments") {
       const std::string* v = value("FILE");
       if (!v) return fail(a + " needs a CSV file");
@@ -167,6 +179,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     }
   } else if (!cl.lines.empty()) {
     return fail("--lines goes with report or review");
+  }
+  if ((!cl.sku.empty() || !cl.since.empty()) && cl.mode != CommandLine::Mode::History) {
+    return fail("--sku and --since go with history");
   }
   if (settingGiven && cl.mode != CommandLine::Mode::Settings) {
     return fail("--quantity-tolerance, --percent-tolerance, --value-tolerance and --blind go with settings");

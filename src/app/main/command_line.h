@@ -9,7 +9,7 @@ namespace app {
 
 struct CommandLine {
   enum class Mode { Desktop, DesktopScript, Headless, Import, Export, Demo, Scan, Report, Check, Rebuild,
-                    Review, Adjustments, Settings, Serve, Help, Version, Error };
+                    Review, Adjustments, Settings, Serve, History, Help, Version, Error };
   Mode mode = Mode::Desktop;
   std::string dataFolder;   // --data DIR; empty: the current folder
   std::string database;     // --database URI; empty: RUD_DATABASE, else SQLite in the data folder
@@ -17,6 +17,8 @@ struct CommandLine {
   bool userData = false;    // --user-data: the per-user folder (UserDataFolder)
   std::string script;       // --script FILE (on the desktop, or with --headless)
   std::string file;         // import/export FILE.csv, demo DIR, scan FILE, report FILE
+  std::string sku;          // history --sku SKU
+  std::string since;        // history --since YYYY-MM-DD
   std::string lines;        // report --lines (default differences), review --lines (default outside)
   // settings --quantity-tolerance N and the rest; "" clears a tolerance.
   std::optional<std::string> quantityTolerance, percentTolerance, valueTolerance;

@@ -23,6 +23,7 @@
 #include "app/startup.h"
 #include "app/tools/count_data.h"
 #include "app/tools/file_repair.h"
+#include "app/tools/history_command.h"
 #include "app/tools/scan_file.h"
 #include "app/tools/report_command.h"
 #include "app/serve/serve_command.h"
@@ -228,6 +229,9 @@ int RunTool(const app::CommandLine& cl) {
       status = app::tools::RunReview(file, lines, std::cout, std::cerr);
     }
     if (mode == Mode::Adjustments) status = app::tools::RunAdjustments(file, std::cout, std::cerr);
+    if (mode == Mode::History) {
+      status = app::tools::RunHistory(file, {cl.sku, cl.since}, std::cout, std::cerr);
+    }
     if (mode == Mode::Settings) {
       app::tools::SettingsChange change{cl.quantityTolerance, cl.percentTolerance, cl.valueTolerance, cl.blind};
       status = app::tools::RunSettings(change, std::cout, std::cerr);
@@ -297,7 +301,7 @@ int RunServeTool(int argc, char** argv, const app::CommandLine& cl) {
 bool ReadsOnly(app::CommandLine::Mode mode) {
   using Mode = app::CommandLine::Mode;
   return mode == Mode::Export || mode == Mode::Report || mode == Mode::Check || mode == Mode::Rebuild ||
-         mode == Mode::Review || mode == Mode::Adjustments;
+         mode == Mode::Review || mode == Mode::Adjustments || mode == Mode::History;
 }
 
 }  // namespace
@@ -383,6 +387,7 @@ int main(int argc, char** argv) {
     case Mode::Review:
     case Mode::Adjustments:
     case Mode::Settings:
+    case Mode::History:
       return RunTool(cl);
     case Mode::Report:
       return RunReportTool(argc, argv, cl);

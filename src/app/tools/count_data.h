@@ -55,6 +55,7 @@ struct ImportSummary {
   std::string stopped;
   int64_t lostFrom = 0;
   bool bulk = false;     // loaded in bulk into an empty file
+  bool historyFailed = false;  // the bulk load's entry in the count history could not be written
 };
 
 struct ImportOptions {
@@ -67,6 +68,8 @@ struct ImportOptions {
   int batch = 50000;
   std::chrono::milliseconds batchTime{50};
   bool allowBulk = true;  // an empty file may be loaded in bulk
+  // The file's name as the count history's "Import" entries give it.
+  std::string source;
 };
 
 // `access` is the thread's PIDetail access object, set up or not.

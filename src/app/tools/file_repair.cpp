@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "app/tools/dictionary_scope.h"
+#include "dictionary/count_history_access.h"
 #include "dictionary/pidetail.h"
 #include "runtime/core/error_state.h"
 #include "runtime/storage/file.h"
@@ -110,7 +112,18 @@ int RunRebuild(std::ostream& out, std::ostream& err) {
     err << "rebuild: " << Reason() << "\n";
     return 1;
   }
-  return Report("rebuild", c, out, err) ? 0 : 1;
+  if (!Report("rebuild", c, out, err)) return 1;
+  // The lines are as they were, but who rebuilt the file, and when, is
+  // part of the count's story.
+  DictionaryScope dictionary;
+  HistoryEntry e;
+  e.action = kHistoryRebuild;
+  e.change = "Rebuild: " + std::to_string(decl.KeyCount()) + " keys of " + decl.Name() + " built anew";
+  if (WriteHistoryEntryAlone(e) != kit::SevBenign) {
+    err << "rebuild: the keys are built, but the count history has no entry for it: " << Reason() << "\n";
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace app::tools

@@ -12,6 +12,7 @@
 #include "app/tools/tool_support.h"
 #include "data/file_access.h"
 #include "data/transaction.h"
+#include "dictionary/count_history_access.h"
 #include "dictionary/pidetail.h"
 #include "errors/message_numbers.h"
 #include "runtime/core/error_state.h"
@@ -181,6 +182,30 @@ class Importer {
       --loaded;
     }
     s_.imported = loaded;
+    RecordBulkLoad(loaded);
+  }
+
+  // A bulk load is one entry for all its lines: the lines had no count
+  // before it, and the file shows them all at once.
+  void RecordBulkLoad(int64_t loaded) {
+    HistoryEntry e;
+    e.action = kHistoryImport;
+    e.change = "Import: " + std::to_string(loaded) + " lines from " + options_.source;
+    s_.historyFailed = WriteHistoryEntryAlone(e) != kit::SevBenign;
+  }
+
+  HistoryEntry LineEntry() {
+    rt::File& f = *access_.FILE;
+    HistoryEntry e;
+    e.action = kHistoryImport;
+    e.sortNumber = static_cast<int32_t>(f.Field(PID::SORTNUMBER).Number().ToInt());
+    std::string sku = f.Field(PID::SKU).Text();
+    sku.erase(sku.find_last_not_of(' ') + 1);
+    e.sku = sku;
+    e.newOnHand = f.Field(PID::NEWONHAND).Number();
+    e.change = "from " + options_.source;
+    e.lineAfter = LineChecksum(f.Record(), f.RecordSize());
+    return e;
   }
 
   void WriteInTransactions() {
@@ -210,7 +235,10 @@ class Importer {
   size_t Write(const std::vector<ReadyRow>& rows, size_t n) {
     if (rt::OnDatabaseServer()) return WriteBatch(rows, n);
     int64_t first = rows[0].line;
-    if (kit::EnrolFile(access_.FILE) != 0 || kit::BeginTransaction(10) != 0) {
+    // The history first, so it commits first (count_history_access.h).
+    if (EnrolCountHistory() != kit::SevBenign || kit::EnrolFile(access_.FILE) != 0 ||
+        kit::BeginTransaction(10) != 0) {
+      kit::DropEnrolment();
       Stop(first, "no transaction could be started (error " + std::to_string(rt::ErrorCodeNow()) + ": " +
                       LastFailureText() + ")");
       return 0;
@@ -224,6 +252,7 @@ class Importer {
       std::memcpy(access_.FILE->Record(), r.record.data(), r.record.size());
       if (access_.TryAddRecord() == kit::SevBenign) {
         ++added;
+        entries_.push_back(LineEntry());
       } else if (access_.LASTERROR == kit::kMsgDuplicateKey) {
         Duplicate(r.line);
       } else {
@@ -231,18 +260,36 @@ class Importer {
         std::string why = "line " + std::to_string(r.line) + " could not be written (error " +
                           std::to_string(access_.LASTERROR) + ": " + LastFailureText() + ")";
         kit::RollbackTransaction();
+        entries_.clear();
         Stop(first, why);
         return 0;
       }
       if (Clock::now() - start >= options_.batchTime) break;
     }
+    if (!Commit(first)) return 0;
+    s_.imported += added;
+    return i;
+  }
+
+  // The transaction's lines get their history entries, then it commits;
+  // false (the import stopped) when either fails.
+  bool Commit(int64_t first) {
+    if (WriteHistoryEntries(entries_) != kit::SevBenign) {
+      std::string why = "the count history could not be written (" + LastFailureText() + ")";
+      kit::RollbackTransaction();
+      entries_.clear();
+      Stop(first, why);
+      return false;
+    }
     if (kit::CommitTransaction() != 0) {
       Stop(first, "the rows could not be saved (error " + std::to_string(rt::ErrorCodeNow()) + ": " +
                       LastFailureText() + ")");
-      return 0;
+      for (const HistoryEntry& e : entries_) TakeBackHistoryEntry(e);
+      entries_.clear();
+      return false;
     }
-    s_.imported += added;
-    return i;
+    entries_.clear();
+    return true;
   }
 
   // On a database server a transaction's rows go as one batch (the
@@ -251,7 +298,9 @@ class Importer {
   // pace to end within `batchTime`.
   size_t WriteBatch(const std::vector<ReadyRow>& rows, size_t n) {
     int64_t first = rows[0].line;
-    if (kit::EnrolFile(access_.FILE) != 0 || kit::BeginTransaction(10) != 0) {
+    if (EnrolCountHistory() != kit::SevBenign || kit::EnrolFile(access_.FILE) != 0 ||
+        kit::BeginTransaction(10) != 0) {
+      kit::DropEnrolment();
       Stop(first, "no transaction could be started (error " + std::to_string(rt::ErrorCodeNow()) + ": " +
                       LastFailureText() + ")");
       return 0;
@@ -269,6 +318,8 @@ class Importer {
       int code = i < codes.size() ? codes[i] : rt::ErrorCodeNow();
       if (code == rt::ErrNone) {
         ++added;
+        std::memcpy(access_.FILE->Record(), rows[i].record.data(), rows[i].record.size());
+        entries_.push_back(LineEntry());
       } else if (code == rt::ErrDuplicateKey) {
         std::memcpy(access_.FILE->Record(), rows[i].record.data(), rows[i].record.size());
         Duplicate(rows[i].line);
@@ -276,15 +327,12 @@ class Importer {
         std::string why = "line " + std::to_string(rows[i].line) + " could not be written (error " +
                           std::to_string(code) + ": " + LastFailureText() + ")";
         kit::RollbackTransaction();
+        entries_.clear();
         Stop(first, why);
         return 0;
       }
     }
-    if (kit::CommitTransaction() != 0) {
-      Stop(first, "the rows could not be saved (error " + std::to_string(rt::ErrorCodeNow()) + ": " +
-                      LastFailureText() + ")");
-      return 0;
-    }
+    if (!Commit(first)) return 0;
     s_.imported += added;
     // Aim a little short of the bound: the pace moves from batch to batch.
     double took = std::chrono::duration<double>(Clock::now() - start).count();
@@ -302,6 +350,7 @@ class Importer {
   bool numbering_ = false;   // the file has no sort numbers: the import gives them
   int64_t nextNumber_ = 0;
   std::vector<std::string> row_;
+  std::vector<HistoryEntry> entries_;  // of the transaction under way
   Clock::time_point lastProgress_;
   size_t batchRows_ = 5000;  // the next batch's rows on a database server
   std::vector<std::string> records_;
@@ -321,6 +370,7 @@ int RunImport(const std::string& csvPath, std::ostream& out, std::ostream& err) 
   }
   DictionaryScope dictionary;
   ImportOptions options;
+  options.source = csvPath.substr(csvPath.find_last_of('/') + 1);
   options.progress = [&](int64_t rows) {
     if (rows >= 0) err << "import: " << rows << " rows read\n" << std::flush;
     else err << "import: key " << -rows << " of " << PIDetail().KeyCount() << " built\n" << std::flush;
@@ -339,6 +389,11 @@ int RunImport(const std::string& csvPath, std::ostream& out, std::ostream& err) 
       err << "import: " << s.imported << " rows of " << csvPath << " are in PIDetail; the rows from line "
           << s.lostFrom << " on were not imported\n";
     }
+    return 1;
+  }
+  if (s.historyFailed) {
+    err << "import: the lines are in PIDetail, but the count history has no entry for them: "
+        << rt::ErrorTextNow() << "\n";
     return 1;
   }
   out << "import: " << s.rows << " rows read, " << s.imported << " imported, " << s.problems.size()

@@ -135,6 +135,9 @@ void PaintPage(QPainter& painter, const print::Page& page) {
 std::pair<QFont, QString> FittedText(const print::Text& t, QPaintDevice* device) {
   QFont font("Sans Serif");
   font.setStyleHint(QFont::SansSerif);
+  // No ligatures: "Difference" must stay six letters a PDF reader finds,
+  // not "Di", a ligature and "erence".
+  font.setStyleStrategy(QFont::PreferNoShaping);
   font.setPointSizeF(t.size);
   font.setBold(t.bold);
   const double width = t.width * PointScale(*device);

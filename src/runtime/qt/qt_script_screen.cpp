@@ -18,7 +18,6 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTest>
 #include <QThread>
 #include <QWheelEvent>
 #include <QWindow>
@@ -32,6 +31,7 @@
 #include "runtime/core/idle.h"
 #include "runtime/qt/key_map.h"
 #include "runtime/qt/paged_list.h"
+#include "runtime/qt/person_input.h"
 #include "runtime/qt/popup_menu.h"
 #include "runtime/qt/qt_frame_window.h"
 #include "runtime/qt/qt_presenter.h"
@@ -505,9 +505,9 @@ bool QtScriptScreen::PressAt(QWidget* widget, QPoint point, Press press) const {
   if (window == nullptr) return Refuse("the window is not on the screen");
   const QPoint at = window->mapFromGlobal(global);
   switch (press) {
-    case Press::Single: QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at); break;
-    case Press::Double: QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, at); break;
-    case Press::Right: QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, at); break;
+    case Press::Single: input::Click(window, Qt::LeftButton, at); break;
+    case Press::Double: input::DoubleClick(window, Qt::LeftButton, at); break;
+    case Press::Right: input::Click(window, Qt::RightButton, at); break;
   }
   return true;
 }
@@ -592,12 +592,12 @@ bool QtScriptScreen::PressKey(int window, int keyCode, int control) {
       // The key on a given control, as though it had the keyboard.
       QWidget* widget = UsableWidget(window, control);
       if (widget == nullptr) return false;
-      QTest::keyClick(widget, static_cast<Qt::Key>(key), mods);
+      input::KeyClick(widget, static_cast<Qt::Key>(key), mods);
       return true;
     }
     QWindow* focus = QGuiApplication::focusWindow();
     if (focus == nullptr) return Refuse("no window has the keyboard focus");
-    QTest::keyClick(focus, static_cast<Qt::Key>(key), mods);
+    input::KeyClick(focus, static_cast<Qt::Key>(key), mods);
     return true;
   });
 }
@@ -624,13 +624,13 @@ bool QtScriptScreen::TypeText(int window, int control, const std::string& text) 
       return Refuse("entry " + std::to_string(control) + " does not have the keyboard focus");
     }
     // The whole text is replaced, as typing over a selection does.
-    QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
-    if (text.empty() && focus) QTest::keyClick(focus, Qt::Key_Backspace);
+    input::KeyClick(focus.data(), Qt::Key_A, Qt::ControlModifier);
+    if (text.empty() && focus) input::KeyClick(focus.data(), Qt::Key_Backspace);
     for (const QChar ch : QString::fromStdString(text)) {
       if (focus == nullptr) return Refuse("the window closed while typing");
       const char ascii = ch.unicode() < 0x80 ? static_cast<char>(ch.unicode()) : 0;
-      const Qt::Key key = ascii ? QTest::asciiToKey(ascii) : Qt::Key_unknown;
-      QTest::sendKeyEvent(QTest::Click, focus, key, QString(ch), Qt::NoModifier);
+      const Qt::Key key = ascii ? input::KeyOf(ch) : Qt::Key_unknown;
+      input::KeyClick(focus.data(), key, Qt::NoModifier, QString(ch));
     }
     return true;
   });
@@ -827,7 +827,7 @@ bool QtScriptScreen::DismissPopup() {
     // Esc closes the innermost menu; a person presses it until none is left.
     for (int i = 0; i < 8 && menu && menu->isVisible(); ++i) {
       QWidget* popup = QApplication::activePopupWidget();
-      QTest::keyClick(popup ? popup : menu, Qt::Key_Escape);
+      input::KeyClick(popup ? popup : menu.data(), Qt::Key_Escape);
     }
     return true;
   });
@@ -866,8 +866,8 @@ bool QtScriptScreen::AnswerFileDialog(const std::string& path) {
     if (name == nullptr) return Refuse("the file dialog has no name field");
     name->setFocus();
     name->selectAll();
-    QTest::keyClicks(name, QString::fromStdString(path));
-    QTest::keyClick(name, Qt::Key_Return);
+    input::TypeText(name, QString::fromStdString(path));
+    input::KeyClick(name, Qt::Key_Return);
     return true;
   });
   return done && (WaitIdle(std::chrono::milliseconds(5000)) || Refuse("the program did not settle"));
@@ -877,7 +877,7 @@ bool QtScriptScreen::CancelFileDialog() {
   bool done = Gui([&] {
     QFileDialog* d = ShownFileDialog();
     if (d == nullptr) return Refuse("no file dialog is showing");
-    QTest::keyClick(d, Qt::Key_Escape);
+    input::KeyClick(d, Qt::Key_Escape);
     return true;
   });
   return done && (WaitIdle(std::chrono::milliseconds(5000)) || Refuse("the program did not settle"));

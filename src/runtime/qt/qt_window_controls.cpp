@@ -1,5 +1,6 @@
 #include "runtime/qt/qt_window.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 
+#include "runtime/data/utf8.h"
 #include "runtime/qt/paged_list.h"
 #include "runtime/qt/runtime_look.h"
 #include "runtime/ui/format/picture.h"
@@ -145,8 +147,21 @@ QWidget* QtWindow::CreateControl(const ControlState& c) {
     }
     case ControlType::Entry: {
       auto* edit = new QLineEdit(surface_);
-      connect(edit, &QLineEdit::textEdited, this, [this, number](const QString& text) {
-        const std::string now = text.toStdString();
+      const Picture picture = Picture::Parse(c.picture);
+      const size_t bytes = picture.kind == PictureKind::String && picture.width > 0 ? picture.width : 0;
+      connect(edit, &QLineEdit::textEdited, this, [this, number, edit, bytes](const QString& text) {
+        std::string now = text.toStdString();
+        if (bytes != 0 && now.size() > bytes) {
+          // The field holds bytes, not characters: what does not fit is
+          // refused here, after the last whole character, so the widget
+          // never shows more than the program keeps.
+          now.resize(Utf8Prefix(now, bytes));
+          const QString kept = QString::fromStdString(now);
+          const int cursor = std::min(edit->cursorPosition(), static_cast<int>(kept.size()));
+          edit->setText(kept);
+          edit->setCursorPosition(cursor);
+          QApplication::beep();
+        }
         typed_[number].push_back(now);
         Send(RawInput{.kind = InputKind::Text, .control = number, .text = now});
       });

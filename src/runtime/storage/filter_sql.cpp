@@ -253,22 +253,27 @@ struct IndexRange {
   std::optional<std::string> low;   // field >= low
   std::optional<std::string> high;  // field < high, or <= when highInclusive
   bool highInclusive = false;
+  // Where low passed a letter of the lower bound: the beginnings before
+  // it, the first first.  A text that begins with one and goes on with a
+  // character between the cases passes too, below low; the statement
+  // looks for one and, where there is, starts at its beginning instead.
+  std::vector<std::string> detours;
 };
 
 // The bounds for one side alone: UPPER(field) >= lo, or <= hi, character
 // by character.  Texts that pass in upper case go on passing folded to
 // lower case as long as the character is neutral.  Above a letter of lo
 // lie, in upper case, the six characters between the cases, which fold to
-// below it: the range widens to take them and ends there.  Above one of
-// those six lie no letters, so it goes on.  Below a letter of hi lie only
+// below it: a detour (IndexRange::detours).  Above one of those six lie no
+// letters, so it goes on.  Below a letter of hi lie only
 // letters and neutral characters below the letters, which stay below it:
 // it goes on; below one of the six lie all the letters, which fold to
 // above it: the range ends after the small letters.
-std::string LowFrom(std::string_view lo) {
-  std::string out;
+std::string LowFrom(const std::string& before, std::string_view lo, std::vector<std::string>& detours) {
+  std::string out = before;
   for (unsigned char c : lo) {
-    if (IsLetter(c)) return out + '[';
-    out += static_cast<char>(c);
+    if (IsLetter(c)) detours.push_back(out);
+    out += static_cast<char>(Lower(c));
   }
   return out;
 }
@@ -306,9 +311,12 @@ IndexRange RangeFor(const std::optional<std::string>& lo, const std::optional<st
       r.highInclusive = true;
       return r;
     }
-    if (loEnds) r.low = prefix;
-    else if (IsLetter(a) && !IsLetter(b)) r.low = prefix + '[';
-    else r.low = prefix + static_cast<char>(Lower(a)) + LowFrom(std::string_view(*lo).substr(k + 1));
+    if (loEnds) {
+      r.low = prefix;
+    } else {
+      if (IsLetter(a) && !IsLetter(b)) r.detours.push_back(prefix);
+      r.low = LowFrom(prefix + static_cast<char>(Lower(a)), std::string_view(*lo).substr(k + 1), r.detours);
+    }
     if (IsBetweenCases(b) && (loEnds || a <= 'Z')) {
       r.high = AfterPrefix(prefix + 'z');
     } else {
@@ -316,7 +324,7 @@ IndexRange RangeFor(const std::optional<std::string>& lo, const std::optional<st
     }
     return r;
   }
-  if (lo) r.low = LowFrom(*lo);
+  if (lo) r.low = LowFrom("", *lo, r.detours);
   if (hi) r.high = HighFrom(*hi, &r.highInclusive);
   return r;
 }
@@ -362,8 +370,20 @@ FilterSql TranslateFilter(const Expr* root, const FileDecl& decl) {
       continue;
     }
     IndexRange r = RangeFor(lo, hi);
-    if (r.low) {
+    if (r.low && r.detours.empty()) {
       add(StrCat("(", col, " >= ?)"));
+      out.args.emplace_back(*r.low);
+    } else if (r.low) {
+      // One look in the index per detour, in the same statement (so the
+      // same snapshot); without such texts the range starts at low.
+      std::string start = "CASE";
+      for (const std::string& d : r.detours) {
+        start += StrCat(" WHEN EXISTS (SELECT 1 FROM records WHERE ", col, " >= ? AND ", col, " < ?) THEN ?");
+        out.args.emplace_back(d + '[');
+        out.args.emplace_back(d + 'a');
+        out.args.emplace_back(d + '[');
+      }
+      add(StrCat("(", col, " >= ", start, " ELSE ? END)"));
       out.args.emplace_back(*r.low);
     }
     if (r.high) {

@@ -131,6 +131,8 @@ TEST_F(NoCaseRangeTest, RangeLimitSeeksOnTheKeysIndex) {
       {"UPPER(PID:VENDOR) = UPPER('V000')", "f10=?"},
       {"(UPPER(PID:VENDOR) >= UPPER('V000') AND UPPER(PID:VENDOR) <= UPPER('V999'))", "f10>? AND f10<?"},
       {"UPPER(PID:VENDOR) >= UPPER('M')", "f10>?"},
+      // Looking for texts that would pass below the start, in the same statement.
+      {"(UPPER(PID:VENDOR) >= UPPER('SKU-0300') AND UPPER(PID:VENDOR) <= UPPER('ZZ'))", "f10>? AND f10<?"},
       {"UPPER(PID:VENDOR) < UPPER('M') AND PID:DEPARTMENT = 2", "f10<?"},
   };
   sqlite3* db = nullptr;
@@ -182,9 +184,13 @@ TEST_F(NoCaseRangeTest, RangeLimitsHoldFewRowsBeyondTheRange) {
       args = 0;
       size_t at = 0;
       while (sql.condition.compare(at, 1, "(") == 0 && sql.condition.find("COLLATE NOCASE", at) == at + 5) {
-        size_t end = sql.condition.find(')', at);
+        size_t end = at;
+        for (int depth = 0; end < sql.condition.size(); ++end) {
+          depth += sql.condition[end] == '(' ? 1 : sql.condition[end] == ')' ? -1 : 0;
+          if (sql.condition[end] == '?') ++args;
+          if (depth == 0) break;
+        }
         where += (where.empty() ? "" : " AND ") + sql.condition.substr(at, end + 1 - at);
-        ++args;
         at = end + 6;  // past ") AND "
       }
     }
@@ -207,6 +213,7 @@ TEST_F(NoCaseRangeTest, RangeLimitsHoldFewRowsBeyondTheRange) {
       {"ACME", "SKU-0100"},      // bounds that differ in their first character
       {"A", "SKU-0100"},
       {"SKU-0300", "SKU-1"},
+      {"SKU-0300", "ZZ"},        // letters after the parting
       {"SKU-0200", "SKU-0200"},  // equal bounds
   };
   for (const Case& c : cases) {

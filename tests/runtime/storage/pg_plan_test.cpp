@@ -128,7 +128,10 @@ TEST_F(PgPlanTest, FilteredViewOrdersStillSeekTheirIndex) {
 TEST_F(PgPlanTest, NoCaseRangeSeeksOnTheKeysIndex) {
   auto inv = InventoryDecl();
   FillInventory(*inv);
-  for (const char* filter : {"UPPER(PID:SKU) >= 'S1' AND UPPER(PID:SKU) <= 'S2'", "PID:SKU = 's17'"}) {
+  // The last looks for texts that would pass below its start (a letter
+  // in the lower bound) in the same statement.
+  for (const char* filter : {"UPPER(PID:SKU) >= 'S1' AND UPPER(PID:SKU) <= 'S2'", "PID:SKU = 's17'",
+                             "UPPER(PID:SKU) >= UPPER('S1a') AND UPPER(PID:SKU) <= UPPER('t')"}) {
     SCOPED_TRACE(filter);
     ExpectSeeks(*inv, KeyOrderOf(*inv, kSkuKey), filter);
   }

@@ -110,6 +110,13 @@ int SchemaChange(const FileDecl& decl, Conn& c, const std::string& statements, c
   return code;
 }
 
+// The table with its indexes, after `first`.
+int MakeTable(const FileDecl& decl, Conn& c, const std::string& first) {
+  std::string table = c.Quote(pg::TableName(decl));
+  return SchemaChange(decl, c, first + pg::CreateTableSql(decl, table) + "; " + IndexesSql(decl, c, table, false),
+                      "creating");
+}
+
 class PostgresDriverImpl final : public Driver {
  public:
   std::string PathOf(const FileDecl& decl) const override { return Where(decl); }
@@ -152,13 +159,33 @@ class PostgresDriverImpl final : public Driver {
     std::string label = Label(decl);
     int code = c.Ready(label, "creating");
     if (code != ErrNone) return code;
+    // A missing table: stations that all find it missing make it one at a
+    // time (a lock of the server's, not the sharing lock, which would turn
+    // away the stations opening it meanwhile), and one that finds it made
+    // leaves it as it is.  An existing table is emptied, as on SQLite,
+    // only where no other station has it open.
+    SqlValue name = pg::TableName(decl);
+    const std::string key = "20618, hashtext(current_schema() || '.' || $1)";
+    Result r;
+    code = c.Run("SELECT " + std::string(kTable) + " IS NOT NULL", {{&name}}, &r, label, "creating");
+    if (code != ErrNone) return code;
+    const bool exists = r.Rows() == 1 && r.Text(0, 0) == "t";
+    if (!exists) {
+      code = c.Run("SELECT pg_advisory_lock(" + key + "), " + std::string(kTable) + " IS NOT NULL", {{&name}}, &r,
+                   label, "creating");
+      if (code != ErrNone) return code;
+      const bool madeMeanwhile = r.Rows() == 1 && r.Text(0, 1) == "t";
+      if (!madeMeanwhile) code = MakeTable(decl, c, "");
+      SavedCode keep;
+      Result ignored;
+      c.Run("SELECT pg_advisory_unlock(" + key + ")", {{&name}}, &ignored, label, "creating");
+      keep.Put();
+      if (code == ErrNone) ClearError();
+      return code;
+    }
     code = pg::LockSharing(pg::TableName(decl), label, OpenExclusive, true);
     if (code != ErrNone) return code;
-    std::string table = c.Quote(pg::TableName(decl));
-    code = SchemaChange(decl, c,
-                        "DROP TABLE IF EXISTS " + table + "; " + pg::CreateTableSql(decl, table) + "; " +
-                            IndexesSql(decl, c, table, false),
-                        "creating");
+    code = MakeTable(decl, c, "DROP TABLE IF EXISTS " + c.Quote(pg::TableName(decl)) + "; ");
     pg::LockSharing(pg::TableName(decl), label, OpenExclusive, false);
     if (code == ErrNone) ClearError();
     return code;

@@ -28,12 +28,16 @@ std::string Num(size_t n) { return "$" + std::to_string(n); }
 std::string Arg(const OrderPart& part, size_t n) { return part.noCase ? "lower(" + Num(n) + ")" : Num(n); }
 
 // A view's condition is written for SQLite: '?' parameters, IFNULL, and
-// "fN COLLATE NOCASE op ?" to seek on a case-insensitive key.  It holds
-// only column names, operators, '' and parameters of our own making, so a
+// "fN COLLATE NOCASE op ?" to seek on a case-insensitive key, or
+// "fN COLLATE NOCASE >= CASE WHEN EXISTS (SELECT 1 FROM records ...) ..."
+// where the start of a range depends on the texts stored.  It holds only
+// column names, operators, '' and parameters of our own making, so a
 // plain rewrite is exact; the NOCASE comparison becomes the same one over
-// lower(), which is what this driver's index holds.
-std::string ConditionFor(const std::string& condition, size_t firstParam) {
+// lower(), which is what this driver's index holds (the texts the
+// condition compares it with are folded already where no lower() is put).
+std::string ConditionFor(const std::string& condition, size_t firstParam, const std::string& table) {
   static const std::string kNoCase = " COLLATE NOCASE ";
+  static const std::string kRecords = "FROM records ";
   std::string out;
   size_t n = firstParam;
   for (size_t i = 0; i < condition.size(); ++i) {
@@ -44,12 +48,21 @@ std::string ConditionFor(const std::string& condition, size_t firstParam) {
       if (j > i + 1 && condition.compare(j, kNoCase.size(), kNoCase) == 0) {
         size_t k = j + kNoCase.size();
         size_t q = condition.find('?', k);
-        if (q != std::string::npos) {
+        size_t space = condition.find(' ', k);
+        if (q != std::string::npos && space != std::string::npos && q == space + 1) {
           out += "lower(" + condition.substr(i, j - i) + ") " + condition.substr(k, q - k) + "lower(" + Num(n++) + ")";
           i = q;
           continue;
         }
+        out += "lower(" + condition.substr(i, j - i) + ") ";
+        i = k - 1;
+        continue;
       }
+    }
+    if (condition.compare(i, kRecords.size(), kRecords) == 0) {
+      out += "FROM " + table + " ";
+      i += kRecords.size() - 1;
+      continue;
     }
     if (ch == '?') {
       out += Num(n++);
@@ -185,7 +198,7 @@ class PgCursor final : public KeysetCursor {
     std::string sql = "SELECT " + SelectList(file_->decl()) + " FROM " + file_->table();
     std::string where = level.where;
     if (!spec().condition.empty()) {
-      std::string cond = ConditionFor(spec().condition, level.vals + (level.id ? 1 : 0) + 1);
+      std::string cond = ConditionFor(spec().condition, level.vals + (level.id ? 1 : 0) + 1, file_->table());
       where = where.empty() ? "(" + cond + ")" : where + " AND (" + cond + ")";
     }
     if (!where.empty()) sql += " WHERE " + where;

@@ -448,9 +448,24 @@ class KeyedFileDriver final : public Driver {
     std::string path = PathOf(decl);
     if (IsLink(path)) return RefuseLink(decl, path);
     int fd = -1;
+    int folder = -1;
     if (Exists(path)) {
       int code = TakeLock(decl, path, OpenExclusive, false, &fd);
       if (code != ErrNone) return code;
+    } else {
+      // Stations that all find the file missing make it one at a time: a
+      // second one putting its empty file in place of the first's would
+      // leave the first station writing into a file nobody finds again.
+      folder = ::open(FolderOf(path).c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
+      if (folder >= 0 && flock(folder, LOCK_EX) != 0) {
+        ::close(folder);
+        folder = -1;
+      }
+      if (Exists(path)) {
+        if (folder >= 0) ::close(folder);
+        ClearError();
+        return ErrNone;
+      }
     }
     std::string tmp;
     sqlite3* db = nullptr;
@@ -463,6 +478,7 @@ class KeyedFileDriver final : public Driver {
       ::unlink(tmp.c_str());
     }
     if (fd >= 0) ::close(fd);
+    if (folder >= 0) ::close(folder);
     if (code == ErrNone) ClearError();
     return code;
   }

@@ -47,6 +47,16 @@ struct Page {
   std::vector<Box> boxes;
 };
 
+// The paper a page is laid out for, in points (portrait).
+struct PaperSize {
+  double width = 595.0;   // A4
+  double height = 842.0;
+};
+
+// The station's paper: its LC_PAPER locale's (Letter in en_US, A4 in most
+// others and in the C locale), A4 where the locale says nothing.
+PaperSize StationPaper();
+
 // A whole document.  Paper sizes are in points; A4 portrait by default.
 struct Document {
   std::string title;     // the print job's name

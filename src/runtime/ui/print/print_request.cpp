@@ -1,5 +1,10 @@
 #include "runtime/ui/print/print_request.h"
 
+#include <langinfo.h>
+#include <locale.h>
+
+#include <cmath>
+#include <cstdint>
 #include <mutex>
 
 #include "runtime/core/error_state.h"
@@ -15,6 +20,24 @@ void Presenter::ShowPrint(const PrintRequest&, std::shared_ptr<ModalReply> reply
 void Presenter::ShowFileDialog(const FileDialogRequest&, std::shared_ptr<ModalReply> reply) { reply->Answer(0); }
 
 namespace print {
+
+PaperSize StationPaper() {
+  PaperSize paper;
+  locale_t station = newlocale(LC_PAPER_MASK, "", static_cast<locale_t>(nullptr));
+  if (station == static_cast<locale_t>(nullptr)) return paper;
+  // glibc answers the paper's height and width in millimetres, as numbers
+  // in the place of the text nl_langinfo usually gives.
+  const auto mm = [station](nl_item item) {
+    return static_cast<int>(reinterpret_cast<std::intptr_t>(nl_langinfo_l(item, station)));
+  };
+  const int height = mm(_NL_PAPER_HEIGHT), width = mm(_NL_PAPER_WIDTH);
+  freelocale(station);
+  if (width == 216 && height == 279) return PaperSize{612.0, 792.0};  // Letter, exactly
+  if (width == 210 && height == 297) return paper;                    // A4, exactly
+  if (width <= 0 || height <= 0 || width > 2000 || height > 2000) return paper;
+  return PaperSize{std::round(width * 72.0 / 25.4), std::round(height * 72.0 / 25.4)};
+}
+
 
 namespace {
 std::mutex factoryMu;
