@@ -4,10 +4,10 @@
 // keys are checked in memory as rows come; every key is built by one sort
 // once the rows are in, then the database is synced and renamed over the
 // empty file.  The empty file is
-// locked exclusively all along (flock, as the driver's own opens lock it).
+// locked exclusively all along (flock, as the driver's own opens lock it,
+// on a handle of the file: see sqlite_handles.h).
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +22,7 @@
 #include "runtime/storage/file_error.h"
 #include "runtime/storage/sqlite/sqlite_bulk.h"
 #include "runtime/storage/sqlite/sqlite_db.h"
+#include "runtime/storage/sqlite/sqlite_handles.h"
 #include "runtime/storage/sqlite/sqlite_schema.h"
 
 namespace rt::sql {
@@ -100,26 +101,23 @@ class SqliteBulkLoad final : public DriverBulkLoad {
       ::unlink((tmp_ + "-wal").c_str());
       ::unlink((tmp_ + "-shm").c_str());
     }
-    if (lockFd_ >= 0) {
-      flock(lockFd_, LOCK_UN);
-      ::close(lockFd_);
-    }
+    lock_.Release();
   }
 
   int Start() {
-    lockFd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (lockFd_ < 0 && errno == ELOOP) {
+    int e = lock_.Take(path_);
+    if (e == ELOOP) {
       return FailWith(ErrAccessDenied, "symbolic link",
                       "The data file " + label_ + " is a symbolic link, and data files are never opened through a link");
     }
-    if (lockFd_ < 0 && errno != ENOENT) {
-      return FailWith(ErrAccessDenied, std::strerror(errno), "The data file " + label_ + " could not be opened: " +
-                                                                 std::strerror(errno));
+    if (e != 0 && e != ENOENT) {
+      return FailWith(ErrAccessDenied, std::strerror(e), "The data file " + label_ + " could not be opened: " +
+                                                             std::strerror(e));
     }
-    if (lockFd_ >= 0 && flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+    if (lock_.held() && !lock_.Lock(true)) {
       return FailWith(ErrAccessDenied, "locked", "The data file " + label_ + " is in use by another station");
     }
-    if (lockFd_ >= 0) {
+    if (lock_.held()) {
       int code = CheckEmpty();
       if (code != ErrNone) return code;
       RemoveStaleLoads();
@@ -262,7 +260,7 @@ class SqliteBulkLoad final : public DriverBulkLoad {
     }
     // The loaded file takes the empty one's permissions, as its replacement.
     struct stat old;
-    if (lockFd_ >= 0 && ::fstat(lockFd_, &old) == 0) ::chmod(tmp_.c_str(), old.st_mode & 07777);
+    if (lock_.held() && ::fstat(lock_.fd(), &old) == 0) ::chmod(tmp_.c_str(), old.st_mode & 07777);
     // The empty file's log goes with it; nobody has it open (the lock).
     ::unlink((path_ + "-wal").c_str());
     ::unlink((path_ + "-shm").c_str());
@@ -342,7 +340,7 @@ class SqliteBulkLoad final : public DriverBulkLoad {
 
   const FileDecl& decl_;
   std::string path_, label_, tmp_;
-  int lockFd_ = -1;
+  FileHandle lock_;  // held while the load lasts, and with it CheckEmpty's connection
   sqlite3* db_ = nullptr;
   Stmt insert_;
   std::vector<bool> keyField_;

@@ -8,12 +8,14 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <utility>
 
 #include "runtime/core/data_folder.h"
 #include "runtime/core/error_state.h"
 #include "runtime/storage/sqlite/sqlite_check.h"
 #include "runtime/storage/sqlite/sqlite_bulk.h"
 #include "runtime/storage/sqlite/sqlite_file.h"
+#include "runtime/storage/sqlite/sqlite_handles.h"
 #include "runtime/storage/sqlite/sqlite_schema.h"
 
 namespace rt {
@@ -57,18 +59,19 @@ int RefuseLink(const FileDecl& decl, const std::string& path) {
 }
 
 // SQLite trusts the page count in the header; a file cut short behind its
-// back is caught here, before any read, with a text that says so.
-int CheckHeader(const FileDecl& decl, const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) {
-    if (errno == ENOENT) return ErrNotFound;
-    if (errno == ELOOP) return RefuseLink(decl, path);
-    return FailWith(ErrAccessDenied, std::strerror(errno),
-                    "The data file " + Label(decl, path) + " could not be read: " + std::strerror(errno));
+// back is caught here, before any read, with a text that says so.  Read
+// through a handle of the file (sqlite_handles.h), which `handle` then
+// holds: a descriptor of our own, closed, would take SQLite's locks away
+// from the connections other threads have open on the file.
+int CheckHeader(const FileDecl& decl, const std::string& path, sql::FileHandle* handle) {
+  if (int e = handle->Take(path)) {
+    if (e == ENOENT) return ErrNotFound;
+    if (e == ELOOP) return RefuseLink(decl, path);
+    return FailWith(ErrAccessDenied, std::strerror(e),
+                    "The data file " + Label(decl, path) + " could not be read: " + std::strerror(e));
   }
   unsigned char h[100];
-  ssize_t got = ::read(fd, h, sizeof h);
-  ::close(fd);
+  ssize_t got = ::pread(handle->fd(), h, sizeof h, 0);
   static const char kMagic[] = "SQLite format 3";
   if (got < 100 || std::memcmp(h, kMagic, 16) != 0) {
     return FailWith(ErrDriver, "not a database",
@@ -79,7 +82,8 @@ int CheckHeader(const FileDecl& decl, const std::string& path) {
   if (pageSize == 1) pageSize = 65536;
   bool countValid = std::memcmp(h + 24, h + 92, 4) == 0;
   long long pages = (static_cast<long long>(h[28]) << 24) | (h[29] << 16) | (h[30] << 8) | h[31];
-  long long size = SizeOf(path);
+  struct stat st;
+  long long size = ::fstat(handle->fd(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
   bool walEmpty = SizeOf(path + "-wal") <= 0;
   if (countValid && walEmpty && pages > 0 && size < pages * pageSize) {
     return FailWith(ErrDriver, "truncated",
@@ -137,24 +141,29 @@ int CheckSchema(const FileDecl& decl, sqlite3* db, const std::string& path) {
   return ErrNone;
 }
 
-// Deny-all and deny-write opens are exclusive; the rest share.  flock()
-// locks belong to the open file description, so two instances in one
-// process exclude each other as two processes do; SQLite's own POSIX locks
-// are separate and unaffected.
-int TakeLock(const FileDecl& decl, const std::string& path, int mode, bool wait, int* fdOut) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0 && errno == ELOOP) return RefuseLink(decl, path);
-  if (fd < 0) return FailWith(ErrAccessDenied, std::strerror(errno),
-                              "The data file " + Label(decl, path) + " could not be opened: " + std::strerror(errno));
+// Deny-all and deny-write opens are exclusive; the rest share.  The lock
+// is the handle's flock(), taken on the handle CheckHeader left in
+// `handle`, or on a new one.  Once it holds, the file it locks is the file
+// the path names (a station that replaces the file holds it exclusively
+// until it has), so the connection opened next is on the locked file.
+int TakeLock(const FileDecl& decl, const std::string& path, int mode, sql::FileHandle* handle) {
   const bool exclusive = OpenExcludesOthers(mode);
-  if (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | (wait ? 0 : LOCK_NB)) != 0) {
-    ::close(fd);
-    return FailWith(ErrAccessDenied, "locked",
-                    exclusive ? "The data file " + Label(decl, path) + " is in use by another station"
-                              : "The data file " + Label(decl, path) + " is opened exclusively by another station");
+  for (int tries = 0;; ++tries) {
+    if (!handle->held()) {
+      int e = handle->Take(path);
+      if (e == ELOOP) return RefuseLink(decl, path);
+      if (e) return FailWith(ErrAccessDenied, std::strerror(e),
+                             "The data file " + Label(decl, path) + " could not be opened: " + std::strerror(e));
+    }
+    if (!handle->Lock(exclusive)) {
+      handle->Release();
+      return FailWith(ErrAccessDenied, "locked",
+                      exclusive ? "The data file " + Label(decl, path) + " is in use by another station"
+                                : "The data file " + Label(decl, path) + " is opened exclusively by another station");
+    }
+    if (handle->Names(path) || tries == 3) return ErrNone;
+    handle->Release();  // replaced meanwhile: lock the file that is there now
   }
-  *fdOut = fd;
-  return ErrNone;
 }
 
 // Can this station not make the file's shared-memory file (a read-only
@@ -356,14 +365,14 @@ class KeyedFileDriver final : public Driver {
     if (!Exists(path)) {
       return FailWith(ErrNotFound, "ENOENT", "The data file " + Label(decl, path) + " does not exist");
     }
-    int code = CheckHeader(decl, path);
+    sql::FileHandle lock;
+    int code = CheckHeader(decl, path, &lock);
     if (code != ErrNone) return code;
     if (write && (::access(path.c_str(), W_OK) != 0 || ::access(FolderOf(path).c_str(), W_OK) != 0)) {
       return FailWith(ErrAccessDenied, "read-only",
                       "The data file " + Label(decl, path) + " can only be read; open it read-only");
     }
-    int fd = -1;
-    code = TakeLock(decl, path, mode, false, &fd);
+    code = TakeLock(decl, path, mode, &lock);
     if (code != ErrNone) return code;
     sqlite3* db = nullptr;
     int flags = (write ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
@@ -374,8 +383,6 @@ class KeyedFileDriver final : public Driver {
       // log to read and nobody able to write here, the file as it lies on
       // disk is the whole truth: read it without locks or shared memory.
       if (SizeOf(path + "-wal") > 0) {
-        flock(fd, LOCK_UN);
-        ::close(fd);
         return FailWith(ErrAccessDenied, "log in read-only folder",
                         "The data file " + Label(decl, path) +
                             " has changes in its log file that are not yet in the file, and its folder can only "
@@ -432,11 +439,9 @@ class KeyedFileDriver final : public Driver {
     }
     if (code != ErrNone) {
       sqlite3_close_v2(db);
-      flock(fd, LOCK_UN);
-      ::close(fd);
       return code;
     }
-    auto file = std::make_unique<sql::SqliteFile>(decl, db, path, !write, fd);
+    auto file = std::make_unique<sql::SqliteFile>(decl, db, path, !write, std::move(lock));
     if (name != path) file->MarkImmutable();
     if (!cannotWrite.empty()) file->RefuseWrites(cannotWrite);
     *out = std::move(file);
@@ -447,10 +452,10 @@ class KeyedFileDriver final : public Driver {
   int Create(const FileDecl& decl) override {
     std::string path = PathOf(decl);
     if (IsLink(path)) return RefuseLink(decl, path);
-    int fd = -1;
+    sql::FileHandle lock;
     int folder = -1;
     if (Exists(path)) {
-      int code = TakeLock(decl, path, OpenExclusive, false, &fd);
+      int code = TakeLock(decl, path, OpenExclusive, &lock);
       if (code != ErrNone) return code;
     } else {
       // Stations that all find the file missing make it one at a time: a
@@ -477,7 +482,7 @@ class KeyedFileDriver final : public Driver {
       sqlite3_close_v2(db);
       ::unlink(tmp.c_str());
     }
-    if (fd >= 0) ::close(fd);
+    lock.Release();
     if (folder >= 0) ::close(folder);
     if (code == ErrNone) ClearError();
     return code;
@@ -487,7 +492,9 @@ class KeyedFileDriver final : public Driver {
     std::string path = PathOf(decl);
     if (IsLink(path)) return RefuseLink(decl, path);
     if (!Exists(path)) return FailWith(ErrNotFound, "ENOENT", "The data file " + Label(decl, path) + " does not exist");
-    int code = CheckHeader(decl, path);
+    // Held while the check's connection is open, as every connection's.
+    sql::FileHandle handle;
+    int code = CheckHeader(decl, path, &handle);
     if (code != ErrNone) {
       out->recordsDamaged = true;
       out->problems.push_back(FileErrorTextNow());
@@ -545,10 +552,10 @@ class KeyedFileDriver final : public Driver {
     std::string path = PathOf(decl);
     if (IsLink(path)) return RefuseLink(decl, path);
     if (!Exists(path)) return FailWith(ErrNotFound, "ENOENT", "The data file " + Label(decl, path) + " does not exist");
-    int code = CheckHeader(decl, path);
+    sql::FileHandle lock;
+    int code = CheckHeader(decl, path, &lock);
     if (code != ErrNone) return code;
-    int fd = -1;
-    code = TakeLock(decl, path, OpenExclusive, false, &fd);
+    code = TakeLock(decl, path, OpenExclusive, &lock);
     if (code != ErrNone) return code;
     std::string tmp;
     sqlite3* db = nullptr;
@@ -584,8 +591,7 @@ class KeyedFileDriver final : public Driver {
         RemoveSidecars(tmp);
       }
     }
-    flock(fd, LOCK_UN);
-    ::close(fd);
+    lock.Release();
     if (code == ErrNone) ClearError();
     return code;
   }

@@ -1,6 +1,5 @@
 #include "runtime/storage/sqlite/sqlite_file.h"
 
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -378,8 +377,8 @@ bool CursorReadsByLevels(const DriverCursor& c) {
 // ---------------------------------------------------------------------------
 // The file
 
-SqliteFile::SqliteFile(const FileDecl& decl, sqlite3* db, std::string path, bool readOnly, int lockFd)
-    : decl_(decl), db_(db), path_(std::move(path)), readOnly_(readOnly), lockFd_(lockFd),
+SqliteFile::SqliteFile(const FileDecl& decl, sqlite3* db, std::string path, bool readOnly, FileHandle lock)
+    : decl_(decl), db_(db), path_(std::move(path)), readOnly_(readOnly), lock_(std::move(lock)),
       busyMs_(kDefaultBusyMs) {
   label_ = decl_.Name() + " (" + path_ + ")";
   byIdSql_ = "SELECT " + SelectList(decl_) + " FROM records WHERE id = ?1";
@@ -403,11 +402,7 @@ int SqliteFile::Close() {
   cache_.clear();
   sqlite3_close_v2(db_);
   db_ = nullptr;
-  if (lockFd_ >= 0) {
-    flock(lockFd_, LOCK_UN);
-    ::close(lockFd_);
-    lockFd_ = -1;
-  }
+  lock_.Release();
   ClearError();
   return ErrNone;
 }

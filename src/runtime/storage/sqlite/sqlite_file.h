@@ -24,6 +24,7 @@
 
 #include "runtime/storage/driver.h"
 #include "runtime/storage/sqlite/sqlite_db.h"
+#include "runtime/storage/sqlite/sqlite_handles.h"
 
 namespace rt::sql {
 
@@ -31,7 +32,7 @@ class SqliteCursor;
 
 class SqliteFile final : public DriverFile {
  public:
-  SqliteFile(const FileDecl& decl, sqlite3* db, std::string path, bool readOnly, int lockFd);
+  SqliteFile(const FileDecl& decl, sqlite3* db, std::string path, bool readOnly, FileHandle lock);
   ~SqliteFile() override;
 
   int Close() override;
@@ -107,7 +108,7 @@ class SqliteFile final : public DriverFile {
   sqlite3* db_;
   std::string path_, label_;
   bool readOnly_;
-  int lockFd_;
+  FileHandle lock_;  // the station's lock; released only after db_ is closed
   int busyMs_;
   bool inTransaction_ = false;
   // The version and stored values each record changed in the transaction
