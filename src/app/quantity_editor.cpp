@@ -2,6 +2,7 @@
 
 #include "app/list_window.h"
 #include "dictionary/pidetail.h"
+#include "runtime/core/system.h"
 #include "runtime/data/queue.h"
 #include "runtime/core/error_state.h"
 #include "runtime/storage/file.h"
@@ -37,7 +38,11 @@ kit::Severity InventoryRowEditor::Setup() {
 
 void InventoryRowEditor::CompleteRecord() {
   rt::File& record = PIDetail().Instance();
-  if (!(record.Field(PID::NEWONHAND).Number() == startQuantity_)) record.Field(PID::SCANNED).SetText("M");
+  if (record.Field(PID::NEWONHAND).Number() == startQuantity_) return;
+  // A count of the line, as a scan or the Count Line form makes one: marked
+  // and dated today.
+  record.Field(PID::SCANNED).SetText("M");
+  record.Field(PID::NEWDATE).SetNumber(rt::Decimal::FromInt(rt::Today()));
 }
 
 void GuardedQuantityEditor::Setup(int32_t column, int32_t listControl, rt::AnyRef value) {
@@ -45,10 +50,12 @@ void GuardedQuantityEditor::Setup(int32_t column, int32_t listControl, rt::AnyRe
   QuantityEditor::Setup(column, listControl, value);
 }
 
-uint8_t GuardedQuantityEditor::HandleEvent(int32_t event) {
-  uint8_t action = QuantityEditor::HandleEvent(event);
-  if (action != kit::ActionNone) rt::SetProp(kChangeButton, rt::PropDisable, 0L);
-  return action;
+// The button comes back only when the row's edit is over: a quantity that
+// is refused, or a save that fails, keeps the row in edit, and a second
+// edit must not start meanwhile.
+void GuardedQuantityEditor::Shutdown() {
+  QuantityEditor::Shutdown();
+  rt::SetProp(kChangeButton, rt::PropDisable, 0L);
 }
 
 }  // namespace app

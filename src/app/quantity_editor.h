@@ -38,7 +38,7 @@ class GuardedQuantityEditor : public QuantityEditor {
  public:
   using QuantityEditor::QuantityEditor;
   void Setup(int32_t column, int32_t listControl, rt::AnyRef value) override;
-  uint8_t HandleEvent(int32_t event) override;
+  void Shutdown() override;
 };
 
 // The in-place editor of the inventory lists: a save of a quantity that

@@ -12,6 +12,7 @@
 #include "dictionary/pidetail.h"
 #include "list_program.h"
 #include "runtime/core/error_state.h"
+#include "runtime/core/system.h"
 #include "runtime/storage/file.h"
 #include "runtime/ui/format/picture.h"
 
@@ -21,6 +22,7 @@ namespace {
 struct Stored {
   std::string quantity;
   std::string scanned;
+  std::string newDate;
 };
 
 // The record of `sku` as a station that opens the file afresh reads it.
@@ -34,6 +36,7 @@ Stored ReadStored(const std::string& sku) {
     out.quantity = f.Field(PID::NEWONHAND).Text();
     std::string s = f.Field(PID::SCANNED).Text();
     out.scanned = s == " " ? "" : s;
+    out.newDate = f.Field(PID::NEWDATE).Text();
     rt::EndThreadFiles();
   });
   station.join();
@@ -100,6 +103,7 @@ TEST_F(ListSave, EverySaveOfAChangedQuantityMarksItWhateverWayTheRowIsLeft) {
     Stored s = ReadStored(sku);
     EXPECT_EQ(s.quantity, "15");
     EXPECT_EQ(s.scanned, "M");
+    EXPECT_EQ(s.newDate, std::to_string(rt::Today())) << "a count dates the line";
   }
 }
 
@@ -183,6 +187,27 @@ TEST_F(ListSave, AQuantityTheFieldCannotHoldIsRefusedLikeUnreadableText) {
     EXPECT_EQ(rt::Decimal::Parse(s.quantity), rt::Decimal::Parse(before)) << s.quantity << " vs " << before;
     EXPECT_EQ(s.scanned, "");
   }
+}
+
+// In the guarded list "&Edit Quantity" stays disabled for as long as the
+// row is in edit, a refused quantity included.
+TEST_F(ListSave, TheGuardedListKeepsEditQuantityDisabledWhileTheRowIsInEdit) {
+  int status = RunWithFrame([&](int frame) {
+    int list = Open(frame, "Saving the User From Himself");
+    ASSERT_NE(list, 0);
+    TypeQuantity(list, 2, "12x");
+    EXPECT_FALSE(screen_->Control(list, kChangeButton)->enabled);
+    ASSERT_TRUE(screen_->PressKey(list, rt::KeyEnter, screen_->Window(list)->focus));
+    ASSERT_TRUE(rt::WaitUntilIdle(10s));
+    AnswerMessages();
+    ASSERT_TRUE(InEdit(list));
+    EXPECT_FALSE(screen_->Control(list, kChangeButton)->enabled) << "refused: still in edit";
+    ASSERT_TRUE(screen_->PressKey(list, rt::KeyEscape, screen_->Window(list)->focus));
+    ASSERT_TRUE(rt::WaitUntilIdle(10s));
+    EXPECT_FALSE(InEdit(list));
+    EXPECT_TRUE(screen_->Control(list, kChangeButton)->enabled);
+  }, /*lines=*/8);
+  EXPECT_EQ(status, 0);
 }
 
 // Another station writes New On Hand of `sku`, as a scan there would.

@@ -1,6 +1,6 @@
 // The quantity column's editors over a list of the inventory's rows: the
 // demonstration message, the "M" mark, and the guarded editor keeping
-// "&Edit Quantity" disabled until the cell reports an action.
+// "&Edit Quantity" disabled until the row's edit is over.
 #include "app/quantity_editor.h"
 
 #include <gtest/gtest.h>
@@ -122,7 +122,7 @@ TEST_F(QuantityEditorTest, LeavingTheCellShowsTheMessageAndLeavesTheMarkToTheSav
   }
 }
 
-TEST_F(QuantityEditorTest, GuardedEditorDisablesEditQuantityUntilTheCellReportsAnAction) {
+TEST_F(QuantityEditorTest, GuardedEditorDisablesEditQuantityUntilTheRowEditEnds) {
   struct Case {
     int key;
     bool message;
@@ -134,7 +134,9 @@ TEST_F(QuantityEditorTest, GuardedEditorDisablesEditQuantityUntilTheCellReportsA
     PressInCell(rt::KeyF1);
     EXPECT_TRUE(ChangeDisabled()) << "a key without an action leaves it disabled";
     EXPECT_EQ(PressInCell(c.key) == kQuantityCaption, c.message);
-    EXPECT_FALSE(ChangeDisabled());
+    EXPECT_TRUE(ChangeDisabled()) << "the row may stay in edit after any action";
+    Call(window_, [this] { editor_->Shutdown(); });
+    EXPECT_FALSE(ChangeDisabled()) << "back once the row's edit is over";
     CloseAll();
     screen_ = rt::HeadlessPresenter::Install();
   }

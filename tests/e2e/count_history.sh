@@ -36,7 +36,7 @@ cut -d, -f5- "$work/history.txt" | tail -n +2 > "$work/got.txt"
 today=$(date +%Y-%m-%d)  # the day a new line is counted on, as the form dates it
 cat > "$work/want.txt" <<WANT
 Import,,,,,Import: 20 lines from count_lines.csv
-Edit,20,S-002,0.00,15.00,Scan In: (blank) -> M
+Edit,20,S-002,0.00,15.00,New Date: (none) -> $today; Scan In: (blank) -> M
 Scan,30,S-003,15.00,16.00,S-003 +1
 Scan,30,S-003,16.00,17.00,S-003 +1
 Undo Scan,30,S-003,17.00,16.00,S-003 -1

@@ -6,7 +6,7 @@
 # (next to the script) imported first.  When NAME.ini-expect exists, the
 # Zimbrot.INI the run left behind must meet it (ini_expect.sh); when
 # NAME.export-expect exists, every line of it must be a line of what
-# "rud-erez export" writes afterwards.
+# "rud-erez export" writes afterwards (@TODAY@ stands for today's date).
 set -u
 here=$(dirname "$0")
 presenter=--headless
@@ -27,8 +27,10 @@ expect="${script%.script}.export-expect"
 if [ -f "$expect" ]; then
   "$program" --data "$data" export "$data/export.raw" >/dev/null || { echo "export failed" >&2; exit 1; }
   tr -d '\r' < "$data/export.raw" > "$data/export.csv"
+  today=$(date +%Y-%m-%d)
   while IFS= read -r line; do
     [ -z "$line" ] && continue
+    line=${line//@TODAY@/$today}
     grep -qxF -- "$line" "$data/export.csv" || {
       echo "the export lacks the line: $line" >&2
       cat "$data/export.csv" >&2
