@@ -70,7 +70,10 @@ class QtPresenter::Screen : public QObject {
     typeAhead_.setInterval(2);
     QObject::connect(&typeAhead_, &QTimer::timeout, this, [this] { DeliverHeldKeys(); });
     boxFocus_.setSingleShot(true);
-    boxFocus_.setInterval(250);
+    // Long enough that a keyboard-wedge scanner or a macro slowed by a busy
+    // machine is not taken for a pause: a box taking the focus makes its
+    // window lose and regain it, and the program selects the entry anew.
+    boxFocus_.setInterval(1000);
     QObject::connect(&boxFocus_, &QTimer::timeout, this, [this] { FocusBoxesShownWhileTyping(); });
   }
   ~Screen() override {
@@ -565,7 +568,7 @@ class QtPresenter::Screen : public QObject {
                       key.text, key.autoRepeat);
       QKeyEvent release(QEvent::KeyRelease, key.key, key.modifiers, key.scanCode, key.virtualKey,
                         key.nativeModifiers, key.text, key.autoRepeat);
-        QPointer<QWidget> alive(target);
+          QPointer<QWidget> alive(target);
       ++delivering_;
       QCoreApplication::sendEvent(target, &press);
       if (alive) QCoreApplication::sendEvent(alive.data(), &release);
