@@ -4,6 +4,9 @@
 //                             case-insensitive SKU order after RESET to a
 //                             position, at 1k and at 1M records
 //   RawPage/...               the bare keyset statement for the same rows
+//   SkuRangeRatio/bounds/last the first or last page of a range-limited
+//                             list on the SKU key beside the unfiltered
+//                             first page, at 1M records
 //   QuantitySave              one record rewritten through the relation
 //                             object with its transaction (UpdateWithChildren)
 //   RawUpdate                 a bare UPDATE of that row in BEGIN/COMMIT
@@ -178,6 +181,49 @@ void BM_Page(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kPage);
 }
+
+// Range limits on the case-insensitive SKU key beside the unfiltered
+// first page in the same order, in turn (`ratio` is range over
+// unfiltered): a short common beginning, a long one, bounds that differ in
+// their first character, the same with letters after it.
+const char* const kSkuRanges[][2] = {
+    {"AB100000", "AB200000"}, {"AB12000", "AB12999"}, {"AB", "CD200000"}, {"AB500000", "CD200000"}};
+
+bool EndPage(View& v, bool last) {
+  v.Set();
+  for (int i = 0; i < kPage; ++i) {
+    if ((last ? v.Previous() : v.Next()) != 0) return false;
+  }
+  return true;
+}
+
+void BM_SkuRangeRatio(benchmark::State& state) {
+  Env& e = Prepare(1000000);
+  int which = static_cast<int>(state.range(0));
+  bool last = state.range(1) != 0;
+  View range(e.decl->Instance());
+  range.SetOrder("UPPER(PID:SKU)");
+  range.SetFilter(std::string("UPPER(PID:SKU) >= UPPER('") + kSkuRanges[which][0] +
+                  "') AND UPPER(PID:SKU) <= UPPER('" + kSkuRanges[which][1] + "')");
+  range.Open();
+  range.Buffer(kPage);
+  double ranged = 0, plain = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    bool ok = EndPage(range, last);
+    auto t1 = std::chrono::steady_clock::now();
+    ok = EndPage(*e.view, false) && ok;
+    auto t2 = std::chrono::steady_clock::now();
+    if (!ok) state.SkipWithError("short page");
+    ranged += std::chrono::duration<double, std::micro>(t1 - t0).count();
+    plain += std::chrono::duration<double, std::micro>(t2 - t1).count();
+  }
+  double n = static_cast<double>(state.iterations());
+  state.counters["range_us"] = ranged / n;
+  state.counters["first_page_us"] = plain / n;
+  state.counters["ratio"] = ranged / plain;
+}
+BENCHMARK(BM_SkuRangeRatio)->ArgNames({"bounds", "last"})->ArgsProduct({{0, 1, 2, 3}, {0, 1}});
 
 void BM_RawPage(benchmark::State& state) {
   int n = static_cast<int>(state.range(0));

@@ -6,6 +6,7 @@
 #include "data/transaction.h"
 #include "dictionary/pidetail.h"
 #include "dictionary/pidetail_access.h"
+#include "errors/message_numbers.h"
 #include "runtime/core/error_state.h"
 #include "runtime/core/system.h"
 #include "runtime/storage/database.h"
@@ -40,6 +41,10 @@ HistoryScope*& InnermostScope() {
 // most one entry per thread of the process it ended, and the next process
 // to write repairs before it writes: what it has to find is near the end.
 constexpr int kRepairWindow = 200;
+
+// How often an entry is numbered again when another station took its
+// number (each round waits for that station's commit).
+constexpr int kNumberingRounds = 50;
 
 // The checksum of line `sortNumber` as stored now, 0 when there is none.
 // Uses the thread's PIDetail buffer; the caller saves it around.
@@ -245,10 +250,19 @@ kit::Severity WriteHistoryEntry(HistoryEntry& e) {
   if (e.user.empty()) e.user = rt::LoginName();
   e.time = rt::IsoUtc(rt::UtcMilliseconds());
   rt::File& h = *access->FILE;
-  h.Clear();
-  e.sequence = 0;
-  PutHistoryEntry(h, e);
-  kit::Severity r = access->TryAddRecord();
+  // On the server, stations writing entries for different lines do not
+  // wait for each other, so two can take the same next number: the second
+  // waits for the first's commit, is refused, and numbers again from the
+  // entry the first committed.  (On SQLite the write lock orders them.)
+  kit::Severity r = kit::SevNotify;
+  for (int round = 0; round < kNumberingRounds; ++round) {
+    h.Clear();
+    e.sequence = 0;
+    PutHistoryEntry(h, e);
+    r = access->TryAddRecord();
+    // Only a number another station took is numbered again.
+    if (r == kit::SevBenign || access->LASTERROR != kit::kMsgAutoNumberFailed || !h.Duplicate(HIS::SEQUENCEKEY)) break;
+  }
   if (r != kit::SevBenign) return r;
   e.sequence = static_cast<int32_t>(h.Field(HIS::SEQUENCE).Number().ToInt());
   return kit::SevBenign;
@@ -277,7 +291,22 @@ kit::Severity WriteHistoryEntries(std::vector<HistoryEntry>& entries) {
     images.emplace_back(reinterpret_cast<const char*>(h.Record()), h.RecordSize());
   }
   std::vector<int> codes;
-  if (h.AddBatch(images, &codes) != rt::ErrNone) {
+  int rc = h.AddBatch(images, &codes);
+  for (int round = 1; rc == rt::ErrDuplicateKey && round < kNumberingRounds; ++round) {
+    // Another station numbered entries meanwhile (see WriteHistoryEntry):
+    // the batch goes again after the last one committed.
+    h.Set(HIS::SEQUENCEKEY);
+    last = h.Previous() == rt::ErrNone ? static_cast<int32_t>(h.Field(HIS::SEQUENCE).Number().ToInt()) : 0;
+    images.clear();
+    for (HistoryEntry& e : entries) {
+      e.sequence = ++last;
+      h.Clear();
+      PutHistoryEntry(h, e);
+      images.emplace_back(reinterpret_cast<const char*>(h.Record()), h.RecordSize());
+    }
+    rc = h.AddBatch(images, &codes);
+  }
+  if (rc != rt::ErrNone) {
     for (HistoryEntry& e : entries) e.sequence = 0;
     return kit::SevNotify;
   }

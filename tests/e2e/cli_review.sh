@@ -64,6 +64,16 @@ run adjustments "$work/adj.csv" >/dev/null 2>"$work/err" || fail "adjustments af
 [ "$(csv "$work/adj.csv" | cut -d, -f1,5 | tr '\n' ' ')" = "SKU,Difference A-100,2.00 B-400,-6.00 C-500,1.00 " ] ||
   fail "adjustments after the review: $(csv "$work/adj.csv")"
 
+# The history holds each decision and each change of the settings, and the
+# recount's first scan as the count it replaced.
+run history "$work/history.csv" >/dev/null || fail "history"
+actions=$(csv "$work/history.csv" | awk -F, 'NR > 1 && $5 != "Import" { printf "%s:%s ", $5, $7 }')
+want="Settings: Settings: Settings: Settings: Recount:B-400 Accept:C-500 Scan:B-400 Scan:B-400 Accept:B-400 "
+[ "$actions" = "$want" ] || fail "the history's entries: $actions (want $want)"
+csv "$work/history.csv" | grep -q ',Recount,40,B-400,20.00,20.00,Status: Counted -> Recount$' || fail "the recount's entry"
+csv "$work/history.csv" | grep -q ',Scan,40,B-400,20.00,3.00,B-400 = 3 (recount)$' || fail "the recount's first scan"
+csv "$work/history.csv" | grep -q ',Settings,,,,,Percent tolerance: 1.00 -> blank$' || fail "the cleared tolerance's entry"
+
 if run review "$work/x.csv" --lines some >/dev/null 2>&1; then fail "--lines some was taken"; fi
 if [ -z "${RUD_DATABASE:-}" ] && "$program" --data "$work/none" review "$work/x.csv" >/dev/null 2>&1; then
   fail "a review of no data"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <optional>
 #include <random>
 #include <thread>
 #include <set>
@@ -92,6 +93,9 @@ std::string Write(Scan& scan, Change change, bool undo) {
   std::string failure;
   rt::Decimal next;
   bool recount = false;
+  // Set when the line turns out to await its recount: the entry then says
+  // the scan set the count (inside the scan's entry, whose station it keeps).
+  std::optional<HistoryScope> recounted;
   const auto make = [&]() -> kit::Severity {
     f.Clear();
     f.Field(PID::SORTNUMBER).SetNumber(rt::Decimal::FromInt(scan.sortNumber));
@@ -109,6 +113,8 @@ std::string Write(Scan& scan, Change change, bool undo) {
     // the history keeps the count it replaces.
     recount = !undo && scan.add && AwaitsRecount(scan.sortNumber);
     next = recount ? scan.quantity : change(now, scan);
+    recounted.reset();
+    if (recount) recounted.emplace(kHistoryScan, "", "", "", scan.code + " = " + scan.quantity.ToString() + " (recount)");
     if (!FitsOnHand(next)) {
       failure = "New On Hand would be " + next.ToString() + ", more than the line can hold";
       return kit::SevNotify;
@@ -162,6 +168,7 @@ std::string Write(Scan& scan, Change change, bool undo) {
     failure = Refusal(error, code);
     break;
   }
+  recounted.reset();  // before the scan's own entry scope ends: scopes nest
   access->CloseFile();
   return failure;
 }

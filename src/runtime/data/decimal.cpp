@@ -256,21 +256,26 @@ std::string Decimal::ToFixed(int places) const {
   if (places < 0) places = 0;
   Decimal r = Rescaled(places);
   i128 u = Abs(r.units_);
-  std::string digits;
-  while (u > 0) {
-    digits.push_back(static_cast<char>('0' + static_cast<int>(u % 10)));
-    u /= 10;
+  // Least significant first; a value that fits 64 bits (nearly all) is
+  // divided in 64 bits, which a million fields of an export feel.
+  char digits[48];
+  int n = 0;
+  if (u <= static_cast<i128>(UINT64_MAX)) {
+    for (auto v = static_cast<uint64_t>(u); v > 0; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
+  } else {
+    for (; u > 0; u /= 10) digits[n++] = static_cast<char>('0' + static_cast<int>(u % 10));
   }
   // Rescaled keeps fewer places only when more do not fit; pad with zeros.
   int have = r.places_;
-  while (static_cast<int>(digits.size()) <= have) digits.push_back('0');
+  while (n <= have) digits[n++] = '0';
   std::string out;
+  out.reserve(static_cast<size_t>(n + 2 + places - have));
   if (r.units_ < 0) out.push_back('-');
-  for (size_t k = digits.size(); k-- > static_cast<size_t>(have);) out.push_back(digits[k]);
+  for (int k = n; k-- > have;) out.push_back(digits[k]);
   if (places > 0) {
     out.push_back('.');
     for (int k = have - 1; k >= 0; --k) out.push_back(digits[k]);
-    for (int k = have; k < places; ++k) out.push_back('0');
+    out.append(static_cast<size_t>(places - have), '0');
   }
   return out;
 }

@@ -72,7 +72,11 @@ TEST(DecimalRounding, HalfAwayFromZero) {
     const char* out;
   } cases[] = {{"2.345", 2, "2.35"}, {"-2.345", 2, "-2.35"}, {"2.344", 2, "2.34"},
                {"0.5", 0, "1"},      {"-0.5", 0, "-1"},      {"-0.4", 0, "0"},
-               {"9.995", 2, "10.00"}, {"1.5", 3, "1.500"}};
+               {"9.995", 2, "10.00"}, {"1.5", 3, "1.500"},
+               // Either side of what 64 bits hold, in units.
+               {"184467440737095516.15", 2, "184467440737095516.15"},
+               {"-184467440737095516.16", 2, "-184467440737095516.16"},
+               {"18446744073709551616", 0, "18446744073709551616"}};
   for (const auto& c : cases) EXPECT_EQ(D(c.in).ToFixed(c.places), c.out) << c.in;
   EXPECT_EQ(D("-0.004").ToFixed(2), "0.00");  // no negative zero
   EXPECT_EQ(Decimal::FromDouble(1.005, 2).ToString(), "1.01");
