@@ -251,6 +251,7 @@ TEST_F(FrameTest, ClipboardActionsWorkOnTheFocusedEntry) {
   auto* entry = ControlOf<QLineEdit>(w, 2);
   ASSERT_NE(entry, nullptr);
   QTest::keyClicks(entry, "stock");
+  Settle();  // keys typed ahead of the program reach the entry as it takes each one
   entry->setFocus();
   entry->selectAll();
   presenter_->Frame()->ActionOf(-8)->trigger();  // Copy
