@@ -13,9 +13,11 @@
 // Measured here (Release, 15 shared cores at load 20-25): into an empty
 // file 3.48 s beside psql's 3.15 s (1.10x; before: one COPY a 5000 rows,
 // unique keys in memory, keys built by one worker each, 5.38 s beside
-// 3.44 s, 1.57x); 300k lines into 1M 12.4 s beside psql's 3.89 s (3.2x;
-// an INSERT a row before, 8x), the other station's saves p99 0.8 ms, the
-// longest 3.7 ms.
+// 3.44 s, 1.57x; another run 3.33 s beside 3.92 s); 300k lines into 1M
+// 5.57 s beside psql's 4.22 s (1.32x; an INSERT a row before, 8x; every
+// batch through the temporary table, as one holding a duplicate goes,
+// 12.4 s beside 3.89 s, 3.2x), the other station's saves p99 3.6 ms, the
+// longest 4.5 ms.
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 #include <stdlib.h>

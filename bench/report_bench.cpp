@@ -5,10 +5,15 @@
 //                           grand total
 //   ReportCsv/Differences   only the lines that differ (a fifth of them)
 //   ExportCsv               every record in sort-number order
+//   RawReportCsv            the floor of ReportCsv/All: the plain query in
+//                           the same order with its subtotals, formatted
+//   ExportBesideShell       `rud-erez export` beside `sqlite3 -csv` of the
+//                           same rows, both whole processes (ratio)
 // The file is built in a fresh temporary folder (run_folder.h).  The promise
-// is ReportCsv/All within twice ExportCsv.  Measured here (Release, 15
-// shared cores): ReportCsv/All 4.75 s, /Differences 3.90 s, ExportCsv
-// 2.89 s (1.64x and 1.35x).
+// is ReportCsv/All within twice ExportCsv; the aims, export within 1.2x the
+// shell and ReportCsv/All within 1.2x RawReportCsv.  Measured here
+// (Release, 15 shared cores at load 25-35): ExportBesideShell 1.19 s beside
+// 1.12 s (1.06x); ReportCsv/All 1.86 s beside RawReportCsv 1.30 s (1.44x).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 

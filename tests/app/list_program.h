@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -36,9 +37,12 @@ using namespace std::chrono_literals;
 class ListProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("rud-lists-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    // A name of its own each time: a run killed with its folder mounted
+    // leaves that mount behind, and a later run by the same pid must not
+    // meet it.
+    std::string name = (fs::temp_directory_path() / "rud-lists-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(name.data()), nullptr);
+    dir_ = name;
     MountData();
     rt::SetDataFolder(dir_.string());
     RegisterProcedure("STDBrowse", STDBrowse);

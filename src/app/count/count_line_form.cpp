@@ -1,6 +1,8 @@
 #include "app/count/count_line_form.h"
 
 #include <cstdint>
+#include <algorithm>
+#include <cctype>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,10 +64,56 @@ bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::strin
 
 // The message for a line saved without a SKU, in the table of the one
 // reporter every thread shares; registered by the first form that needs it.
-void RegisterBlankFieldError(kit::ErrorReporter& errors) {
+void RegisterFormErrors(kit::ErrorReporter& errors) {
   kit::ErrorEntryCopy entry;
-  if (errors.CopyErrorEntry(kErrBlankField, entry) == kit::SevBenign) return;
-  errors.RegisterError(kErrBlankField, "%Field must not be blank.", "Field Required", kit::SevNotify, "");
+  if (errors.CopyErrorEntry(kErrBlankField, entry) != kit::SevBenign) {
+    errors.RegisterError(kErrBlankField, "%Field must not be blank.", "Field Required", kit::SevNotify, "");
+  }
+  if (errors.CopyErrorEntry(kErrDuplicateSku, entry) != kit::SevBenign) {
+    errors.RegisterError(kErrDuplicateSku, "%Message is already on the count list. Add another line for it?",
+                         "Duplicate SKU", kit::SevAsk, "");
+  }
+  if (errors.CopyErrorEntry(kErrValueRefused, entry) != kit::SevBenign) {
+    errors.RegisterError(kErrValueRefused, "%Field cannot take %Message.", "Value Refused", kit::SevNotify, "");
+  }
+}
+
+std::string Trimmed(std::string s) {
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s.substr(std::min(s.find_first_not_of(' '), s.size()));
+}
+
+bool SameNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+// Whether a line of the file has this SKU; the record buffer and the
+// file's position are as they were afterwards.
+bool SkuOnList(const std::string& sku) {
+  kit::FileAccess& access = *PIDetailAccess();
+  rt::File& f = *access.FILE;
+  uint16_t state = access.SaveFileState();
+  f.Clear();
+  f.Field(PID::SKU).SetText(sku);
+  const bool found = f.SetFromRecord(PID::PISKUKEY) == 0 && f.Next() == 0 &&
+                     SameNoCase(Trimmed(f.Field(PID::SKU).Text()), sku);
+  access.RestoreFileState(state, true);
+  return found;
+}
+
+// An entry's field as its prompt names it: "New On Hand".
+std::string FieldName(int field) {
+  for (const FieldLine& line : kLines) {
+    if (line.field != field) continue;
+    std::string name;
+    for (const char* c = line.prompt; *c != '\0'; ++c) {
+      if (*c != '&' && *c != ':') name += *c;
+    }
+    return name;
+  }
+  return PIDetail().Layout().Field(field)->label;
 }
 
 class CountLineForm : public ProcedureWindow {
@@ -83,7 +131,7 @@ class CountLineForm : public ProcedureWindow {
     CANCELACTION = kit::CancelAction::AskToSave;
     OKCONTROL = kCountLineOk;
     AddResponseButton(kCountLineCancel, kit::RespCancelled);
-    RegisterBlankFieldError(AppErrors());
+    RegisterFormErrors(AppErrors());
     // Every line this form writes is an entry of its request's action.
     history_.emplace(REQUEST == kit::ReqInsert   ? kHistoryInsert
                      : REQUEST == kit::ReqDelete ? kHistoryDelete
@@ -134,7 +182,31 @@ class CountLineForm : public ProcedureWindow {
       rt::Select(PID::SKU);
       return kit::SevNotify;
     }
+    // A second line of a SKU makes every later scan of it count nothing
+    // ("matches 2 lines"): the user says first whether it is meant.
+    if (rt::Accepted() == PID::SKU && AcceptingAll() && REQUEST == kit::ReqInsert) {
+      const std::string sku = Trimmed(PIDetail().Instance().Field(PID::SKU).Text());
+      if (SkuOnList(sku)) {
+        AppErrors().NoteMessageText(sku);
+        if (AppErrors().Confirm(kErrDuplicateSku, kit::ButtonYes + kit::ButtonNo, kit::ButtonNo) != kit::ButtonYes) {
+          rt::Select(PID::SKU);
+          return kit::SevNotify;
+        }
+      }
+    }
     return WindowController::HandleAccepted();
+  }
+
+  // A value an entry cannot take (a New On Hand of 100000) is refused by
+  // name, and the user corrects what they typed, focus back in the field.
+  kit::Severity HandleRejected() override {
+    const int control = rt::Field();
+    if (control <= 0 || control >= kCountLinePrompt) return WindowController::HandleRejected();
+    const std::string typed = Trimmed(rt::GetProp(control, rt::PropScreenText));
+    AppErrors().NoteField(FieldName(control));
+    AppErrors().RaiseWithText(kErrValueRefused, typed);
+    rt::Select(control);
+    return kit::SevBenign;
   }
 
   // Esc anywhere in the form is its Cancel button, as in every dialog.

@@ -31,6 +31,10 @@ inline constexpr int kCountLineCancel = 41;
 
 // The message shown when a line is saved without a SKU.
 inline constexpr uint16_t kErrBlankField = 101;
+// The question before a line is added for a SKU already on the list.
+inline constexpr uint16_t kErrDuplicateSku = 102;
+// The message for a value an entry refuses.
+inline constexpr uint16_t kErrValueRefused = 103;
 
 const char* CountLineCaption(uint8_t request);
 

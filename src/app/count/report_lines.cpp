@@ -147,10 +147,13 @@ bool ReportReader::LoadDepartment(int from, bool after) {
     // The department key gives equal departments in the order they were
     // added, so a stable sort gives the SKU key's order: by SKU whatever
     // its case, then as added.
-    std::stable_sort(group_.begin(), group_.end(),
-                     [](const Line& a, const Line& b) {
-                       return std::memcmp(a.key.data(), b.key.data(), a.key.size()) < 0;
-                     });
+    // The lines stay where they were read; their order is sorted, which
+    // moves four bytes a step rather than a whole line.
+    order_.resize(group_.size());
+    for (size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<uint32_t>(i);
+    std::stable_sort(order_.begin(), order_.end(), [this](uint32_t a, uint32_t b) {
+      return std::memcmp(group_[a].key.data(), group_[b].key.data(), group_[a].key.size()) < 0;
+    });
   }
   mark_.department = department;
   loaded_ = true;
@@ -160,7 +163,7 @@ bool ReportReader::LoadDepartment(int from, bool after) {
 const ReportReader::Line* ReportReader::NextLine() {
   if (!large_) {
     if (mark_.index >= static_cast<int64_t>(group_.size())) return nullptr;
-    return &group_[static_cast<size_t>(mark_.index)];
+    return &group_[order_[static_cast<size_t>(mark_.index)]];
   }
   int code = bySku_->Next();
   if (code == rt::ErrNoMoreRecords) return nullptr;

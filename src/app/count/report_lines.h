@@ -105,7 +105,8 @@ class ReportReader {
   int64_t sortInMemory_;
   std::unique_ptr<rt::View> byDepartment_;
   std::unique_ptr<rt::View> bySku_;  // a department too large to sort here
-  std::vector<Line> group_;          // the loaded department, sorted
+  std::vector<Line> group_;          // the loaded department, as read
+  std::vector<uint32_t> order_;      // group_ in the report's order
   bool large_ = false;
   int64_t skuRead_ = 0;              // lines of a large department read so far
   Line current_;                     // the line of a large department read last

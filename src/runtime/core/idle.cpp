@@ -50,6 +50,24 @@ bool IsIdleNow() {
   return IdleLocked(r);
 }
 
+bool IsThreadIdleNow(int thread) {
+  Registry& r = Reg();
+  std::lock_guard lock(r.mu);
+  auto it = r.live.find(thread);
+  return it == r.live.end() || ThreadIdle(*it->second);
+}
+
+bool IsThreadSettled(int thread, std::chrono::milliseconds settle) {
+  Registry& r = Reg();
+  std::lock_guard lock(r.mu);
+  if (thread == 0) {
+    if (!IdleLocked(r)) return false;
+  } else if (auto it = r.live.find(thread); it != r.live.end() && !ThreadIdle(*it->second)) {
+    return false;
+  }
+  return Clock::now() - r.changedAt >= settle;
+}
+
 std::uint64_t IdleGeneration() {
   Registry& r = Reg();
   std::lock_guard lock(r.mu);

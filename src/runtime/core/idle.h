@@ -33,6 +33,14 @@ bool WaitUntilIdle(std::chrono::milliseconds timeout,
 // True when the program is idle at this instant.
 bool IsIdleNow();
 
+// True when runtime thread `thread` waits on its empty queue or inside an
+// IdleScope at this instant, or is not live: it has done what it was given.
+bool IsThreadIdleNow(int thread);
+// The same, and nothing idleness depends on has changed for settle: the
+// thread has done what it was given and is not between two steps of it.
+// thread 0: the whole program (IsIdleNow, and settled).
+bool IsThreadSettled(int thread, std::chrono::milliseconds settle);
+
 // A mark that moves whenever anything idleness depends on changes: an event
 // posted or taken, a thread started, waiting or ended, a scope entered or
 // left.  IdleSince(mark) is true when the program is idle now and nothing

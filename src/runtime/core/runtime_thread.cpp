@@ -21,6 +21,7 @@ Registry& Reg() {
 
 void Touch(Registry& r) {
   ++r.generation;
+  r.changedAt = std::chrono::steady_clock::now();
   r.changed.notify_all();
 }
 

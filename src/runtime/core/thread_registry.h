@@ -4,6 +4,7 @@
 // and lets the idle check see all threads in one consistent instant.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -32,6 +33,7 @@ struct Registry {
   int nextNumber = 1;
   int outsideBusy = 0;
   std::uint64_t generation = 0;
+  std::chrono::steady_clock::time_point changedAt;  // when generation last moved
 };
 
 // Never destroyed, so a detached thread finishing late still finds it.

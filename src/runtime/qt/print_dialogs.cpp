@@ -1,10 +1,15 @@
 #include "runtime/qt/print_dialogs.h"
 
+#include <algorithm>
+
 #include <cstdio>
 
 #include <QFileDialog>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QScreen>
+#include <QToolBar>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -64,6 +69,18 @@ void ShowPrintDialog(const PrintRequest& request, std::shared_ptr<ModalReply> re
       reply->Answer(result == QDialog::Accepted ? print::PrintDone : print::PrintCancelled);
     });
     dialog->setWindowModality(Qt::ApplicationModal);
+    // Wide enough for its whole toolbar, the print button at its end
+    // included, where the screen allows: Qt's default size hides the last
+    // buttons behind the toolbar's overflow arrow on a small screen.
+    const QScreen* screen = over != nullptr && over->screen() ? over->screen() : QGuiApplication::primaryScreen();
+    if (auto* bar = dialog->findChild<QToolBar*>(); bar != nullptr && screen != nullptr) {
+      const QRect room = screen->availableGeometry();
+      const QSize hint = dialog->sizeHint();
+      const int width = std::min(std::max(hint.width(), bar->sizeHint().width() + 24), room.width() - 16);
+      // A page tall enough to read, within the screen.
+      const int height = std::min(std::max(hint.height(), room.height() * 4 / 5), room.height() - 48);
+      dialog->resize(width, height);
+    }
     dialog->open();
     return;
   }

@@ -197,7 +197,7 @@ QAction* QtFrameWindow::ActionOf(int control) const {
 
 void QtFrameWindow::Perform(int action) {
   switch (action) {
-    case StdTileWindow: area_->tileSubWindows(); break;
+    case StdTileWindow: Tile(); break;
     case StdCascadeWindow: area_->cascadeSubWindows(); break;
     case StdArrangeIcons: ArrangeIcons(); break;
     case StdHelpIndex: Help()->ShowContents(); break;
@@ -209,6 +209,50 @@ void QtFrameWindow::Perform(int action) {
     case StdClose: emit closeRequested(); break;
     case StdPrintSetup: PageSetup(); break;
     default: break;
+  }
+}
+
+// Tile shows every open window whole: side by side, else one above the
+// other, growing the frame within the screen where that makes room.  The
+// windows keep their sizes (a list is as large as its columns), so where
+// neither way fits the frame says why instead of cutting windows off.
+void QtFrameWindow::Tile() {
+  std::vector<QMdiSubWindow*> windows;
+  for (QMdiSubWindow* sub : area_->subWindowList(QMdiArea::CreationOrder)) {
+    if (sub->isVisible() && !sub->isMinimized()) windows.push_back(sub);
+  }
+  if (windows.empty()) return;
+  for (QMdiSubWindow* sub : windows) {
+    if (sub->isMaximized()) sub->showNormal();
+  }
+  QSize row, column;  // what side by side and one above the other take
+  for (QMdiSubWindow* sub : windows) {
+    const QSize s = sub->size();
+    row = QSize(row.width() + s.width(), std::max(row.height(), s.height()));
+    column = QSize(std::max(column.width(), s.width()), column.height() + s.height());
+  }
+  const auto fits = [](QSize need, QSize room) { return need.width() <= room.width() && need.height() <= room.height(); };
+  QSize room = area_->maximumViewportSize();
+  bool sideBySide = fits(row, room);
+  bool stacked = !sideBySide && fits(column, room);
+  if (!sideBySide && !stacked) {
+    // The frame grows for the way that needs less of the screen.
+    const bool wide = row.width() * row.height() <= column.width() * column.height();
+    room = MakeRoomFor(QRect(QPoint(0, 0), wide ? row : column));
+    sideBySide = fits(row, room);
+    stacked = !sideBySide && fits(column, room);
+  }
+  if (!sideBySide && !stacked) {
+    SetStatusText(QString("Tile: the %1 open windows fit neither side by side nor one above the other "
+                          "in this screen; close some or use Cascade")
+                      .arg(windows.size()));
+    return;
+  }
+  QPoint at(0, 0);
+  for (QMdiSubWindow* sub : windows) {
+    sub->move(at);
+    if (sideBySide) at.rx() += sub->width();
+    else at.ry() += sub->height();
   }
 }
 

@@ -70,6 +70,7 @@ class QtFrameWindow : public QMainWindow {
   void FillWindowList(QMenu* menu);
   void ExplainHovered(QMenu* menu);
   void ShowStandardKey(QAction* action, int standard);
+  void Tile();
   void UpdateInPlace(const std::vector<MenuState>& menus);
   void ApplyToFocus(const char* slot);
   void PageSetup();

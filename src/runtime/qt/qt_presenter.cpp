@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -15,9 +16,13 @@
 #include <QPixmap>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <deque>
+#include <map>
 
 #include "runtime/core/idle.h"
 #include "runtime/qt/qt_frame_window.h"
@@ -60,12 +65,49 @@ class GuiWaker : public QObject {
 // Everything that lives on the GUI thread.
 class QtPresenter::Screen : public QObject {
  public:
-  Screen() { QCoreApplication::instance()->installEventFilter(this); }
-  ~Screen() override { CloseAll(); }
+  Screen() {
+    QCoreApplication::instance()->installEventFilter(this);
+    typeAhead_.setInterval(2);
+    QObject::connect(&typeAhead_, &QTimer::timeout, this, [this] { DeliverHeldKeys(); });
+    boxFocus_.setSingleShot(true);
+    // Long enough that a keyboard-wedge scanner or a macro slowed by a busy
+    // machine is not taken for a pause: a box taking the focus makes its
+    // window lose and regain it, and the program selects the entry anew.
+    boxFocus_.setInterval(1000);
+    QObject::connect(&boxFocus_, &QTimer::timeout, this, [this] { FocusBoxesShownWhileTyping(); });
+  }
+  ~Screen() override {
+    CloseAll();
+    held_.clear();
+    HoldBusyWhileHolding();
+  }
 
-  // Input for a window that is held back (a message, popup or modal window
-  // of its thread is up) goes nowhere.
+  // Keys are held back while their window's thread catches up (typed
+  // ahead) and go, in order, where they would have gone had it been
+  // instant (HoldKey).  Other input for a window that is held back (a
+  // message, popup or modal window of its thread is up) goes nowhere.
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && delivering_ == 0) {
+      if (const QWidget* widget = qobject_cast<const QWidget*>(watched)) {
+        if (HoldKey(widget, static_cast<QKeyEvent*>(event))) return true;
+      }
+    }
+    if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+         event->type() == QEvent::MouseButtonDblClick) &&
+        delivering_ == 0 && !held_.empty()) {
+      // A click after keys that wait comes after them.
+      int thread = 0, window = 0;
+      bool inBox = false;
+      if (auto* widget = qobject_cast<QWidget*>(watched); widget && OwnerOf(widget, &thread, &window, &inBox)) {
+        HeldKey click;
+        click.thread = thread;
+        click.window = window;
+        click.receiver = widget;
+        click.mouse.reset(event->clone());
+        held_.push_back(std::move(click));
+        return true;
+      }
+    }
     switch (event->type()) {
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
@@ -220,6 +262,7 @@ class QtPresenter::Screen : public QObject {
     boxes_.push_back(Box{request, r, box, answer});
     const int ownerId = owner ? owner->Id() : 0;
     QObject::connect(box, &QDialog::finished, this, [this, box, ownerId] {
+      boxClosed_[ownerId] = std::chrono::steady_clock::now();
       Answered(box, MessageAnswer(*box, BoxOf(box) ? BoxOf(box)->shown : MessageBoxRequest{}));
       box->deleteLater();
       // Whatever the window manager activates when the box goes, the
@@ -234,6 +277,13 @@ class QtPresenter::Screen : public QObject {
       if (const Box* b = BoxOf(box)) Answered(box, DefaultOf(b->request));
     });
     RefreshBlocking();
+    // While keys typed ahead wait, the keyboard stays where it is and they
+    // reach the box from there: a box taking the focus and giving it back
+    // as it closes would let the window system drop the keys typed in
+    // between.  It takes the focus once they are delivered.
+    const bool typing = HoldsKeysFor(request.thread);
+    box->setAttribute(Qt::WA_ShowWithoutActivating, typing);
+    box->setWindowFlag(Qt::WindowDoesNotAcceptFocus, typing);
     box->show();
     if (over != nullptr) {
       // The window manager's title bar goes above the place a box moves
@@ -242,7 +292,7 @@ class QtPresenter::Screen : public QObject {
       box->move(BoxPlace(over, box->size(), title));
     }
     box->raise();
-    box->activateWindow();
+    if (!typing) box->activateWindow();
   }
 
   // A box stands beside the window that asks, below it where the screen
@@ -324,8 +374,13 @@ class QtPresenter::Screen : public QObject {
   const std::vector<int>& Order() const { return order_; }
 
   std::function<void(const RawInput&)> sink = [](const RawInput& in) { PostInput(in); };
+  // The presenter's: applies every change waiting in the inbox, and tells
+  // whether any waits.
+  std::function<void()> drainInbox;
+  std::function<bool()> inboxPending;
 
  private:
+
   struct Box {
     MessageRequest request;
     MessageBoxRequest shown;
@@ -344,6 +399,210 @@ class QtPresenter::Screen : public QObject {
       if (b.raw == box) return &b;
     }
     return nullptr;
+  }
+
+  // A key typed while the thread it is for was busy.
+  struct HeldKey {
+    int thread = 0;
+    int window = 0;  // the window it was typed into, or that asked the box it was typed into
+    int key = 0;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+    bool autoRepeat = false;
+    quint32 scanCode = 0, virtualKey = 0, nativeModifiers = 0;
+    // A key sent to a widget that did not have the focus (by a program, not
+    // typed) goes to that widget; a typed one to wherever the focus is then.
+    QPointer<QWidget> receiver;
+    std::shared_ptr<QEvent> mouse;  // a click that came after held keys, for receiver
+  };
+
+  // Whose is the window (a list, a form, a message box) widget belongs to:
+  // the thread and the window (a box's: the window that asked); false for
+  // the frame and what is not ours.
+  bool OwnerOf(const QWidget* widget, int* thread, int* window, bool* inBox) const {
+    *inBox = false;
+    for (const Box& b : boxes_) {
+      if (b.box && (b.box == widget || b.box->isAncestorOf(widget))) {
+        *thread = b.request.thread;
+        *window = b.request.window;
+        *inBox = true;
+        return true;
+      }
+    }
+    for (const auto& [id, w] : windows_) {
+      if (w->AsFrame() != nullptr) continue;
+      QWidget* outer = w->Outer();
+      if (outer != nullptr && (outer == widget || outer->isAncestorOf(widget))) {
+        *thread = w->Thread();
+        *window = id;
+        return true;
+      }
+    }
+    // A box already answered keeps the keyboard until the window system
+    // gives it back, and the frame has it with no widget focused until its
+    // active window takes it again: what is typed meanwhile is for the
+    // window that asked, or the active one.
+    const QWidget* top = widget->window();
+    if (qobject_cast<const QMessageBox*>(top) != nullptr && top->parentWidget() != nullptr) {
+      return OwnerOf(top->parentWidget(), thread, window, inBox);
+    }
+    if (QtFrameWindow* frame = FrameWidget(); frame != nullptr && widget == frame->window()) {
+      if (QMdiSubWindow* active = frame->Area()->activeSubWindow()) {
+        for (const auto& [id, w] : windows_) {
+          if (w->SubWindow() == active) return OwnerOf(w->Outer(), thread, window, inBox);
+        }
+      }
+    }
+    return false;
+  }
+
+  // A key for a thread that has not yet done what it was given, or while
+  // keys typed before it wait, is held: delivered now it would land in a
+  // window the thread is about to change (the quantity editor of the row
+  // it is leaving, a list whose box is about to open).  A key typed into a
+  // window whose box is up is held too: the box gets it.
+  bool HoldKey(const QWidget* widget, QKeyEvent* event) {
+    int thread = 0, window = 0;
+    bool inBox = false;
+    if (ModifierOnly(event->key()) || !OwnerOf(widget, &thread, &window, &inBox)) return false;
+    const QtWindow* aimed = inBox ? nullptr : Find(window);
+    const bool hold = !held_.empty() || (inboxPending && inboxPending()) || !IsThreadSettled(thread, kSettle) ||
+                      (!inBox && (BoxFor(thread) != nullptr || (popup_.answer && popup_.thread == thread))) ||
+                      (aimed != nullptr && FocusComingBack(*aimed));
+    if (!hold) return false;
+    // A release goes with its press, which is sent whole when it is delivered.
+    if (event->type() == QEvent::KeyRelease) return true;
+    HeldKey key;
+    key.thread = thread;
+    key.window = window;
+    key.key = event->key();
+    key.modifiers = event->modifiers();
+    key.text = event->text();
+    key.autoRepeat = event->isAutoRepeat();
+    key.scanCode = event->nativeScanCode();
+    key.virtualKey = event->nativeVirtualKey();
+    key.nativeModifiers = event->nativeModifiers();
+    if (widget != QApplication::focusWidget() && !widget->isWindow()) key.receiver = const_cast<QWidget*>(widget);
+    held_.push_back(std::move(key));
+    HoldBusyWhileHolding();
+    if (!typeAhead_.isActive()) typeAhead_.start();
+    return true;
+  }
+
+  static bool ModifierOnly(int key) {
+    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta ||
+           key == Qt::Key_AltGr;
+  }
+
+  // A window whose box has just closed gets the focus back from the window
+  // system a moment later; a key for it waits until it is there.
+  bool FocusComingBack(const QtWindow& w) const {
+    auto it = boxClosed_.find(w.Id());
+    if (it == boxClosed_.end() || w.FocusShown()) return false;
+    return std::chrono::steady_clock::now() - it->second < kFocusWait;
+  }
+
+  bool HoldsKeysFor(int thread) const {
+    return std::any_of(held_.begin(), held_.end(), [thread](const HeldKey& k) { return k.thread == thread; });
+  }
+
+  Box* BoxFor(int thread) {
+    for (Box& b : boxes_) {
+      if (b.request.thread == thread && b.box) return &b;
+    }
+    return nullptr;
+  }
+
+  // The newest modal window of the thread, else the window the key was
+  // typed into: where a key for it goes once the thread is ready.
+  QtWindow* InputWindowOf(int thread, int window) const {
+    QtWindow* top = nullptr;
+    for (int id : order_) {
+      QtWindow* w = Find(id);
+      if (w != nullptr && w->Thread() == thread && w->State().modal) top = w;
+    }
+    return top != nullptr ? top : Find(window);
+  }
+
+  // Delivers held keys, oldest first, each once its thread has done what
+  // the one before set off and the screen shows what it did: to the
+  // thread's message box when one is up (Enter answers it), else to the
+  // runtime's focus in its window (the next row's editor).
+  void DeliverHeldKeys() {
+    while (!held_.empty()) {
+      const HeldKey key = held_.front();
+      // Settled first, then the inbox: what the thread sent before it
+      // waited is in the inbox by then, and is on the screen after the
+      // drain.  Settled, as the scripted user waits for it: one step of a
+      // record action may wait a moment before the next starts.
+      const bool ready = IsThreadSettled(key.thread, kSettle);
+      if (drainInbox) drainInbox();
+      if (!ready) return;
+      QWidget* target = nullptr;
+      if (key.receiver && !key.receiver->isHidden()) {
+        target = key.receiver.data();
+      } else if (Box* b = BoxFor(key.thread)) {
+        target = b->box->focusWidget() ? b->box->focusWidget() : b->box.data();
+      } else if (popup_.answer && popup_.thread == key.thread) {
+        target = popup_.menu.data();
+      } else if (QtWindow* w = InputWindowOf(key.thread, key.window)) {
+        if (w->Blocked()) return;
+        if (FocusComingBack(*w) && focusWait_ < kFocusWaitTicks) {
+          // The window becomes active again after its box (the window
+          // manager's doing); the key waits for the focus to be there.
+          if (focusWait_++ == 0) w->Activate();
+          return;
+        }
+        target = w->FocusTarget();
+      }
+      focusWait_ = 0;
+      held_.pop_front();
+      if (target == nullptr) continue;  // its window has gone
+      if (key.mouse) {
+        ++delivering_;
+        QCoreApplication::sendEvent(target, key.mouse.get());
+        --delivering_;
+        continue;
+      }
+      QKeyEvent press(QEvent::KeyPress, key.key, key.modifiers, key.scanCode, key.virtualKey, key.nativeModifiers,
+                      key.text, key.autoRepeat);
+      QKeyEvent release(QEvent::KeyRelease, key.key, key.modifiers, key.scanCode, key.virtualKey,
+                        key.nativeModifiers, key.text, key.autoRepeat);
+          QPointer<QWidget> alive(target);
+      ++delivering_;
+      QCoreApplication::sendEvent(target, &press);
+      if (alive) QCoreApplication::sendEvent(alive.data(), &release);
+      --delivering_;
+    }
+    typeAhead_.stop();
+    HoldBusyWhileHolding();
+    // A box shown while keys waited takes the focus once the typing has
+    // paused; until then keys reach it through its window.
+    boxFocus_.start();
+  }
+
+  void FocusBoxesShownWhileTyping() {
+    if (!held_.empty()) return;
+    for (Box& b : boxes_) {
+      if (b.box && b.box->testAttribute(Qt::WA_ShowWithoutActivating)) {
+        b.box->setAttribute(Qt::WA_ShowWithoutActivating, false);
+        if (QWindow* handle = b.box->windowHandle()) handle->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+        b.box->activateWindow();
+      }
+    }
+  }
+
+  // Held keys are work in hand: a scripted user waiting for the program to
+  // settle waits until they are delivered.
+  void HoldBusyWhileHolding() {
+    const bool holding = !held_.empty();
+    if (holding == holdingBusy_) return;
+    holdingBusy_ = holding;
+    if (holding) {
+      HoldBusy();
+    } else {
+      ReleaseBusy();
+    }
   }
 
   // Answers the box's request once and forgets the box.
@@ -434,6 +693,16 @@ class QtPresenter::Screen : public QObject {
   int frameId_ = 0;
   std::deque<Box> boxes_;
   PopupSlot popup_;
+  std::deque<HeldKey> held_;  // keys typed ahead, oldest first
+  QTimer typeAhead_;          // delivers them while there are any
+  QTimer boxFocus_;           // a pause in the typing: a box shown meanwhile takes the focus
+  int delivering_ = 0;        // a held key is being sent: let it through
+  int focusWait_ = 0;         // ticks the oldest key has waited for its window's focus
+  std::map<int, std::chrono::steady_clock::time_point> boxClosed_;  // window -> when a box of it last closed
+  static constexpr std::chrono::milliseconds kFocusWait{500};
+  bool holdingBusy_ = false;
+  static constexpr std::chrono::milliseconds kSettle{10};
+  static constexpr int kFocusWaitTicks = 250;  // ticks of 2 ms: then it goes to the focus widget all the same
 };
 
 // Changes on their way to the screen count as work in hand: a scripted
@@ -454,6 +723,11 @@ QtPresenter::QtPresenter()
     : screen_(std::make_unique<Screen>()), inbox_(std::make_shared<Inbox>()) {
   waker_ = std::make_unique<GuiWaker>(
       [inbox = inbox_, screen = screen_.get()] { Drain(*inbox, *screen); });
+  screen_->drainInbox = [inbox = inbox_, screen = screen_.get()] { Drain(*inbox, *screen); };
+  screen_->inboxPending = [inbox = inbox_] {
+    std::lock_guard<std::mutex> lock(inbox->mu);
+    return !inbox->changes.empty();
+  };
   // Most windows use the default font; its metrics are known before any
   // runtime thread asks.
   Metrics(FontSpec{});

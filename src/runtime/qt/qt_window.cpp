@@ -384,6 +384,21 @@ bool QtWindow::Swallows(const QWidget* widget) const {
   return widget == surface_ || surface_->isAncestorOf(widget);
 }
 
+QWidget* QtWindow::FocusTarget() const {
+  // As ApplyFocus: a widget that cannot take the focus leaves it on the surface.
+  QWidget* w = Control(state_->focus);
+  if (w == nullptr || !w->isVisible() || !w->isEnabled() || w->focusPolicy() == Qt::NoFocus) return surface_;
+  return w;
+}
+
+bool QtWindow::FocusShown() const {
+  // An inactive window gets the focus only when the user brings it back;
+  // there is nothing to wait for.
+  if (!IsActive()) return true;
+  QWidget* w = FocusTarget();
+  return w == surface_ || (w->hasFocus() && state_->focusSelects == focusSelectsShown_);
+}
+
 QPoint QtWindow::GlobalPoint(int x, int y) const {
   return surface_->mapToGlobal(DialogPointToPixels(x, y, units_));
 }

@@ -64,6 +64,12 @@ class QtWindow : public QObject {
   bool Blocked() const { return blocked_; }
   // True for input to widget that a blocked window must not take.
   bool Swallows(const QWidget* widget) const;
+  // The widget the runtime's focus is on (the surface when it is on none),
+  // and whether Qt's focus is there too (as the runtime selects it), so
+  // that a key sent to it now goes where a key typed now would; an
+  // inactive window counts as shown.
+  QWidget* FocusTarget() const;
+  bool FocusShown() const;
 
   // The window became the active one: the runtime's focus comes back.
   void Activated();

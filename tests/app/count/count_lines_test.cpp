@@ -276,12 +276,17 @@ TEST_F(CountLinesTest, ACorrectionIsSavedAndTheLineKeepsOrTakesItsPlace) {
     ASSERT_EQ(Caption(form), kChanging);
     EXPECT_EQ(Text(form, PID::SKU), "S-002");
     Type(form, PID::DESCRIPTION, "Item two, boxed");
-    // A quantity beyond New On Hand's picture is refused and not saved.
-    Type(form, PID::NEWONHAND, "1234567");
-    Press(form, kCountLineOk);
-    EXPECT_EQ(FormOf(list), form);
-    EXPECT_TRUE(Focused(form, PID::NEWONHAND));
-    EXPECT_EQ(Text(form, PID::NEWONHAND), "0.00");
+    // A quantity New On Hand cannot hold is refused by name and not saved;
+    // the focus is back in the field with what was typed, to correct.
+    for (const char* typed : {"1234567", "100000"}) {
+      Type(form, PID::NEWONHAND, typed);
+      Press(form, kCountLineOk);
+      EXPECT_EQ(Answer("OK"), std::string("Value Refused: New On Hand cannot take ") + typed + ".");
+      EXPECT_EQ(FormOf(list), form);
+      EXPECT_TRUE(Focused(form, PID::NEWONHAND));
+      EXPECT_EQ(Text(form, PID::NEWONHAND), typed);
+    }
+    Type(form, PID::NEWONHAND, "0");
     Press(form, kCountLineOk);
     EXPECT_EQ(FormOf(list), 0);
     EXPECT_EQ(screen_->ListCells(list, kBrowseList)[1][1], "Item two, boxed");
@@ -307,6 +312,33 @@ TEST_F(CountLinesTest, ACorrectionIsSavedAndTheLineKeepsOrTakesItsPlace) {
   Lines want = SeedLines();
   want[0] = "10|S-009|Item one|5.25|0.00|0|";
   want[1] = "20|S-002|Item two, boxed|10.50|0.00|0|";
+  EXPECT_EQ(lines_, want);
+}
+
+// A second line for a SKU already on the list is added only when the
+// user says so: No puts the focus back in SKU.
+TEST_F(CountLinesTest, AddingASkuAlreadyOnTheListAsksFirst) {
+  std::string today = std::to_string(rt::Today());
+  Run([&](int frame) {
+    int list = OpenList(frame);
+    Press(list, kInsertButton);
+    int form = FormOf(list);
+    Type(form, PID::SKU, "s-002");
+    Press(form, kCountLineOk);
+    EXPECT_EQ(Answer("No"), "Duplicate SKU: s-002 is already on the count list. Add another line for it?");
+    EXPECT_EQ(FormOf(list), form);
+    EXPECT_TRUE(Focused(form, PID::SKU));
+    Type(form, PID::SKU, "S-003");
+    Press(form, kCountLineOk);
+    EXPECT_EQ(Answer("Yes"), "Duplicate SKU: S-003 is already on the count list. Add another line for it?");
+    Type(form, PID::SKU, "N-1");
+    Press(form, kCountLineOk);
+    EXPECT_EQ(Answer("OK"), "") << "a new SKU asks nothing";
+    Press(form, kCountLineCancel);
+  });
+  Lines want = SeedLines();
+  want.push_back("41|S-003||0.00|0.00|" + today + "|M");
+  want.push_back("42|N-1||0.00|0.00|" + today + "|M");
   EXPECT_EQ(lines_, want);
 }
 
@@ -491,7 +523,8 @@ TEST_F(CountLinesTest, LeavingAChangedFormAsksToSaveIt) {
       int form = FormOf(list);
       ASSERT_NE(form, 0);
       if (c.change) {
-        Type(form, PID::SKU, "S-001");
+        // A found item's SKU is new to the list; a correction keeps its own.
+        Type(form, PID::SKU, c.request == kit::ReqInsert ? "F-001" : "S-001");
         Type(form, PID::DESCRIPTION, "Edited");
       }
       Press(form, kCountLineCancel);
@@ -508,7 +541,7 @@ TEST_F(CountLinesTest, LeavingAChangedFormAsksToSaveIt) {
     Lines want = SeedLines();
     if (c.saved && c.request == kit::ReqChange) want[0] = "10|S-001|Edited|5.25|0.00|0|";
     if (c.saved && c.request == kit::ReqInsert) {
-      want.push_back("41|S-001|Edited|0.00|0.00|" + std::to_string(rt::Today()) + "|M");
+      want.push_back("41|F-001|Edited|0.00|0.00|" + std::to_string(rt::Today()) + "|M");
     }
     EXPECT_EQ(lines_, want);
   }

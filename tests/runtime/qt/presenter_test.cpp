@@ -203,6 +203,29 @@ TEST_F(FrameTest, StandardItemsShowTheirKeysAndF1OpensTheHelp) {
   frame->Help()->close();
 }
 
+// Tile shows every window whole, at its own size: side by side or one
+// above the other, the frame grown where the screen has room; never cut at
+// the area's edge.
+TEST_F(FrameTest, TileShowsEveryWindowWhole) {
+  ASSERT_NE(Run(FrameDef(), [] { return 0; }), 0);
+  // Each wider than half the frame and fixed in size, as lists are.
+  rt::WindowDef def = ChildDef("List");
+  def.at = {rt::kDefault, rt::kDefault, 260, 90};
+  const int a = Run(def, [] { return 0; });
+  const int b = Run(def, [] { return 0; });
+  Settle();
+  rt::QtFrameWindow* frame = presenter_->Frame();
+  frame->ActionOf(-10)->trigger();  // Window > Tile
+  Settle();
+  const QRect area(QPoint(0, 0), frame->Area()->viewport()->size());
+  const QRect first = Window(a)->SubWindow()->geometry();
+  const QRect second = Window(b)->SubWindow()->geometry();
+  EXPECT_FALSE(first.intersects(second));
+  EXPECT_TRUE(area.contains(first)) << first.x() << "," << first.y() << " " << first.width() << "x" << first.height();
+  EXPECT_TRUE(area.contains(second)) << second.x() << "," << second.y() << " " << second.width() << "x"
+                                     << second.height() << " in " << area.width() << "x" << area.height();
+}
+
 TEST_F(FrameTest, StatusBarShowsTheMessageOfTheActiveChildsFocusedControl) {
   Log log;
   auto closing = Closing();
@@ -228,6 +251,7 @@ TEST_F(FrameTest, ClipboardActionsWorkOnTheFocusedEntry) {
   auto* entry = ControlOf<QLineEdit>(w, 2);
   ASSERT_NE(entry, nullptr);
   QTest::keyClicks(entry, "stock");
+  Settle();  // keys typed ahead of the program reach the entry as it takes each one
   entry->setFocus();
   entry->selectAll();
   presenter_->Frame()->ActionOf(-8)->trigger();  // Copy

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QPrintPreviewDialog>
+#include <QToolBar>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
@@ -151,6 +154,31 @@ TEST(PrintDialogs, APdfIsSavedWholeUnderItsNameOrNotAtAll) {
   EXPECT_EQ(SavePdf(bad), print::PrintFailed);
   EXPECT_FALSE(fs::exists(bad));
   fs::remove_all(dir);
+}
+
+// The preview opens wide enough for its whole toolbar: no button, the
+// print button at its end included, hides behind the overflow arrow.
+TEST(PrintDialogs, ThePreviewShowsItsWholeToolbar) {
+  auto document = std::make_shared<print::Document>();
+  document->title = "Preview";
+  document->pages.emplace_back();
+  PrintRequest request;
+  request.action = PrintAction::Preview;
+  request.document = document;
+  auto reply = std::make_shared<ModalReply>(-1);
+  ShowPrintDialog(request, reply, nullptr);
+  QPrintPreviewDialog* dialog = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* d = qobject_cast<QPrintPreviewDialog*>(w); d != nullptr && d->isVisible()) dialog = d;
+  }
+  ASSERT_NE(dialog, nullptr);
+  QApplication::processEvents();
+  auto* bar = dialog->findChild<QToolBar*>();
+  ASSERT_NE(bar, nullptr);
+  auto* more = bar->findChild<QWidget*>("qt_toolbar_ext_button");
+  EXPECT_TRUE(more == nullptr || !more->isVisible()) << "toolbar " << bar->width() << " of " << bar->sizeHint().width();
+  dialog->reject();
+  QApplication::processEvents();
 }
 
 }  // namespace

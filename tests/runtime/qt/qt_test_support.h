@@ -34,7 +34,9 @@ inline bool PumpUntilIdle(rt::QtPresenter* presenter, std::chrono::milliseconds 
   while (std::chrono::steady_clock::now() < deadline) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     if (presenter) presenter->ProcessPending();
-    if (rt::IsIdleNow()) {
+    // Settled as the scripted user waits for it, so that a key typed next
+    // goes straight to its widget rather than waiting behind the program.
+    if (rt::IsThreadSettled(0, 10ms)) {
       if (++quiet >= 3) return true;
     } else {
       quiet = 0;

@@ -707,7 +707,8 @@ void PgFile::RestoreCurrent(const RecordPointer& pointer) {
 }
 
 // COPY in its binary form: values travel as data, never as SQL text, and
-// need no escaping.  The batch goes into a temporary table of the
+// need no escaping.  A batch goes straight into the file; one that a
+// unique key refuses goes instead into a temporary table of the
 // connection's, numbered, and from there into the file by one INSERT that
 // leaves out every row a unique key refuses (an earlier row of the batch
 // or a record already in the file) and answers which those were: a batch
@@ -732,24 +733,35 @@ void PgFile::AddBatch(std::vector<RecordImage>& images, std::vector<int>* codes)
     codes->assign(images.size(), code);
     return;
   }
-  std::string data = CopyHeader();
-  for (size_t i = 0; i < images.size(); ++i) {
-    int64_t n = static_cast<int64_t>(i);
-    AppendCopyRow(data, decl_, images[i], &n);
-  }
-  CopyTrailer(data);
-
   // The temporary rows go at the commit; a batch outside a transaction is
   // one of its own.
   bool own = !c.InTransaction();
-  code = c.Simple(own ? "BEGIN" : "SAVEPOINT rud_batch", label_, "adding records to");
+  code = c.Simple(own ? "BEGIN; SAVEPOINT rud_batch" : "SAVEPOINT rud_batch", label_, "adding records to");
   if (code != ErrNone) {
     codes->assign(images.size(), code);
     return;
   }
+  // Most batches hold no duplicate: first straight into the file, at
+  // COPY's own pace; a unique key's refusal undoes that alone.
+  std::string data = CopyHeader();
+  for (const auto& image : images) AppendCopyRow(data, decl_, image);
+  CopyTrailer(data);
   Result end, refused;
-  bool copied = CopyRows(c, decl_, batchTable_, data, &end, true);
-  if (copied) code = c.Run(batchInsert_, {}, &refused, label_, "adding records to");
+  bool copied = CopyRows(c, decl_, table_, data, &end, false);
+  bool direct = copied;
+  if (!copied && c.raw() && PQstatus(c.raw()) == CONNECTION_OK && end.get() &&
+      PQresultErrorField(end.get(), PG_DIAG_SQLSTATE) != nullptr &&
+      std::strcmp(PQresultErrorField(end.get(), PG_DIAG_SQLSTATE), "23505") == 0 &&
+      c.Simple("ROLLBACK TO SAVEPOINT rud_batch", label_, "adding records to") == ErrNone) {
+    data = CopyHeader();
+    for (size_t i = 0; i < images.size(); ++i) {
+      int64_t n = static_cast<int64_t>(i);
+      AppendCopyRow(data, decl_, images[i], &n);
+    }
+    CopyTrailer(data);
+    copied = CopyRows(c, decl_, batchTable_, data, &end, true);
+  }
+  if (copied && !direct) code = c.Run(batchInsert_, {}, &refused, label_, "adding records to");
   if (copied && code == ErrNone) {
     code = c.Simple(own ? "COMMIT" : "RELEASE SAVEPOINT rud_batch", label_, "adding records to");
     if (code != ErrNone) {
