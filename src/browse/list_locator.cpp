@@ -113,11 +113,12 @@ void EntryListLocator::UpdateSearchValue() {
 
 uint8_t EntryListLocator::AcceptEntry() {
   bool ascending = Ascending();
+  // Blank is what the user typed: once read through a number picture a
+  // blank entry is "0", and once in the search field it carries a
+  // descending order's mark.
+  const bool blank = CONTROL ? Blank(rt::GetProp(CONTROL, rt::PropScreenText)) : Blank(SHADOW);
   if (CONTROL) rt::Update(CONTROL);
   std::string text = SHADOW;
-  // Blank is what the user typed: once in the search field a blank entry
-  // reads "0" in a number field or carries a descending order's mark.
-  const bool blank = Blank(text);
   if (!ascending) text += kDescendingMark;
   if (FREEELEMENT.IsNull()) return 0;
   FREEELEMENT.SetText(text);

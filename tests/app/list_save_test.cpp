@@ -336,6 +336,34 @@ TEST_F(ListSave, AnEditEndedAfterALockedOutSaveShowsWhatTheFileHolds) {
   EXPECT_EQ(rt::Decimal::Parse(ReadStored(sku).quantity), rt::Decimal::Parse(before));
 }
 
+// A go-to entry accepted blank never moves the list, in any order, the
+// numeric department's included.
+TEST_F(ListSave, ABlankGoToNeverMovesTheList) {
+  const std::pair<int, int> orders[] = {{kSkuTab, kSkuEntry},   {kVendorTab, kVendorEntry},
+                                        {kPartTab, kPartEntry}, {kUserTab, kUserEntry},
+                                        {kDepartmentTab, kDepartmentEntry}};
+  int status = RunWithFrame([&](int frame) {
+    int list = Open(frame, "Standard EIP Browse");
+    ASSERT_NE(list, 0);
+    for (const auto& [tab, entry] : orders) {
+      SCOPED_TRACE(tab);
+      ASSERT_TRUE(screen_->ChooseTab(list, tab));
+      ASSERT_TRUE(rt::WaitUntilIdle(10s));
+      ASSERT_TRUE(screen_->PressKey(list, rt::KeyPgDn, kBrowseList));
+      ASSERT_TRUE(rt::WaitUntilIdle(10s));
+      ASSERT_TRUE(screen_->PressKey(list, rt::KeyDown, kBrowseList));
+      ASSERT_TRUE(rt::WaitUntilIdle(10s));
+      const int row = screen_->ListHighlightedRow(list, kBrowseList);
+      const std::string sku = Row(list, row).at(0);
+      ASSERT_TRUE(screen_->TypeText(list, entry, ""));
+      ASSERT_TRUE(screen_->PressKey(list, rt::KeyTab, entry));
+      ASSERT_TRUE(rt::WaitUntilIdle(10s));
+      EXPECT_EQ(Row(list, screen_->ListHighlightedRow(list, kBrowseList)).at(0), sku);
+    }
+  }, /*lines=*/60);
+  EXPECT_EQ(status, 0);
+}
+
 // A data folder on a tmpfs of its own, a few hundred kilobytes large, that
 // the test can fill to the last byte.
 class FullDiskListSave : public ListSave {
