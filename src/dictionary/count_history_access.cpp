@@ -292,19 +292,30 @@ kit::Severity WriteHistoryEntries(std::vector<HistoryEntry>& entries) {
   }
   std::vector<int> codes;
   int rc = h.AddBatch(images, &codes);
+  codes.resize(entries.size(), rc);  // each one's answer, as AddBatch gives them
   for (int round = 1; rc == rt::ErrDuplicateKey && round < kNumberingRounds; ++round) {
     // Another station numbered entries meanwhile (see WriteHistoryEntry):
-    // the batch goes again after the last one committed.
+    // the entries refused (and only those: the others are in) are numbered
+    // again after the last one committed.
     h.Set(HIS::SEQUENCEKEY);
     last = h.Previous() == rt::ErrNone ? static_cast<int32_t>(h.Field(HIS::SEQUENCE).Number().ToInt()) : 0;
+    std::vector<HistoryEntry*> refused;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (i >= codes.size() || codes[i] != rt::ErrNone) refused.push_back(&entries[i]);
+    }
     images.clear();
-    for (HistoryEntry& e : entries) {
-      e.sequence = ++last;
+    for (HistoryEntry* e : refused) {
+      e->sequence = ++last;
       h.Clear();
-      PutHistoryEntry(h, e);
+      PutHistoryEntry(h, *e);
       images.emplace_back(reinterpret_cast<const char*>(h.Record()), h.RecordSize());
     }
-    rc = h.AddBatch(images, &codes);
+    std::vector<int> again;
+    rc = h.AddBatch(images, &again);
+    for (size_t i = 0; i < refused.size(); ++i) {
+      const size_t at = static_cast<size_t>(refused[i] - entries.data());
+      codes[at] = i < again.size() ? again[i] : rc;
+    }
   }
   if (rc != rt::ErrNone) {
     for (HistoryEntry& e : entries) e.sequence = 0;

@@ -29,8 +29,9 @@ bool SameNoCase(const std::string& a, const std::string& b) {
   return true;
 }
 
-// Writes the entries in order; -1 with `error` set when reading stopped.
-int64_t WriteEntries(kit::FileAccess& access, const HistoryFilter& filter, std::ostream& out, std::string* error) {
+}  // namespace
+
+int64_t WriteHistoryCsv(kit::FileAccess& access, const HistoryFilter& filter, std::ostream& out, std::string* error) {
   if (!OpenForTool(access, error)) return -1;
   rt::File& h = *access.FILE;
   std::vector<std::string> fields;
@@ -100,8 +101,6 @@ int64_t WriteEntries(kit::FileAccess& access, const HistoryFilter& filter, std::
   return n;
 }
 
-}  // namespace
-
 std::string CheckHistoryDay(const std::string& day) {
   const std::optional<int32_t> d = ParseIsoDate(day);
   if (day.size() != 10 || !d || *d == 0) return "--since takes a day as YYYY-MM-DD, not \"" + day + "\"";
@@ -131,7 +130,7 @@ int RunHistory(const std::string& path, const HistoryFilter& filter, std::ostrea
     // What a station that ended in the middle of a save left behind is
     // taken back first, where the folder can be written at all.
     RepairCountHistory();
-    n = WriteEntries(*CountHistoryAccess(), filter, file.Stream(), &error);
+    n = WriteHistoryCsv(*CountHistoryAccess(), filter, file.Stream(), &error);
   }
   std::string why;
   if (n >= 0 && !file.Commit(&why)) {

@@ -2,8 +2,13 @@
 // history as CSV, oldest entry first.
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <string>
+
+namespace kit {
+class FileAccess;
+}
 
 namespace app::tools {
 
@@ -21,6 +26,11 @@ inline constexpr const char* kHistoryCsvHeader =
 // failures go to err.  Answers the exit status: 0 written, 1 failed.
 // Opens and closes the thread's dictionary itself.
 int RunHistory(const std::string& path, const HistoryFilter& filter, std::ostream& out, std::ostream& err);
+
+// The entries as CSV, header first, through the thread's history access
+// object; answers how many, or -1 with `error` set.
+int64_t WriteHistoryCsv(kit::FileAccess& access, const HistoryFilter& filter, std::ostream& out,
+                        std::string* error);
 
 // "" when `day` is a calendar day written YYYY-MM-DD, else why not.
 std::string CheckHistoryDay(const std::string& day);
