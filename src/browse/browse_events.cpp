@@ -152,7 +152,9 @@ void BrowseList::HandleEvent() {
     else if (accepted == INSERTCONTROL) request = ReqInsert;
     else if (accepted == VIEWCONTROL) request = ReqView;
     if (request != ReqNone) {
-      if (WINDOW) WINDOW->UpdateComponents();
+      // An insert does not act on the highlighted row, so a row another
+      // station took away meanwhile is no reason to refuse it.
+      if (WINDOW && request != ReqInsert) WINDOW->UpdateComponents();
       if (!NEEDREFRESH) RunRecordAction(request);
     } else if (accepted == SELECTCONTROL) {
       if (WINDOW) WINDOW->RESPONSE = RespCompleted;

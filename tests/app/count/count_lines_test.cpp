@@ -315,6 +315,30 @@ TEST_F(CountLinesTest, ACorrectionIsSavedAndTheLineKeepsOrTakesItsPlace) {
   EXPECT_EQ(lines_, want);
 }
 
+// Insert does not act on the highlighted row: one another station deleted
+// meanwhile does not stop it.
+TEST_F(CountLinesTest, InsertGoesOnOverAHighlightedRowAnotherStationDeleted) {
+  Run([&](int frame) {
+    int list = OpenList(frame);
+    ClickRow(list, 3);
+    std::thread station([] {
+      rt::File& f = PIDetail().Instance();
+      EXPECT_EQ(f.Open(), 0);
+      f.Field(PID::SKU).SetText("S-003");
+      EXPECT_EQ(f.Get(PID::PISKUKEY), 0);
+      EXPECT_EQ(f.Delete(), 0);
+      rt::EndThreadFiles();
+    });
+    station.join();
+    Press(list, kInsertButton);
+    EXPECT_EQ(Answer("OK"), "");
+    EXPECT_EQ(Caption(FormOf(list)), kAdding);
+    Press(FormOf(list), kCountLineCancel);
+    EXPECT_EQ(Answer("OK"), "");
+  });
+  EXPECT_EQ(lines_.size(), 3u);
+}
+
 // A second line for a SKU already on the list is added only when the
 // user says so: No puts the focus back in SKU.
 TEST_F(CountLinesTest, AddingASkuAlreadyOnTheListAsksFirst) {
