@@ -269,57 +269,15 @@ kit::Severity WriteHistoryEntry(HistoryEntry& e) {
 }
 
 kit::Severity WriteHistoryEntries(std::vector<HistoryEntry>& entries) {
-  CountHistoryFileAccess* access = CountHistoryAccess();
-  if (!access) return kit::SevFatal;
-  if (entries.empty()) return kit::SevBenign;
-  if (access->ClaimFile(kit::UseBorrow) != kit::SevBenign) return kit::SevFatal;
-  rt::File& h = *access->FILE;
-  // The caller's transaction holds the file: nobody numbers in between.
-  int32_t last = 0;
-  h.Set(HIS::SEQUENCEKEY);
-  if (h.Previous() == rt::ErrNone) last = static_cast<int32_t>(h.Field(HIS::SEQUENCE).Number().ToInt());
-  const std::string station = rt::HostName(), user = rt::LoginName(), time = rt::IsoUtc(rt::UtcMilliseconds());
-  std::vector<std::string> images;
-  images.reserve(entries.size());
+  // One by one, each numbered as it is added: a batch through the driver's
+  // fast path was seen to report refusals for entries it had added, and an
+  // entry twice is worse than a slower import.
+  const std::string station = rt::HostName(), user = rt::LoginName();
   for (HistoryEntry& e : entries) {
     if (e.station.empty()) e.station = station;
     if (e.user.empty()) e.user = user;
-    e.time = time;
-    e.sequence = ++last;
-    h.Clear();
-    PutHistoryEntry(h, e);
-    images.emplace_back(reinterpret_cast<const char*>(h.Record()), h.RecordSize());
-  }
-  std::vector<int> codes;
-  int rc = h.AddBatch(images, &codes);
-  codes.resize(entries.size(), rc);  // each one's answer, as AddBatch gives them
-  for (int round = 1; rc == rt::ErrDuplicateKey && round < kNumberingRounds; ++round) {
-    // Another station numbered entries meanwhile (see WriteHistoryEntry):
-    // the entries refused (and only those: the others are in) are numbered
-    // again after the last one committed.
-    h.Set(HIS::SEQUENCEKEY);
-    last = h.Previous() == rt::ErrNone ? static_cast<int32_t>(h.Field(HIS::SEQUENCE).Number().ToInt()) : 0;
-    std::vector<HistoryEntry*> refused;
-    for (size_t i = 0; i < entries.size(); ++i) {
-      if (i >= codes.size() || codes[i] != rt::ErrNone) refused.push_back(&entries[i]);
-    }
-    images.clear();
-    for (HistoryEntry* e : refused) {
-      e->sequence = ++last;
-      h.Clear();
-      PutHistoryEntry(h, *e);
-      images.emplace_back(reinterpret_cast<const char*>(h.Record()), h.RecordSize());
-    }
-    std::vector<int> again;
-    rc = h.AddBatch(images, &again);
-    for (size_t i = 0; i < refused.size(); ++i) {
-      const size_t at = static_cast<size_t>(refused[i] - entries.data());
-      codes[at] = i < again.size() ? again[i] : rc;
-    }
-  }
-  if (rc != rt::ErrNone) {
-    for (HistoryEntry& e : entries) e.sequence = 0;
-    return kit::SevNotify;
+    kit::Severity r = WriteHistoryEntry(e);
+    if (r != kit::SevBenign) return r;
   }
   return kit::SevBenign;
 }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <functional>
 #include <thread>
 
@@ -34,7 +35,12 @@ class ReadOnlyFolderTest : public StorageTest {
   }
 
   // Runs body in a child as nobody; a failed check there fails the test here.
-  void AsNobody(const std::function<void()>& body) {
+  // Runs body in a child process as the user nobody; `meanwhile`, given,
+  // runs here in the parent while the child does (no thread is started
+  // before the fork: a child forked beside a running thread may find a
+  // lock that thread held, as under the sanitizers' allocator, and wait
+  // for good).
+  void AsNobody(const std::function<void()>& body, const std::function<void()>& meanwhile = nullptr) {
     passwd* pw = getpwnam("nobody");
     if (!pw) GTEST_SKIP() << "no user nobody";
     fflush(nullptr);
@@ -45,6 +51,7 @@ class ReadOnlyFolderTest : public StorageTest {
       body();
       _exit(::testing::Test::HasFailure() ? 1 : 0);
     }
+    if (meanwhile) meanwhile();
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
@@ -138,32 +145,37 @@ TEST_F(ReadOnlyFolderTest, AChangeWhileOpenedReadOnlyIsNotTakenForDamage) {
   int opened[2], changed[2];
   ASSERT_EQ(pipe(opened), 0);
   ASSERT_EQ(pipe(changed), 0);
-  std::thread other([&] {
-    char c;
-    // Root writes where nobody may not, as a supervisor's station would.
-    if (read(opened[0], &c, 1) == 1) EXPECT_TRUE(SpoilLeafPage(Path("PIDETAIL.sqlite"), "records", 5));
-    // Whatever happened, the station is not left waiting.
-    EXPECT_EQ(write(changed[1], "c", 1), 1);
-  });
-  AsNobody([&] {
-    auto decl = InventoryDecl();
-    File& f = decl->Instance();
-    ASSERT_EQ(f.Open(OpenReadOnly | DenyNone), 0) << FileErrorTextNow();
-    ASSERT_EQ(write(opened[1], "o", 1), 1);
-    char c;
-    ASSERT_EQ(read(changed[0], &c, 1), 1);
-    int code = f.Set(kSortKey);
-    while (code == 0) code = f.Next();
-    EXPECT_EQ(code, ErrDriver);
-    EXPECT_NE(FileErrorTextNow().find("another station changed the file"), std::string::npos) << FileErrorTextNow();
-  });
-  // Should the station have stopped before it signalled, the other side's
-  // read ends here instead of waiting for good.
-  close(opened[1]);
-  other.join();
-  close(opened[0]);
-  close(changed[0]);
-  close(changed[1]);
+  AsNobody(
+      [&] {
+        close(opened[0]);
+        close(changed[1]);
+        auto decl = InventoryDecl();
+        File& f = decl->Instance();
+        ASSERT_EQ(f.Open(OpenReadOnly | DenyNone), 0) << FileErrorTextNow();
+        ASSERT_EQ(write(opened[1], "o", 1), 1);
+        char c;
+        ASSERT_EQ(read(changed[0], &c, 1), 1);
+        int code = f.Set(kSortKey);
+        while (code == 0) code = f.Next();
+        EXPECT_EQ(code, ErrDriver);
+        EXPECT_NE(FileErrorTextNow().find("another station changed the file"), std::string::npos)
+            << FileErrorTextNow();
+      },
+      [&] {
+        // Only the child writes "opened" and reads "changed", so a child
+        // that stops early ends the read below instead of leaving it waiting.
+        close(opened[1]);
+        close(changed[0]);
+        char c;
+        // Root writes where nobody may not, as a supervisor's station would.
+        if (read(opened[0], &c, 1) == 1) EXPECT_TRUE(SpoilLeafPage(Path("PIDETAIL.sqlite"), "records", 5));
+        // The station's pipe end may be gone by now: a write then fails
+        // quietly rather than ending the test.
+        signal(SIGPIPE, SIG_IGN);
+        (void)!write(changed[1], "c", 1);
+        close(opened[0]);
+        close(changed[1]);
+      });
 }
 
 }  // namespace
