@@ -14,7 +14,12 @@
 // SQLite by default; under tools/with-postgres (RUD_TEST_DATABASE set) on
 // the server.  The goals: Save ratio at most 1.3; Page/oldest as
 // Page/newest; HistoryCsv at ExportCsv's rate.
-// Measured here: see the architecture note (docs/architecture.md).
+// Measured here (Release, SQLite, 15 shared cores at load 12-30, 100k lines
+// and 100k entries; the 1M fill did not finish in the time there was):
+// Save 136 us with its entry beside 61 us without (2.2x: the history is a
+// database of its own, so a save makes two commits; the goal of 1.3x is
+// not met on SQLite); Page/oldest 29.5 us beside Page/newest 33.6 us
+// (0.88x); HistoryCsv 797k entries/s beside ExportCsv 862k lines/s (0.92).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
