@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "data/transaction.h"
+#include "dictionary/dictionary_access.h"
 #include "dictionary/pidetail.h"
 #include "dictionary/pidetail_access.h"
 #include "errors/message_numbers.h"
@@ -135,23 +136,14 @@ CountHistoryRelationLinks* CountHistoryRelations() { return RelationsRef(); }
 // ---------------------------------------------------------------------------
 
 void CountHistoryFileAccess::Prepare() {
-  INITIALIZED = 0;
-  rt::File& file = CountHistory().Instance();
-  BUFFER = kit::RecordRef{file.Record(), &CountHistory().Layout(), file.RecordSize()};
-  FILENAMEVALUE = "CountHistory";
-  ERRORS = DictionaryErrorReporter();
-  FILE = &file;
-  FileAccess::Prepare();
+  PrepareDictionaryAccess(*this, CountHistory(), "CountHistory");
   AccessRef() = this;
 }
 
 kit::Severity CountHistoryFileAccess::ClaimFile(int useType) {
   if (useType != kit::UseEnsureOpen) ClaimFile(kit::UseEnsureOpen);
   if (useType == kit::UseEnsureOpen && !INITIALIZED) {
-    INUSEFILE = 1;
-    Setup(&CountHistory().Instance(), DictionaryErrorReporter());
-    CREATE = 1;
-    LOCKRECOVER = 10;
+    SetUpDictionaryAccess(*this, CountHistory());
     // The sequence numbers itself: the last one + 1, inside the
     // transaction that holds the file.
     DeclareKey(HIS::SEQUENCEKEY, CountHistoryKeyDescription(HIS::SEQUENCEKEY), 1);

@@ -5,6 +5,7 @@
 
 #include "data/transaction.h"
 #include "dictionary/count_history_access.h"
+#include "dictionary/dictionary_access.h"
 #include "dictionary/pidetail.h"
 #include "dictionary/review_status_access.h"
 #include "errors/message_numbers.h"
@@ -37,23 +38,14 @@ PIDetailRelationLinks* PIDetailRelations() { return RelationsRef(); }
 // ---------------------------------------------------------------------------
 
 void PIDetailFileAccess::Prepare() {
-  INITIALIZED = 0;
-  rt::File& file = PIDetail().Instance();
-  BUFFER = kit::RecordRef{file.Record(), &PIDetail().Layout(), file.RecordSize()};
-  FILENAMEVALUE = "PIDetail";
-  ERRORS = DictionaryErrorReporter();
-  FILE = &file;
-  FileAccess::Prepare();
+  PrepareDictionaryAccess(*this, PIDetail(), "PIDetail");
   AccessRef() = this;
 }
 
 kit::Severity PIDetailFileAccess::ClaimFile(int useType) {
   if (useType != kit::UseEnsureOpen) ClaimFile(kit::UseEnsureOpen);
   if (useType == kit::UseEnsureOpen && !INITIALIZED) {
-    INUSEFILE = 1;
-    Setup(&PIDetail().Instance(), DictionaryErrorReporter());
-    CREATE = 1;
-    LOCKRECOVER = 10;
+    SetUpDictionaryAccess(*this, PIDetail());
     for (int key = PID::PISORTKEY; key <= PID::PIDEPTKEY; ++key) DeclareKey(key, PIDetailKeyDescription(key), 0);
   }
   return FileAccess::ClaimFile(useType);

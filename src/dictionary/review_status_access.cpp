@@ -1,5 +1,6 @@
 #include "dictionary/review_status_access.h"
 
+#include "dictionary/dictionary_access.h"
 #include "dictionary/pidetail_access.h"
 #include "runtime/storage/file.h"
 
@@ -22,23 +23,14 @@ ReviewStatusFileAccess* ReviewStatusAccess() { return AccessRef(); }
 ReviewStatusRelationLinks* ReviewStatusRelations() { return RelationsRef(); }
 
 void ReviewStatusFileAccess::Prepare() {
-  INITIALIZED = 0;
-  rt::File& file = ReviewStatusFile().Instance();
-  BUFFER = kit::RecordRef{file.Record(), &ReviewStatusFile().Layout(), file.RecordSize()};
-  FILENAMEVALUE = "ReviewStatus";
-  ERRORS = DictionaryErrorReporter();
-  FILE = &file;
-  FileAccess::Prepare();
+  PrepareDictionaryAccess(*this, ReviewStatusFile(), "ReviewStatus");
   AccessRef() = this;
 }
 
 kit::Severity ReviewStatusFileAccess::ClaimFile(int useType) {
   if (useType != kit::UseEnsureOpen) ClaimFile(kit::UseEnsureOpen);
   if (useType == kit::UseEnsureOpen && !INITIALIZED) {
-    INUSEFILE = 1;
-    Setup(&ReviewStatusFile().Instance(), DictionaryErrorReporter());
-    CREATE = 1;
-    LOCKRECOVER = 10;
+    SetUpDictionaryAccess(*this, ReviewStatusFile());
     DeclareKey(REV::SORTKEY, "REV:SORTKEY", 0);
     DeclareKey(REV::STATUSKEY, "REV:STATUSKEY", 0);
   }

@@ -127,7 +127,9 @@ TEST_F(FaultTest, WritesHeldByAnotherStationsTransactionAnswer43) {
     put = other.Put();
     putText = FileErrorTextNow();
     logout = Logout(0, {&other});
-    if (logout == 0) EXPECT_EQ(Commit(), 0);
+    if (logout == 0) {
+      EXPECT_EQ(Commit(), 0);
+    }
   }).join();
   EXPECT_EQ(put, ErrRecordHeld);
   EXPECT_NE(putText.find("locked by another station"), std::string::npos) << putText;

@@ -168,7 +168,9 @@ TEST_F(ReadOnlyFolderTest, AChangeWhileOpenedReadOnlyIsNotTakenForDamage) {
         close(changed[0]);
         char c;
         // Root writes where nobody may not, as a supervisor's station would.
-        if (read(opened[0], &c, 1) == 1) EXPECT_TRUE(SpoilLeafPage(Path("PIDETAIL.sqlite"), "records", 5));
+        if (read(opened[0], &c, 1) == 1) {
+          EXPECT_TRUE(SpoilLeafPage(Path("PIDETAIL.sqlite"), "records", 5));
+        }
         // The station's pipe end may be gone by now: a write then fails
         // quietly rather than ending the test.
         signal(SIGPIPE, SIG_IGN);
