@@ -1,9 +1,11 @@
 // The keyed-file driver's bulk load: the records go into a new database
 // beside the empty file, in one transaction with no journal worth the
 // name (a crash only loses a file nobody has seen) and no index; unique
-// keys are checked in memory as rows come; every key is built by one sort
-// once the rows are in, then the database is synced and renamed over the
-// empty file.  The empty file is
+// keys are checked in memory as rows come; the rows are written by a
+// thread of the load's own, a batch at a time, while the caller reads and
+// checks the next ones; every key is built by one sort once the rows are
+// in, then the database is synced and renamed over the empty file.  The
+// empty file is
 // locked exclusively all along (flock, as the driver's own opens lock it,
 // on a handle of the file: see sqlite_handles.h).
 #include <dirent.h>
@@ -13,9 +15,13 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <unordered_set>
 
 #include "runtime/core/error_state.h"
@@ -93,6 +99,7 @@ class SqliteBulkLoad final : public DriverBulkLoad {
     label_ = decl_.Name() + " (" + path_ + ")";
   }
   ~SqliteBulkLoad() override {
+    StopWriter(true);
     insert_ = Stmt();
     if (db_) sqlite3_close_v2(db_);
     if (!tmp_.empty()) {
@@ -199,36 +206,41 @@ class SqliteBulkLoad final : public DriverBulkLoad {
       if (unique_[u].integer) unique_[u].ints.Insert(ints_[u]);
       else unique_[u].seen.insert(std::move(values_[u]));
     }
-    sqlite3_stmt* s = insert_.get();
-    const auto& layout = decl_.Layout();
-    int n = layout.FieldCount();
-    for (int i = 1; i <= n; ++i) {
-      // Null flags as the driver's own writes keep them: key fields never NULL.
-      bool null = image.nulls && static_cast<int>(image.nulls->size()) >= i && (*image.nulls)[i - 1] == '1' &&
-                  !keyField_[i];
-      if (null) sqlite3_bind_null(s, i);
-      else Bind(s, i, FieldToSql(image.record, *layout.Field(i)));
+    // The row waits in a batch for the writer (a failure of the writer
+    // shows at the next hand-over).
+    Batch& b = filling_;
+    size_t size = decl_.Layout().Size();
+    b.records.insert(b.records.end(), image.record, image.record + size);
+    bool nulls = image.nulls && image.nulls->find('1') != std::string::npos;
+    bool blobs = image.blobs && std::any_of(image.blobs->begin(), image.blobs->end(),
+                                            [](const std::string& v) { return !v.empty(); });
+    if (nulls || blobs || !b.extras.empty()) {
+      b.extras.resize(b.rows);
+      b.extras.push_back({nulls ? *image.nulls : std::string(), blobs ? *image.blobs : std::vector<std::string>()});
     }
-    for (int b = 1; b <= decl_.BlobCount(); ++b) {
-      if (image.blobs && static_cast<int>(image.blobs->size()) >= b) {
-        const auto& v = (*image.blobs)[b - 1];
-        sqlite3_bind_blob(s, n + b, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-      } else {
-        sqlite3_bind_zeroblob(s, n + b, 0);
-      }
+    if (++b.rows == kBatchRows) {
+      if (int code = Hand(); code != ErrNone) return code;
     }
-    int rc = sqlite3_step(s);
-    sqlite3_reset(s);
-    if (rc == SQLITE_DONE) {
-      ClearError();
-      return ErrNone;
-    }
-    return Fail(rc, db_, label_, "loading records into");
+    ClearError();
+    return ErrNone;
   }
 
   int Finish(const std::function<void(int built, int keys)>& keyBuilt) override {
+    if (int code = WriterFailure(); code != ErrNone) return code;
+    int rc = SQLITE_OK;
+    if (!writer_.joinable()) {
+      // Too few rows to be worth a thread: written here.
+      rc = WriteBatch(filling_);
+    } else {
+      if (filling_.rows > 0) {
+        if (int code = Hand(); code != ErrNone) return code;
+      }
+      StopWriter(false);
+      rc = writeRc_;
+    }
+    if (rc != SQLITE_OK) return Fail(rc, db_, label_, "loading records into");
     insert_ = Stmt();
-    int rc = Exec(db_, "COMMIT");
+    rc = Exec(db_, "COMMIT");
     // Each key is built by SQLite's sorter, which sorts runs of the size of
     // the page cache and merges them.  One run of a hundred megabytes makes
     // every step of its merge a cache miss, so a million rows sort slower
@@ -276,6 +288,128 @@ class SqliteBulkLoad final : public DriverBulkLoad {
   }
 
  private:
+  // Rows for the writer: the record images one after the other, and the
+  // null flags and blobs of each where the caller has them.
+  struct Extras {
+    std::string nulls;
+    std::vector<std::string> blobs;
+  };
+  struct Batch {
+    size_t rows = 0;
+    std::vector<std::byte> records;
+    std::vector<Extras> extras;  // empty, or one per row
+    void Clear() {
+      rows = 0;
+      records.clear();
+      extras.clear();
+    }
+  };
+  // Big enough that handing a batch over costs little a row, and few
+  // enough waiting that they take a megabyte or so.
+  static constexpr size_t kBatchRows = 1024;
+  static constexpr size_t kBatchesWaiting = 8;
+
+  // Hands the filled batch to the writer (started by the first), waiting
+  // while too many wait already.
+  int Hand() {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [&] { return waiting_.size() < kBatchesWaiting || writeRc_ != SQLITE_OK; });
+      if (writeRc_ == SQLITE_OK) {
+        waiting_.push_back(std::move(filling_));
+        if (!spare_.empty()) {
+          filling_ = std::move(spare_.back());
+          spare_.pop_back();
+        } else {
+          filling_ = Batch();
+        }
+        filling_.Clear();
+      }
+    }
+    changed_.notify_all();
+    if (int code = WriterFailure(); code != ErrNone) return code;
+    if (!writer_.joinable()) writer_ = std::thread([this] { Write(); });
+    return ErrNone;
+  }
+
+  // The writer's thread: every batch handed over, in order, until told to
+  // end (after the last) or to stop (at once); the first failure ends it.
+  // It touches the connection only while it runs, and sets no thread's
+  // error state: the caller reports its failure (WriterFailure).
+  void Write() {
+    for (;;) {
+      Batch b;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return !waiting_.empty() || ending_ || stopping_; });
+        if (stopping_ || waiting_.empty()) return;
+        b = std::move(waiting_.front());
+        waiting_.pop_front();
+      }
+      int rc = WriteBatch(b);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        b.Clear();
+        spare_.push_back(std::move(b));
+        if (rc != SQLITE_OK) writeRc_ = rc;
+      }
+      changed_.notify_all();
+      if (rc != SQLITE_OK) return;
+    }
+  }
+
+  int WriteBatch(const Batch& b) {
+    sqlite3_stmt* s = insert_.get();
+    const auto& layout = decl_.Layout();
+    size_t size = layout.Size();
+    int n = layout.FieldCount();
+    for (size_t r = 0; r < b.rows; ++r) {
+      const std::byte* record = b.records.data() + r * size;
+      const Extras* x = b.extras.empty() ? nullptr : &b.extras[r];
+      for (int i = 1; i <= n; ++i) {
+        // Null flags as the driver's own writes keep them: key fields never NULL.
+        bool null = x && static_cast<int>(x->nulls.size()) >= i && x->nulls[i - 1] == '1' && !keyField_[i];
+        if (null) sqlite3_bind_null(s, i);
+        else Bind(s, i, FieldToSql(record, *layout.Field(i)));
+      }
+      for (int k = 1; k <= decl_.BlobCount(); ++k) {
+        if (x && static_cast<int>(x->blobs.size()) >= k) {
+          const auto& v = x->blobs[k - 1];
+          sqlite3_bind_blob(s, n + k, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        } else {
+          sqlite3_bind_zeroblob(s, n + k, 0);
+        }
+      }
+      int rc = sqlite3_step(s);
+      sqlite3_reset(s);
+      if (rc != SQLITE_DONE) return rc;
+    }
+    return SQLITE_OK;
+  }
+
+  // The writer's failure, reported on the caller's thread once the writer
+  // has ended; ErrNone while it writes on.
+  int WriterFailure() {
+    int rc;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      rc = writeRc_;
+    }
+    if (rc == SQLITE_OK) return ErrNone;
+    if (writer_.joinable()) writer_.join();
+    return Fail(rc, db_, label_, "loading records into");
+  }
+
+  // Ends the writer: after the batches waiting, or at once (`now`).
+  void StopWriter(bool now) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      (now ? stopping_ : ending_) = true;
+    }
+    changed_.notify_all();
+    if (writer_.joinable()) writer_.join();
+  }
+
   // What a load that crashed left beside the file; with the file locked no
   // other load of it can be running.
   void RemoveStaleLoads() {
@@ -347,6 +481,14 @@ class SqliteBulkLoad final : public DriverBulkLoad {
   std::vector<UniqueKey> unique_;
   std::vector<std::string> values_;
   std::vector<int64_t> ints_;
+  Batch filling_;  // the rows Add takes next
+  std::thread writer_;
+  std::mutex mutex_;  // guards what follows
+  std::condition_variable changed_;
+  std::deque<Batch> waiting_;  // for the writer, oldest first
+  std::vector<Batch> spare_;   // written, for reuse
+  bool ending_ = false, stopping_ = false;
+  int writeRc_ = SQLITE_OK;  // the writer's failure
 };
 
 }  // namespace
