@@ -228,6 +228,16 @@ Conn::~Conn() {
   if (pid_ == ::getpid()) {
     SendChanges(false);
     SettleChanges();
+    // The sharing locks are the session's, and the server lets them go
+    // only once it has finished ending the session, after this thread is
+    // gone: a station opening the file exclusively right after would find
+    // it still in use.  They are given back here, answered, before the
+    // connection ends (a transaction left open is rolled back first, as
+    // ending the connection would).
+    if (pg_ && PQstatus(pg_) == CONNECTION_OK) {
+      if (PQtransactionStatus(pg_) != PQTRANS_IDLE) PQclear(PQexec(pg_, "ROLLBACK"));
+      PQclear(PQexec(pg_, "SELECT pg_advisory_unlock_all()"));
+    }
   }
   Drop();
 }
