@@ -108,5 +108,16 @@ TEST(PgConnectTest, AServerThatNeverAnswersIsGivenUpOnAndNamed) {
   EXPECT_NE(text.find("cannot be reached"), std::string::npos) << text;
 }
 
+TEST(PgConnectTest, AConnectionStringThatCannotBeReadIsSaidSo) {
+  const std::string before = pg::ConnectionString();
+  UseDatabase("host='never closed");
+  const int code = CheckDatabase();
+  const std::string text = FileErrorTextNow();
+  UseDatabase(before);
+  EXPECT_NE(code, ErrNone);
+  EXPECT_EQ(text.rfind("The database server (the connection string given cannot be read) cannot be reached", 0), 0u)
+      << text;
+}
+
 }  // namespace
 }  // namespace rt::test
