@@ -145,7 +145,7 @@ int HeadlessPresenter::FindWindow(const std::string& caption, int occurrence) co
   int seen = 0;
   for (int id : order_) {
     const WindowState* w = Find(id);
-    if (w != nullptr && w->caption == caption && ++seen == occurrence) return id;
+    if (w != nullptr && CaptionNames(w->caption, caption) && ++seen == occurrence) return id;
   }
   return 0;
 }
