@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -180,20 +181,33 @@ void QtWindow::Show() {
       margins_ = measured;
       ApplyOuterGeometry();
     }
-    // A window larger than the frame's area (the frame at its first-run
-    // size) grows the frame to show it whole, where the screen allows, and
-    // is fitted to what the area still lacks.
-    const QSize area = frameHost_->MakeRoomFor(sub_->geometry());
-    const QSize outer = FitInto(area);
-    if (outer == sub_->size() && (outer.width() > area.width() || outer.height() > area.height())) {
-      ScrollWithin(area);
-      KeepInReach(area, sub_->size());
-    } else {
-      KeepInReach(area, outer);
-    }
+    FitToFrame(kFitTries);
   }
   ApplyWindowShape();
   ApplyFocus();
+}
+
+void QtWindow::FitToFrame(int tries) {
+  if (closing_ || !sub_ || frameHost_ == nullptr) return;
+  // The frame's area is known once the window manager has shown the frame;
+  // a window opening with it (the first run's) waits for that, a little at
+  // a time, so the scripted user still sees the program busy.
+  QWindow* frame = frameHost_->windowHandle();
+  if ((frame == nullptr || !frame->isExposed()) && tries > 0) {
+    QTimer::singleShot(20, this, [this, tries] { FitToFrame(tries - 1); });
+    return;
+  }
+  // A window larger than the frame's area (the frame at its first-run
+  // size) grows the frame to show it whole, where the screen allows, and
+  // is fitted to what the area still lacks.
+  const QSize area = frameHost_->MakeRoomFor(sub_->geometry());
+  const QSize outer = FitInto(area);
+  if (outer == sub_->size() && (outer.width() > area.width() || outer.height() > area.height())) {
+    ScrollWithin(area);
+    KeepInReach(area, sub_->size());
+  } else {
+    KeepInReach(area, outer);
+  }
 }
 
 QSize QtWindow::FitInto(const QSize& area) {
@@ -221,7 +235,7 @@ QSize QtWindow::FitInto(const QSize& area) {
 }
 
 void QtWindow::ScrollWithin(const QSize& area) {
-  if (scroller_) return;
+  if (scroller_ || area.isEmpty()) return;
   ApplyScope guard(applying_);
   // The kept row: the controls below every control but buttons (a form's
   // OK and Cancel); with none, the whole surface scrolls.

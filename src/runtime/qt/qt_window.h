@@ -126,6 +126,9 @@ class QtWindow : public QObject {
   // An MDI child larger than the frame's area (as it will be) opens fitted
   // to it, as far as its layout can give: the outer size it will have.
   QSize FitInto(const QSize& area);
+  // Both, once the frame's area is known (at most kFitTries looks apart).
+  void FitToFrame(int tries);
+  static constexpr int kFitTries = 50;
   // One that cannot fit (a fixed form) scrolls inside itself instead, its
   // row of buttons at the bottom kept in view under the scrolled part.
   void ScrollWithin(const QSize& area);

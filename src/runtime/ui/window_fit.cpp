@@ -61,13 +61,18 @@ Follow FollowOf(const WindowModel& w, const ControlModel& c, const Rect& list, i
   return f;
 }
 
+// Its header, two rows and the bar it scrolls across by once narrower.
+int SmallestListHeight(const WindowModel& w) {
+  const int pixels = w.metrics.listHeaderHeight + 2 * w.metrics.listRowHeight + w.metrics.scrollBarExtent;
+  return PixelsToDialogUnitsY(pixels, w.metrics.font) + 1;
+}
+
 // How far the window's size is from its design, as far as the list can
 // give it: never below its header and two rows, or its smallest width.
 std::pair<int, int> Difference(const WindowModel& w, const Rect& list) {
   int dw = w.at.width - w.designedWidth;
   int dh = w.at.height - w.designedHeight;
-  const int rows = w.metrics.listHeaderHeight + 2 * w.metrics.listRowHeight;
-  const int smallestHeight = PixelsToDialogUnitsY(rows, w.metrics.font) + 1;
+  const int smallestHeight = SmallestListHeight(w);
   dw = std::max(dw, std::min(0, kSmallestListWidth - list.width));
   dh = std::max(dh, std::min(0, smallestHeight - list.height));
   return {dw, dh};
@@ -123,8 +128,7 @@ std::pair<int, int> SmallestSize(const WindowModel& w) {
   const ControlModel* stretch = StretchList(w);
   if (stretch == nullptr) return {w.at.width, w.at.height};
   const Rect list = stretch->designed;
-  const int rows = w.metrics.listHeaderHeight + 2 * w.metrics.listRowHeight;
-  const int smallestHeight = PixelsToDialogUnitsY(rows, w.metrics.font) + 1;
+  const int smallestHeight = SmallestListHeight(w);
   return {w.designedWidth - std::max(0, list.width - kSmallestListWidth),
           w.designedHeight - std::max(0, list.height - smallestHeight)};
 }

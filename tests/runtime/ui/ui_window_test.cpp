@@ -65,12 +65,13 @@ TEST_F(WindowTest, AWindowsListTakesAChangeOfSizeAndItsButtonsKeepToTheEdges) {
   for (int c : {1, 3, 4, 5, 6, 7, 8, 9}) designed[c] = at(c);
   EXPECT_EQ(rt::GetPropOf(w, 4, rt::PropItems), "15");
   EXPECT_EQ(screen_->Window(w)->smallestWidth, 464 - (448 - 80));
-  EXPECT_EQ(screen_->Window(w)->smallestHeight, 238 - (168 - 32));
+  EXPECT_EQ(screen_->Window(w)->smallestHeight, 238 - (168 - 42));  // 2 rows and the bar across
 
   ASSERT_TRUE(screen_->Resize(w, 364, 178));  // 100 narrower, 60 lower
   Settle();
   EXPECT_EQ(at(4), (rt::Rect{8, 20, 348, 108}));   // the list gives up rows and width
-  EXPECT_EQ(rt::GetPropOf(w, 4, rt::PropItems), "9");
+  // Narrower, it scrolls across: its bar takes a row's room.
+  EXPECT_EQ(rt::GetPropOf(w, 4, rt::PropItems), "8");
   EXPECT_EQ(at(1), (rt::Rect{4, 4, 356, 140}));    // and the sheet around it with it
   EXPECT_EQ(at(5), (rt::Rect{8, 130, 348, 10}));   // the totals stay under it, as wide
   EXPECT_EQ(at(6), (rt::Rect{8, 154, 60, 16}));    // left under it: the bottom edge only
@@ -83,8 +84,8 @@ TEST_F(WindowTest, AWindowsListTakesAChangeOfSizeAndItsButtonsKeepToTheEdges) {
   ASSERT_TRUE(screen_->Resize(w, 50, 40));
   Settle();
   EXPECT_EQ(rt::GetPropOf(w, 4, rt::PropItems), "2");
-  EXPECT_EQ(at(4), (rt::Rect{8, 20, 80, 32}));
-  EXPECT_EQ(at(9).y, 212 - (168 - 32));  // as far under the list as designed
+  EXPECT_EQ(at(4), (rt::Rect{8, 20, 80, 42}));
+  EXPECT_EQ(at(9).y, 212 - (168 - 42));  // as far under the list as designed
 
   // Back to the designed size, or larger and back: the design exactly.
   ASSERT_TRUE(screen_->Resize(w, 600, 400));
