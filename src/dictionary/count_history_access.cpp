@@ -157,6 +157,8 @@ void CountHistoryFileAccess::Shutdown() {
   if (AccessRef() == this) AccessRef() = nullptr;
 }
 
+kit::Severity CountHistoryFileAccess::ReportLastError() { return ReportDictionaryError(*this, DisplayName()); }
+
 void CountHistoryRelationLinks::PrepareLinks() {
   CountHistoryFileAccess* access = CountHistoryAccess();
   access->Prepare();
