@@ -229,8 +229,12 @@ bool ScriptRunner::Step(const ScriptStep& step, ScriptResult& result) {
       if (!m) return expected(want, "none");
       if (m->caption != step.texts[0])
         return expected("message box caption " + Quoted(step.texts[0]), Quoted(m->caption));
-      if (step.texts.size() > 1 && MessageText(m->text) != MessageText(step.texts[1]))
-        return expected("message text " + Quoted(step.texts[1]), Quoted(m->text));
+      if (step.texts.size() > 1) {
+        const std::string shown = MessageText(m->text), want = MessageText(step.texts[1]);
+        if (step.partial ? shown.find(want) == std::string::npos : shown != want)
+          return expected((step.partial ? "message text containing " : "message text ") + Quoted(step.texts[1]),
+                          Quoted(m->text));
+      }
       return true;
     }
     case Action::ExpectNoMessage: {
@@ -443,6 +447,10 @@ bool ScriptRunner::Step(const ScriptStep& step, ScriptResult& result) {
       return !info->visible || expected(name + " hidden", "visible");
     case Action::ExpectVisible:
       return info->visible || expected(name + " visible", "hidden");
+    case Action::ExpectReachable: {
+      const std::string why = presenter_.OutOfReach(window, control);
+      return why.empty() || expected((step.hasControl ? name : std::string("every button")) + " in reach", why);
+    }
     case Action::ExpectFocused: {
       if (info->focused) return true;
       std::string got = "no control focused";
