@@ -40,6 +40,7 @@
 #include "dictionary/count_history_access.h"
 #include "dictionary/pidetail.h"
 #include "dictionary/pidetail_access.h"
+#include "dictionary/review_status_access.h"
 #include "runtime/core/system.h"
 #include "runtime/storage/bulk_load.h"
 #include "runtime/storage/database.h"
@@ -180,7 +181,7 @@ void BM_Save(benchmark::State& state) {
   Position(a, links, Lines() / 2);
   Position(plain.access, plain.links, 500);
   using Clock = std::chrono::steady_clock;
-  double entry = 0, bare = 0;
+  double entry = 0, bare = 0, note = 0;
   int64_t n = 0;
   for (auto _ : state) {
     ++n;
@@ -191,12 +192,20 @@ void BM_Save(benchmark::State& state) {
     plain.access.BufferField(PID::NEWONHAND).SetNumber(rt::Decimal::FromInt(n % 1000));
     if (plain.links.UpdateWithChildren(false) != kit::SevBenign) state.SkipWithError("plain save failed");
     auto t2 = Clock::now();
+    // What every counted save does besides its entry, history or not: the
+    // line's review status is looked up (a recount becomes "Recounted").
+    if (app::NoteLineCounted(Lines() / 2) != kit::SevBenign) state.SkipWithError("review note failed");
+    auto t3 = Clock::now();
     entry += std::chrono::duration<double, std::micro>(t1 - t0).count();
     bare += std::chrono::duration<double, std::micro>(t2 - t1).count();
+    note += std::chrono::duration<double, std::micro>(t3 - t2).count();
   }
   state.counters["entry_us"] = entry / static_cast<double>(n);
   state.counters["plain_us"] = bare / static_cast<double>(n);
   state.counters["ratio"] = bare > 0 ? entry / bare : 0;
+  // Beside the same save without its entry: the plain save and the note.
+  state.counters["note_us"] = note / static_cast<double>(n);
+  state.counters["ratio_noted"] = bare + note > 0 ? entry / (bare + note) : 0;
 }
 BENCHMARK(BM_Save)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
