@@ -39,6 +39,8 @@
 #include "dictionary/count_history_access.h"
 #include "dictionary/pidetail.h"
 #include "dictionary/pidetail_access.h"
+#include "runtime/core/system.h"
+#include "runtime/storage/bulk_load.h"
 #include "runtime/storage/database.h"
 #include "runtime/storage/file.h"
 #include "runtime/storage/view.h"
@@ -47,6 +49,15 @@ namespace {
 
 constexpr int kLines = 1000000;
 constexpr int kEntries = 1000000;
+
+// RUD_HISTORY_BENCH_SIZE=N: N lines and N entries in place of a million
+// (a quick look, or a profile of the save alone).
+int Size(int otherwise) {
+  const char* n = std::getenv("RUD_HISTORY_BENCH_SIZE");
+  return n && std::atoi(n) > 0 ? std::atoi(n) : otherwise;
+}
+int Lines() { return Size(kLines); }
+int Entries() { return Size(kEntries); }
 constexpr int kPage = 20;
 
 class NullBuffer : public std::streambuf {
@@ -101,34 +112,43 @@ kit::ErrorReporter& Errors() {
   return reporter;
 }
 
-// The count lines and their history of kEntries entries, made on first use.
+// The count lines and their history, made on first use.
 void Ready() {
   static bool ready = [] {
     if (const char* d = std::getenv("RUD_TEST_DATABASE")) rt::UseDatabase(d);
-    bench::MakeCountLines("rud-history-bench", kLines,
+    bench::MakeCountLines("rud-history-bench", Lines(),
                           [](rt::File& f, int) { f.Field(PID::NEWONHAND).SetText("12.50"); });
-    Errors();
-    bench::OpenDictionaryForBench();
-    app::PIDetailRelations()->OpenAll(false);
-    // The history: as a million saves would leave it, written in batches.
-    std::vector<app::HistoryEntry> batch;
-    for (int i = 1; i <= kEntries; ++i) {
+    // The history: as a million saves would leave it, loaded in one go
+    // (written entry by entry, a million take longer than a run may).
+    rt::File& h = app::CountHistory().Instance();
+    h.Create();
+    std::unique_ptr<rt::BulkLoad> load;
+    if (rt::BulkLoad::Start(h, &load) != 0) std::abort();
+    const std::string station = rt::HostName(), user = rt::LoginName();
+    const int64_t start = rt::UtcMilliseconds() - int64_t{Entries()} * 1000;
+    for (int i = 1; i <= Entries(); ++i) {
       app::HistoryEntry e;
+      e.sequence = i;
+      e.time = rt::IsoUtc(start + int64_t{i} * 1000);
+      e.station = station;
+      e.user = user;
       e.action = i % 3 == 0 ? app::kHistoryEdit : app::kHistoryScan;
-      e.sortNumber = (i * 7919) % kLines + 1;
-      e.sku = "SKU-" + std::to_string(int64_t{e.sortNumber} * 7919 % kLines);
+      e.sortNumber = static_cast<int32_t>(int64_t{i} * 7919 % Lines()) + 1;
+      e.sku = "SKU-" + std::to_string(int64_t{e.sortNumber} * 7919 % Lines());
       e.oldOnHand = rt::Decimal::FromInt(i % 50);
       e.newOnHand = rt::Decimal::FromInt(i % 50 + 1);
       e.change = "SKU-1 +1";
-      batch.push_back(e);
-      if (batch.size() == 20000 || i == kEntries) {
-        app::EnrolCountHistory();
-        kit::BeginTransaction(10);
-        app::WriteHistoryEntries(batch);
-        kit::CommitTransaction();
-        batch.clear();
-      }
+      e.lineBefore = i;
+      e.lineAfter = i + 1;
+      h.Clear();
+      app::PutHistoryEntry(h, e);
+      if (load->Add() != 0) std::abort();
     }
+    if (load->Finish() != 0) std::abort();
+    load.reset();
+    Errors();
+    bench::OpenDictionaryForBench();
+    app::PIDetailRelations()->OpenAll(false);
     return true;
   }();
   (void)ready;
@@ -155,7 +175,7 @@ void BM_Save(benchmark::State& state) {
   PlainLines& plain = Plain();
   app::PIDetailFileAccess& a = *app::PIDetailAccess();
   app::PIDetailRelationLinks& links = *app::PIDetailRelations();
-  Position(a, links, kLines / 2);
+  Position(a, links, Lines() / 2);
   Position(plain.access, plain.links, 500);
   using Clock = std::chrono::steady_clock;
   double entry = 0, bare = 0;

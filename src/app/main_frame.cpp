@@ -27,7 +27,11 @@ class FrameController : public ProcedureWindow {
     if (r != kit::SevBenign) return r;
     FIRSTFIELD = 1;
     AttachToolbar(toolbar_);
-    OpenAtSavedPlace(frame_);
+    // The title names what is open, "Program - Document" as desktop
+    // programs do, so two stations' frames on one screen tell apart.
+    rt::WindowDef titled = frame_;
+    titled.caption += " - " + CountLinesPlace();
+    OpenAtSavedPlace(titled);
     RegisterKeys();
     // A first run leads somewhere: with no count lines yet, the frame
     // offers to import them or to try sample lines.

@@ -47,6 +47,14 @@ constexpr int kRepairWindow = 200;
 // number (each round waits for that station's commit).
 constexpr int kNumberingRounds = 50;
 
+// The login name of the process, looked up once: the lookup reads files
+// (the session's login id, the account database) on every call, which cost
+// a save as much as writing its entry.
+const std::string& ProcessLogin() {
+  static const std::string login = rt::LoginName();
+  return login;
+}
+
 // The checksum of line `sortNumber` as stored now, 0 when there is none.
 // Uses the thread's PIDetail buffer; the caller saves it around.
 int32_t StoredLineChecksum(rt::File& pid, int32_t sortNumber) {
@@ -239,7 +247,7 @@ kit::Severity WriteHistoryEntry(HistoryEntry& e) {
   if (!access) return kit::SevFatal;
   if (access->ClaimFile(kit::UseBorrow) != kit::SevBenign) return kit::SevFatal;
   if (e.station.empty()) e.station = rt::HostName();
-  if (e.user.empty()) e.user = rt::LoginName();
+  if (e.user.empty()) e.user = ProcessLogin();
   e.time = rt::IsoUtc(rt::UtcMilliseconds());
   rt::File& h = *access->FILE;
   // On the server, stations writing entries for different lines do not
@@ -264,7 +272,7 @@ kit::Severity WriteHistoryEntries(std::vector<HistoryEntry>& entries) {
   // One by one, each numbered as it is added: a batch through the driver's
   // fast path was seen to report refusals for entries it had added, and an
   // entry twice is worse than a slower import.
-  const std::string station = rt::HostName(), user = rt::LoginName();
+  const std::string station = rt::HostName(), user = ProcessLogin();
   for (HistoryEntry& e : entries) {
     if (e.station.empty()) e.station = station;
     if (e.user.empty()) e.user = user;

@@ -49,6 +49,8 @@ TEST(MainFrame, ListsRunOnThreadsOfTheirOwnAndEndWithoutTheFrame) {
     ASSERT_TRUE(rt::WaitUntilIdle(10s));
     int frame = screen->FindWindow("RUD Erez");
     ASSERT_NE(frame, 0);
+    // The title names the data folder; scripts still name the frame "RUD Erez".
+    EXPECT_EQ(screen->Window(frame)->caption, "RUD Erez - " + dir.string());
     ASSERT_TRUE(screen->ChooseMenu(frame, {"File", "Standard EIP Browse"}));
     ASSERT_TRUE(rt::WaitUntilIdle(10s));
     ASSERT_TRUE(screen->ChooseMenu(frame, {"File", "Standard EIP Browse"}));

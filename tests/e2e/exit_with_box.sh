@@ -11,7 +11,8 @@ rm -rf "$data" && mkdir -p "$data"
 "$program" --data "$data" import "$here/count_lines.csv" >/dev/null || exit 1
 fail() { echo "FAIL: $*" >&2; import -window root "$data/screen.png" 2>/dev/null; exit 1; }
 wait_for() { for _ in $(seq 400); do "$@" && return 0; sleep 0.05; done; return 1; }
-window() { xdotool search --name "^$1\$" 2>/dev/null | head -n 1; }
+# The frame's title goes on with the data folder ("RUD Erez - DIR").
+window() { xdotool search --name "^$1( - .*)?\$" 2>/dev/null | head -n 1; }
 shown() { [ -n "$(window "$1")" ]; }
 ended() { ! kill -0 "$pid" 2>/dev/null; }
 

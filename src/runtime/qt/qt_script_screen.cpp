@@ -254,8 +254,9 @@ std::vector<ScriptScreen::WindowInfo> QtScriptScreen::Windows() const {
 }
 
 int QtScriptScreen::FindWindow(const std::string& caption, int occurrence) const {
+  int seen = 0;
   for (const WindowInfo& w : Windows()) {
-    if (w.caption == caption && w.ordinal == occurrence) return w.id;
+    if (CaptionNames(w.caption, caption) && ++seen == occurrence) return w.id;
   }
   return 0;
 }

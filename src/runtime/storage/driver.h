@@ -89,7 +89,8 @@ class DriverCursor {
   virtual std::string Position() const = 0;
   // Ends any read-ahead; the next read seeks afresh.
   virtual void Flush() = 0;
-  // Rows to read ahead when a read has to seek (BUFFER's page size).
+  // Rows to read ahead when a read has to seek (BUFFER's page size; 0:
+  // the driver's own choice again).
   virtual void SetReadAhead(int) {}
   virtual std::unique_ptr<DriverCursor> Clone() const = 0;
 };

@@ -237,6 +237,7 @@ DriverCursor* File::CursorFor(int key, int* code) {
     cursor_ = driverFile_->OpenCursor(std::move(wanted), code);
     cursorKey_ = cursor_ ? key : -1;
     if (!cursor_) return nullptr;
+    if (readAhead_) cursor_->SetReadAhead(readAhead_);
   }
   *code = ErrNone;
   return cursor_.get();
@@ -428,7 +429,8 @@ int File::Buffer(int pageSize, int behind, int ahead, int timeout) {
     if (pageSize < 0 || behind < 0 || ahead < 0 || timeout < 0) {
       return FailWith(ErrBadParameter, "", "BUFFER takes sizes of zero or more");
     }
-    // Cursors always read ahead by stepping their statement; nothing to keep.
+    readAhead_ = pageSize;
+    if (cursor_) cursor_->SetReadAhead(readAhead_);
     ClearError();
     return static_cast<int>(ErrNone);
   });

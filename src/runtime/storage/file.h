@@ -85,6 +85,9 @@ class File {
   // The next read arms it; a later PUT fails with ErrChangedByOther when
   // another station changed the record meanwhile.
   int Watch();
+  // The rows the file's own sequence reads at a time when a read has to
+  // seek (`pageSize`; 0: the driver's choice).  A reader that wants one
+  // record (the last number of a key) reads no more than that.
   int Buffer(int pageSize, int behind = 0, int ahead = 0, int timeout = 0);
   int Flush();
   // A driver command (DriverFile::Send lists them); `reply` gets the
@@ -137,6 +140,7 @@ class File {
   std::unique_ptr<DriverFile> driverFile_;
   std::unique_ptr<DriverCursor> cursor_;  // the file's own sequence
   int cursorKey_ = -1;
+  int readAhead_ = 0;  // BUFFER's page size, 0: the driver's
   std::vector<FileCallback*> callbacks_;
   std::map<long, std::unique_ptr<State>> states_;
   long nextState_ = 1;

@@ -104,7 +104,7 @@ void KeysetCursor::DropRows() {
   DropBatch();
 }
 
-void KeysetCursor::SetReadAhead(int rows) { firstBatch_ = std::clamp(rows, 1, kMaxBatch); }
+void KeysetCursor::SetReadAhead(int rows) { firstBatch_ = rows <= 0 ? kFirstBatch : std::clamp(rows, 1, kMaxBatch); }
 
 // Reads ahead a batch of rows; the driver lets its statement go at once, so
 // no read snapshot is held between calls and other stations' commits show

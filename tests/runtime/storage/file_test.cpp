@@ -104,6 +104,23 @@ TEST_F(FileTest, SharingBitsOfTheOpenMode) {
   }
 }
 
+// A thread that ends with the file open leaves no hold on it behind: on the
+// server its sharing lock is the session's, which outlives the thread
+// unless it is given back as the thread ends.
+TEST_F(FileTest, AThreadEndingWithTheFileOpenLeavesItFree) {
+  auto d = InventoryDecl();
+  File& f = Ready(*d);
+  f.Close();
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    int theirs = -1;
+    std::thread([&] { theirs = d->Instance().Open(OpenReadWrite | DenyNone); }).join();
+    ASSERT_EQ(theirs, 0) << FileErrorTextNow();
+    ASSERT_EQ(f.Open(OpenReadWrite | DenyAll), 0) << FileErrorTextNow();
+    f.Close();
+  }
+}
+
 TEST_F(FileTest, DuplicateKeyIsRefusedAndNamed) {
   auto d = InventoryDecl();
   File& f = Ready(*d);

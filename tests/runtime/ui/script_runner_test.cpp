@@ -15,6 +15,7 @@
 #include "runtime/ui/headless/headless_presenter.h"
 #include "runtime/ui/modal.h"
 #include "runtime/ui/windows.h"
+#include "runtime/ui/script/script_screen.h"
 
 namespace rt {
 namespace {
@@ -275,6 +276,28 @@ TEST_F(ScriptRunnerTest, AClosedTargetFailsTheNextStep) {
   ScriptResult r = Run("menu \"File\" \"New Order\"\nwindow \"Order\"\nclick \"OK\"\nclick \"OK\"\n");
   EXPECT_EQ(r.failedLine, 4);
   EXPECT_EQ(r.message, "line 4: window \"Order\" is not open (open: \"Orders\")");
+}
+
+TEST(CaptionNames, AScriptNamesAWindowByItsCaptionOrItsProgramPart) {
+  const struct {
+    const char* caption;
+    const char* name;
+    bool names;
+  } cases[] = {
+      {"RUD Erez", "RUD Erez", true},
+      {"RUD Erez - /srv/count", "RUD Erez", true},
+      {"RUD Erez - /srv/count", "RUD Erez - /srv/count", true},
+      {"RUD Erez - a - b", "RUD Erez - a", true},
+      {"RUD Erez - ", "RUD Erez", false},          // nothing after the dash
+      {"RUD Erez-x", "RUD Erez", false},
+      {"RUD Erezzz - x", "RUD Erez", false},
+      {"Orders - March", "Order", false},
+      {"RUD Erez", "RUD Erez - /srv/count", false},
+      {"Count Lines", "", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CaptionNames(c.caption, c.name), c.names) << c.caption << " / " << c.name;
+  }
 }
 
 }  // namespace

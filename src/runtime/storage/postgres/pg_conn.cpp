@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -133,7 +134,7 @@ std::string DatabaseLabel() {
   PQconninfoOption* opts = PQconninfoParse(conninfo.c_str(), &err);
   if (!opts) {
     PQfreemem(err);
-    return "the database server (the connection string given cannot be read)";
+    return "database server (the connection string given cannot be read)";
   }
   std::string db, host, port, user;
   for (PQconninfoOption* o = opts; o->keyword; ++o) {
@@ -185,6 +186,29 @@ int RuntimeCode(std::string_view s) {
   return ErrDriver;
 }
 
+ConnectOptions::ConnectOptions(const std::string& conninfo) {
+  bool timeoutGiven = false;
+  if (const char* env = std::getenv("PGCONNECT_TIMEOUT"); env && *env) timeoutGiven = true;
+  char* err = nullptr;
+  if (PQconninfoOption* opts = PQconninfoParse(conninfo.c_str(), &err)) {
+    for (PQconninfoOption* o = opts; o->keyword; ++o) {
+      if (std::strcmp(o->keyword, "connect_timeout") == 0 && o->val && *o->val) timeoutGiven = true;
+    }
+    PQconninfoFree(opts);
+  }
+  PQfreemem(err);
+  // The string is expanded in its place: what it says comes after, and
+  // wins over, what stands before it.
+  if (!timeoutGiven) {
+    keywords.push_back("connect_timeout");
+    values.push_back(kDefaultConnectTimeout);
+  }
+  keywords.push_back("dbname");
+  values.push_back(conninfo.c_str());
+  keywords.push_back(nullptr);
+  values.push_back(nullptr);
+}
+
 namespace {
 
 PerThread<std::unique_ptr<Conn>>& Slot() {
@@ -228,6 +252,16 @@ Conn::~Conn() {
   if (pid_ == ::getpid()) {
     SendChanges(false);
     SettleChanges();
+    // The sharing locks are the session's, and the server lets them go
+    // only once it has finished ending the session, after this thread is
+    // gone: a station opening the file exclusively right after would find
+    // it still in use.  They are given back here, answered, before the
+    // connection ends (a transaction left open is rolled back first, as
+    // ending the connection would).
+    if (pg_ && PQstatus(pg_) == CONNECTION_OK) {
+      if (PQtransactionStatus(pg_) != PQTRANS_IDLE) PQclear(PQexec(pg_, "ROLLBACK"));
+      PQclear(PQexec(pg_, "SELECT pg_advisory_unlock_all()"));
+    }
   }
   Drop();
 }
@@ -277,11 +311,22 @@ int Conn::Ready(std::string_view label, std::string_view doing) {
   if (conninfo.empty()) {
     return FailWith(ErrDriver, "no database", "No database server was chosen for " + std::string(label));
   }
-  pg_ = PQconnectdb(conninfo.c_str());
+  {
+    const ConnectOptions options(conninfo);
+    pg_ = PQconnectdbParams(options.keywords.data(), options.values.data(), 1);
+  }
   wanted_ = want;
   if (PQstatus(pg_) != CONNECTION_OK) {
     ++lost_;
     std::string why = OneLine(PQerrorMessage(pg_));
+    // A server that took the connection and never answered: libpq gave
+    // up after connect_timeout.
+    if (why.find("timeout expired") != std::string::npos) {
+      const char* host = PQhost(pg_);
+      const char* port = PQport(pg_);
+      why = "no answer from the database server at " + std::string(host && *host ? host : "localhost") + ":" +
+            (port && *port ? port : "5432");
+    }
     Drop();
     bool refused = why.find("password") != std::string::npos || why.find("authentication") != std::string::npos;
     std::string text = "The " + DatabaseLabel() + " cannot be reached (" + why + ")";

@@ -166,6 +166,17 @@ class Conn {
 const std::string& ConnectionString();
 uint64_t ConnectionChoice();
 
+// What a connection is made with: the connection string, and a time-out
+// for the connect (kDefaultConnectTimeout seconds) unless the string or
+// PGCONNECT_TIMEOUT gives one, so that a server that takes the connection
+// and never answers holds nobody for long.  Null-ended arrays for
+// PQconnectdbParams; they point into `conninfo`, which must outlive them.
+struct ConnectOptions {
+  explicit ConnectOptions(const std::string& conninfo);
+  std::vector<const char*> keywords, values;
+};
+inline constexpr const char* kDefaultConnectTimeout = "10";
+
 // The runtime code for an SQLSTATE.
 int RuntimeCode(std::string_view sqlState);
 

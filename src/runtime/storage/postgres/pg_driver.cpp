@@ -117,6 +117,71 @@ int MakeTable(const FileDecl& decl, Conn& c, const std::string& first) {
                       "creating");
 }
 
+// A value as it is stored, to compare with what its field gives back:
+// text is stored without its trailing blanks.
+SqlValue Stored(SqlValue v, const FieldDesc& f) {
+  if (auto* t = std::get_if<std::string>(&v); t && f.type == FieldType::String) {
+    t->erase(t->find_last_not_of(' ') + 1);
+  }
+  return v;
+}
+
+std::string Shown(const SqlValue& v) {
+  if (auto* n = std::get_if<int64_t>(&v)) return std::to_string(*n);
+  std::string t = std::get<std::string>(v);
+  if (t.size() > 40) t = t.substr(0, 40) + "...";
+  return "\"" + t + "\"";
+}
+
+// Reads every record, in batches along the row ids, and checks each value
+// against its field: a value this program stored comes back the same
+// through the record; one that the field would cut or cannot hold
+// (written by another program) does not, and the record is reported.  The
+// server finds damage in its own pages as it reads them (an XX error).
+int ReadEveryRecord(const FileDecl& decl, Conn& c, const std::string& label, FileCheck* out) {
+  constexpr int kBatch = 10000;
+  constexpr size_t kProblemsShown = 20;
+  const RecordLayout& layout = decl.Layout();
+  const int n = layout.FieldCount();
+  const std::string sql = "SELECT " + SelectList(decl) + " FROM " + c.Quote(pg::TableName(decl)) +
+                          " WHERE id > $1 ORDER BY id LIMIT " + std::to_string(kBatch);
+  std::vector<std::byte> record(layout.Size());
+  SqlValue after = int64_t{0}, value;
+  int64_t unfit = 0;
+  for (;;) {
+    Result r;
+    int code = c.Run(sql, {{&after}}, &r, label, "checking");
+    if (code != ErrNone) return code;
+    for (int row = 0; row < r.Rows(); ++row) {
+      ++out->records;
+      bool fits = true;
+      for (int i = 1; i <= n && fits; ++i) {
+        const FieldDesc& f = *layout.Field(i);
+        r.ValueInto(row, 1 + i, value);
+        if (std::holds_alternative<std::monostate>(value)) continue;
+        SqlToField(value, record.data(), f);
+        if (FieldToSql(record.data(), f) == Stored(value, f)) continue;
+        fits = false;
+        if (out->problems.size() < kProblemsShown) {
+          out->problems.push_back("record " + std::to_string(r.Int(row, 0)) + ": " + f.label + " holds " +
+                                  Shown(value) + ", which the field cannot keep");
+        }
+      }
+      if (!fits) ++unfit;
+    }
+    if (r.Rows() < kBatch) break;
+    after = r.Int(r.Rows() - 1, 0);
+  }
+  if (unfit > 0) {
+    out->recordsDamaged = true;
+    if (unfit > static_cast<int64_t>(kProblemsShown)) {
+      out->problems.push_back(std::to_string(unfit) + " records in all hold values their fields cannot keep");
+    }
+  }
+  ClearError();
+  return ErrNone;
+}
+
 class PostgresDriverImpl final : public Driver {
  public:
   std::string PathOf(const FileDecl& decl) const override { return Where(decl); }
@@ -205,15 +270,12 @@ class PostgresDriverImpl final : public Driver {
     } else if (code != ErrNone) {
       return code;
     }
-    Result r;
-    code = c.Run("SELECT count(*) FROM " + c.Quote(pg::TableName(decl)), {}, &r, label, "checking");
+    code = ReadEveryRecord(decl, c, label, out);
     if (code != ErrNone) {
       std::string state(FileErrorCodeNow());
       if (state.rfind("XX", 0) != 0) return code;
       out->recordsDamaged = true;
       out->problems.emplace_back(FileErrorTextNow());
-    } else {
-      out->records = r.Int(0, 0);
     }
     ClearError();
     return ErrNone;

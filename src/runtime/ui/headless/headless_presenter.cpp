@@ -145,7 +145,7 @@ int HeadlessPresenter::FindWindow(const std::string& caption, int occurrence) co
   int seen = 0;
   for (int id : order_) {
     const WindowState* w = Find(id);
-    if (w != nullptr && w->caption == caption && ++seen == occurrence) return id;
+    if (w != nullptr && CaptionNames(w->caption, caption) && ++seen == occurrence) return id;
   }
   return 0;
 }
@@ -338,12 +338,28 @@ bool HeadlessPresenter::PressKey(int window, int keyCode, int control) {
 }
 
 bool HeadlessPresenter::TypeText(int window, int control, const std::string& text) {
+  bool focused = false;
   {
     std::lock_guard<std::mutex> lock(mu_);
-    const ControlState* c = Usable(Find(window), control);
+    const WindowState* w = Find(window);
+    const ControlState* c = Usable(w, control);
     if (c == nullptr) return false;
     if (c->type != ControlType::Entry) return Refuse("control " + std::to_string(control) + " is no entry");
     if (c->readOnly) return Refuse("entry " + std::to_string(control) + " is read-only");
+    focused = w->focus == control;
+  }
+  if (!focused) {
+    // A person clicks into another entry first and types once the program
+    // has taken the click, as the desktop does: whatever leaving the old
+    // control sets off (an in-place edit ending, the window shown again)
+    // happens before the text, never over it.
+    if (!Click(window, control)) return false;
+    if (!WaitIdle(std::chrono::milliseconds(5000))) return Refuse("the click was not taken");
+    std::lock_guard<std::mutex> lock(mu_);
+    const WindowState* w = Find(window);
+    const ControlState* c = Usable(w, control);
+    if (c == nullptr) return false;
+    if (w->focus != control) return Refuse("entry " + std::to_string(control) + " does not have the focus");
   }
   RawInput in;
   in.kind = InputKind::Text;

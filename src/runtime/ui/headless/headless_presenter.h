@@ -91,7 +91,9 @@ class HeadlessPresenter : public Presenter, public ScriptScreen {
   // ---- Input -------------------------------------------------------------
   // A key (KeyEnter, 'A', KeyCtrlHome ...) on control, 0 the focused one.
   bool PressKey(int window, int keyCode, int control = 0) override;
-  // Types text into an entry: it gets the focus and then holds text.
+  // Types text into an entry: it gets the focus and then holds text.  An
+  // entry without the focus is clicked first and the text sent once the
+  // program is idle again, so this call waits (up to 5 s) for that.
   bool TypeText(int window, int control, const std::string& text) override;
   bool Click(int window, int control) override;
   bool DoubleClick(int window, int control) override;

@@ -262,14 +262,16 @@ bool ScriptRunner::Step(const ScriptStep& step, ScriptResult& result) {
       std::vector<std::string> open;
       for (const ScriptScreen::WindowInfo& w : presenter_.Windows())
         open.push_back(w.caption);
-      if (open != step.texts) return expected("windows " + QuotedList(step.texts), QuotedList(open));
+      bool same = open.size() == step.texts.size();
+      for (size_t i = 0; same && i < open.size(); ++i) same = CaptionNames(open[i], step.texts[i]);
+      if (!same) return expected("windows " + QuotedList(step.texts), QuotedList(open));
       return true;
     }
     case Action::ExpectWindow:
     case Action::ExpectNoWindow: {
       int count = 0;
       for (const ScriptScreen::WindowInfo& w : presenter_.Windows())
-        count += w.caption == step.texts[0];
+        count += CaptionNames(w.caption, step.texts[0]);
       std::string got = std::to_string(count) + " open";
       if (step.action == Action::ExpectNoWindow) {
         if (count != 0) return expected("no window " + Quoted(step.texts[0]), got);
@@ -284,7 +286,7 @@ bool ScriptRunner::Step(const ScriptStep& step, ScriptResult& result) {
       const int active = presenter_.ActiveWindow();
       const std::string caption = active ? presenter_.Caption(active) : std::string();
       std::string got = active ? Quoted(caption) : "none";
-      if (!active || caption != step.texts[0])
+      if (!active || !CaptionNames(caption, step.texts[0]))
         return expected("active window " + Quoted(step.texts[0]), got);
       return true;
     }

@@ -21,6 +21,16 @@
 
 namespace rt {
 
+// Whether a script's window name names a window with this caption: the
+// caption itself, or the program part of a "Program - Document" title
+// ("RUD Erez" names "RUD Erez - /srv/count"), so scripts keep naming the
+// frame whatever it has open.
+inline bool CaptionNames(const std::string& caption, const std::string& name) {
+  if (caption == name) return true;
+  return caption.size() > name.size() + 3 && caption.compare(0, name.size(), name) == 0 &&
+         caption.compare(name.size(), 3, " - ") == 0;
+}
+
 class ScriptScreen {
  public:
   virtual ~ScriptScreen() = default;
@@ -66,8 +76,8 @@ class ScriptScreen {
   // ---- Queries ----------------------------------------------------------
   // Open windows in the order they opened.
   virtual std::vector<WindowInfo> Windows() const = 0;
-  // The id of the n-th open window (1-based, in opening order) with this
-  // caption; 0 none.
+  // The id of the n-th open window (1-based, in opening order) that the
+  // caption names (CaptionNames); 0 none.
   virtual int FindWindow(const std::string& caption, int occurrence = 1) const = 0;
   virtual int ActiveWindow() const = 0;
   // "" when the window is not open.
