@@ -248,6 +248,8 @@ QSize QtWindow::FitInto(const QSize& area) {
     }
     return units;
   };
+  // A window without a list to give up room cannot be laid out smaller.
+  if (state_->smallestWidth <= 0 || state_->smallestHeight <= 0) return outer;
   int width = state_->at.width, height = state_->at.height;
   if (now.width() > room.width()) width = std::max(state_->smallestWidth, std::min(width, fitting(room.width(), true)));
   if (now.height() > room.height()) height = std::max(state_->smallestHeight, std::min(height, fitting(room.height(), false)));
