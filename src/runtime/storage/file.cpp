@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
 #include "runtime/core/data_folder.h"
 #include "runtime/core/per_thread.h"
@@ -124,7 +125,20 @@ int File::Announce(int op, bool byView, DriverParams* params, int (*thunk)(void*
   if (byView) p.SetWord(DriverParams::kViewFlag, 1);
   if (IsInsertOp(op) || IsUpdateOp(op)) p.SetWord(DriverParams::kRecordLength, static_cast<int32_t>(record_.size()));
   if (IsUpdateOp(op) && driverFile_) p.SetWord(DriverParams::kVersion, static_cast<int32_t>(driverFile_->Current().version));
-  auto listeners = callbacks_;
+  // A listener may unregister itself or others meanwhile, so the calls go
+  // to a copy of the list: on the stack for the usual few, since every
+  // record a view reads comes through here.
+  constexpr size_t kFew = 8;
+  FileCallback* few[kFew];
+  std::vector<FileCallback*> many;
+  std::span<FileCallback* const> listeners;
+  if (callbacks_.size() <= kFew) {
+    std::copy(callbacks_.begin(), callbacks_.end(), few);
+    listeners = {few, callbacks_.size()};
+  } else {
+    many = callbacks_;
+    listeners = many;
+  }
   std::string code = "0", text;
   auto stillRegistered = [this](FileCallback* cb) {
     return std::find(callbacks_.begin(), callbacks_.end(), cb) != callbacks_.end();
@@ -338,6 +352,24 @@ int File::Add() {
     return driverFile_->Add(img);
   });
 }
+
+bool File::NumbersOnAdd() const { return IsOpen() && driverFile_->NumbersOnAdd(); }
+
+int File::AddNumbered(int field) {
+  // Whole numbers only: a decimal's stored form is not its value.
+  const FieldDesc* f = decl_.Layout().Field(field);
+  if (!NumbersOnAdd() || !f || !(f->type == FieldType::Long || f->type == FieldType::Short ||
+                                 f->type == FieldType::UShort || f->type == FieldType::Byte)) {
+    return ErrNotSupported;
+  }
+  return Run(OpAdd, [&] {
+    if (!IsOpen()) return NotOpen("ADD");
+    RecordImage img = Image();
+    return driverFile_->AddNumbered(img, field);
+  });
+}
+
+int DriverFile::AddNumbered(RecordImage&, int) { return ErrNotSupported; }
 
 void DriverFile::AddBatch(std::vector<RecordImage>& images, std::vector<int>* codes) {
   codes->clear();
