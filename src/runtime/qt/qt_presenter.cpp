@@ -297,9 +297,10 @@ class QtPresenter::Screen : public QObject {
     });
     RefreshBlocking();
     // While keys typed ahead wait, or came a moment ago (more may follow),
-    // the keyboard stays where it is and they reach the box from there: a box taking the focus and giving it back
-    // as it closes would let the window system drop the keys typed in
-    // between.  It takes the focus once typing pauses.
+    // the keyboard stays where it is and they reach the box from there: a
+    // box taking the focus and giving it back as it closes would let the
+    // window system drop the keys typed in between.  It takes the focus
+    // once typing pauses.
     const bool typing = HoldsKeysFor(request.thread) || TypingNow();
     box->setAttribute(Qt::WA_ShowWithoutActivating, typing);
     box->setWindowFlag(Qt::WindowDoesNotAcceptFocus, typing);
