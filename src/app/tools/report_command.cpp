@@ -4,6 +4,7 @@
 
 #include "app/count/report_output.h"
 #include "app/tools/output_file.h"
+#include "app/tools/tool_support.h"
 #include "data/file_access.h"
 #include "dictionary/pidetail_access.h"
 #include "runtime/core/error_state.h"
@@ -41,8 +42,7 @@ int RunReport(const std::string& path, count::ReportLines lines, std::ostream& o
   progress.rows = [&](int64_t rows) { err << "report: " << rows << " rows written\n" << std::flush; };
   progress.counted = [&](int64_t rows) { err << "report: " << rows << " rows counted\n" << std::flush; };
   if (access.ClaimFile(kit::UseBorrow) != kit::SevBenign) {
-    error = "The data file PIDetail could not be opened (error " + std::to_string(access.LASTERROR) + ": " +
-            rt::ErrorTextNow() + ")";
+    error = OpenFailureText(access);
   } else if (pdf) {
     std::unique_ptr<rt::print::PageSink> sink = rt::print::OpenPdfSink(file.WriteName());
     if (!sink) {
