@@ -203,6 +203,7 @@ uint8_t BrowseList::HandleKey() {
     BrowseSortOrder* o = ActiveSort();
     if (!o || !o->LOCATOR) return 0;
     if (o->LOCATOR->HandleKey()) {
+      ForgetScroll();
       if (!o->MAINKEY) {
         ResetView(1);
       } else {
@@ -252,6 +253,7 @@ uint8_t BrowseList::HandleKey() {
 void BrowseList::ApplyLocatorEntry() {
   BrowseSortOrder* o = ActiveSort();
   if (!o || !o->LOCATOR || rt::Accepted() != o->LOCATOR->CONTROL || !o->LOCATOR->AcceptEntry()) return;
+  ForgetScroll();
   if (!o->MAINKEY) {
     ResetView(1);
   } else {

@@ -172,6 +172,9 @@ uint8_t BrowseList::ChangeSortOrder(uint8_t n) {
 
 uint8_t BrowseList::SelectSort(uint8_t n, uint8_t force) {
   uint8_t answer = ChangeSortOrder(n);
+  // In another order the highlighted record stands elsewhere: no earlier
+  // scroll tells where the page now is.
+  if (answer) ForgetScroll();
   bool limits = ApplyLimits();
   if (limits || answer || force || !LOADED || LOADPENDING) {
     SaveResetFields();
@@ -302,8 +305,27 @@ void BrowseList::LoadPage(uint8_t mode) {
   if (RETAINROW) r = CURRENTCHOICE;
   LISTQUEUE->Clear();
 
+  // Which ends of the view the page is known to reach: a fill that runs
+  // short has met one, and one that pushes rows out at the other edge has
+  // left that one.  A fresh page starts at the start.
+  bool atStart = fresh, atEnd = false;
+  auto fill = [&](uint8_t direction) {
+    const long room = LASTITEMS - LISTQUEUE->Count();
+    const int32_t wanted = ITEMSTOFILL;
+    FillRows(direction);
+    const bool pushedOut = wanted - ITEMSTOFILL > room;
+    const bool metEnd = wanted > 0 && ITEMSTOFILL > 0;
+    if (direction == FillDown) {
+      if (pushedOut) atStart = false;
+      if (metEnd) atEnd = true;
+    } else {
+      if (pushedOut) atEnd = false;
+      if (metEnd) atStart = true;
+    }
+  };
+
   ITEMSTOFILL = LASTITEMS - b;
-  FillRows(FillDown);
+  fill(FillDown);
   const bool endedEarly = ITEMSTOFILL != 0;
   if (IsBlank(h) && LISTQUEUE->Count() > 0) {
     LISTQUEUE->ReadAt(1);
@@ -315,7 +337,7 @@ void BrowseList::LoadPage(uint8_t mode) {
 
   if (!fresh && (ITEMSTOFILL != 0 || b > 0)) {
     ITEMSTOFILL = std::max(ITEMSTOFILL, b);
-    FillRows(FillUp);
+    fill(FillUp);
     if (IsBlank(h) && LISTQUEUE->Count() > 0) {
       LISTQUEUE->ReadAt(LISTQUEUE->Count());
       h = Trimmed(LISTQUEUE->GetRowPosition());
@@ -324,21 +346,31 @@ void BrowseList::LoadPage(uint8_t mode) {
   }
   if (RETAINROW && (b < 0 || (LISTQUEUE->Count() < LASTITEMS && !endedEarly))) {
     ITEMSTOFILL = std::max(-b, static_cast<int32_t>(LASTITEMS - LISTQUEUE->Count()));
-    FillRows(FillDown);
+    fill(FillDown);
     FindHighlight(h, r, b);
   }
   while (LISTQUEUE->Count() > LASTITEMS) {
     if (b < 0) {
       LISTQUEUE->ReadAt(1);
       LISTQUEUE->Remove();
+      atStart = false;
       ++b;
       --CURRENTCHOICE;
     } else {
       LISTQUEUE->ReadAt(LISTQUEUE->Count());
       LISTQUEUE->Remove();
+      atEnd = false;
     }
   }
   if (CURRENTCHOICE == 0) CURRENTCHOICE = 1;
+  // The fixed thumb reads the page's place from the last scroll: a page
+  // found at an end stands there as a jump would have put it; otherwise
+  // a reload stays where the scroll left it (a locate forgot that first).
+  if (atEnd && (!atStart || CURRENTCHOICE == LISTQUEUE->Count())) {
+    CURRENTEVENT = rt::EventScrollBottom;
+  } else if (atStart) {
+    CURRENTEVENT = rt::EventScrollTop;
+  }
   if (RowCount() > 0) {
     CopyRowToRecord();
   } else if (FileAccess* p = PrimaryFile(); p && p->FILE) {
@@ -440,6 +472,7 @@ void BrowseList::ReloadAfterStaleRow() {
 }
 
 void BrowseList::ResyncFromRecord() {
+  ForgetScroll();
   BrowseSortOrder* o = ActiveSort();
   if (!o || !o->MAINKEY) {
     ResetView(1);

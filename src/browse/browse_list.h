@@ -151,6 +151,9 @@ class BrowseList : public ViewCursor {
   void PostSelectionChange();
   void RefreshThumb();
   void SetFixedThumb();
+  // The page is put somewhere new (a locate, another order): the last
+  // scroll no longer says at which end of the view it stands.
+  void ForgetScroll() { CURRENTEVENT = 0; }
   // EventScrollDrag on the list control: the thumb was dragged.
   void HandleThumbDrag();
 
@@ -185,7 +188,7 @@ class BrowseList : public ViewCursor {
   uint16_t BUFFER = 0;  // the primary record buffer Setup saved when SELECTING, restored at close
   int32_t CHANGECONTROL = 0;  // the Change button; 0 = none
   int32_t CURRENTCHOICE = 0;  // the highlighted row, 1-based in the display queue; 0 = none
-  int32_t CURRENTEVENT = 0;  // the scroll event being handled
+  int32_t CURRENTEVENT = 0;  // the last scroll event, 0 after a locate; a load from the start counts as EventScrollTop
   int32_t DELETECONTROL = 0;  // the Delete button; 0 = none
   BrowseInPlaceEditor* EIP = nullptr;  // the rows' in-place editor: given, or made by PrepareInPlaceEditor
   std::unique_ptr<ColumnEditorQueue> EDITLIST;  // the column editors handed to the in-place editor; owned

@@ -156,9 +156,11 @@ void BrowseList::SetFixedThumb() {
   const long visible = ILC->VisibleRows();
   if (FILELOADED && count > visible) {
     value = CURRENTCHOICE <= 1 ? 0 : std::lround(static_cast<double>(CURRENTCHOICE) * (count - visible) / count);
-  } else if (CURRENTEVENT == rt::EventScrollTop || CURRENTEVENT == rt::EventScrollBottom) {
+  } else if ((CURRENTEVENT == rt::EventScrollTop && CURRENTCHOICE == 1) ||
+             (CURRENTEVENT == rt::EventScrollBottom && CURRENTCHOICE == count)) {
     // A jump to an end fills the page from there: the page is at that end
-    // even when the fill found all the rows it wanted.
+    // even when the fill found all the rows it wanted, and the thumb too
+    // while the highlight is on that end's row.
     value = CURRENTEVENT == rt::EventScrollTop ? 0 : 100;
   } else if (ITEMSTOFILL != 0) {
     // The last fill ran into an end of the view.

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -225,7 +226,7 @@ TEST_F(BrowseWindowTest, TheThumbSitsAtTheEndsAfterScrollsThatReachThem) {
   ASSERT_LT(items, 40);
   EXPECT_EQ(screen_->ListCells(window_, kList).size(), static_cast<size_t>(items));
   EXPECT_EQ(Prop(kList, rt::PropVScroll), "1");
-  EXPECT_EQ(Prop(kList, rt::PropVScrollPos), "50");  // the page is somewhere in the view
+  EXPECT_EQ(Prop(kList, rt::PropVScrollPos), "0");  // a new list at its first line
   EXPECT_EQ(FirstCell(), "N001");
 
   ASSERT_TRUE(screen_->PressKey(window_, rt::KeyPgUp, kList));
@@ -257,6 +258,61 @@ TEST_F(BrowseWindowTest, TheThumbSitsAtTheEndsAfterScrollsThatReachThem) {
   Settle();
   EXPECT_EQ(HighlightedName(), "N001");
   EXPECT_EQ(Prop(kList, rt::PropVScrollPos), "0");
+  EXPECT_TRUE(reported_.empty());
+}
+
+// The thumb a person sees (the headless screen's) after a jump, a locate or
+// another order: at an end only while the page is there with the highlight
+// on that end's row, in the middle wherever else a locate put it.
+TEST_F(BrowseWindowTest, TheThumbFollowsTheSearchNotTheScrollBeforeIt) {
+  Open(40);
+  auto thumb = [&] {
+    auto w = screen_->Window(window_);
+    const rt::ControlState* c = w ? w->Control(kList) : nullptr;
+    return c != nullptr && c->list && c->list->vscroll ? c->list->vscrollPos : -1;
+  };
+  EXPECT_EQ(thumb(), 0);  // a new list at its first line
+  auto key = [&](int k) { return screen_->PressKey(window_, k, kList); };
+  auto locate = [&](const char* name) {
+    return screen_->TypeText(window_, kNameEntry, name) && screen_->PressKey(window_, rt::KeyTab, kNameEntry);
+  };
+  auto order = [&](uint8_t n) {
+    Call(window_, [&] { rig_->browse.SelectSort(n, 0); });
+    return true;
+  };
+  auto typedOnList = [&](const std::string& text) {
+    for (char c : text) {
+      if (!screen_->PressKey(window_, c, kList)) return false;
+      Settle();
+    }
+    return true;
+  };
+  struct Step {
+    const char* what;
+    std::function<bool()> act;
+    const char* highlighted;
+    int thumb;
+  };
+  const Step steps[] = {
+      {"Ctrl+End", [&] { return key(rt::KeyCtrlEnd); }, "N040", 100},
+      {"go to n012 after Ctrl+End", [&] { return locate("n012"); }, "N012", 50},
+      {"Ctrl+Home", [&] { return key(rt::KeyCtrlHome); }, "N001", 0},
+      {"go to n020 after Ctrl+Home", [&] { return locate("n020"); }, "N020", 50},
+      {"go to n040: the last row", [&] { return locate("n040"); }, "N040", 100},
+      {"go to n039: a row short of the end", [&] { return locate("n039"); }, "N039", 50},
+      {"Ctrl+End again", [&] { return key(rt::KeyCtrlEnd); }, "N040", 100},
+      {"N03 typed on the list", [&] { return typedOnList("N03"); }, "N030", 50},
+      {"Ctrl+Home again", [&] { return key(rt::KeyCtrlHome); }, "N001", 0},
+      {"names backwards: N001 is last", [&] { return order(2); }, "N001", 100},
+      {"names forwards: N001 is first", [&] { return order(1); }, "N001", 0},
+      {"Ctrl+End, then names backwards", [&] { return key(rt::KeyCtrlEnd) && (Settle(), order(2)); }, "N040", 0},
+  };
+  for (const Step& step : steps) {
+    ASSERT_TRUE(step.act()) << step.what << ": " << screen_->LastRefusal();
+    Settle();
+    EXPECT_EQ(HighlightedName(), step.highlighted) << step.what;
+    EXPECT_EQ(thumb(), step.thumb) << step.what;
+  }
   EXPECT_TRUE(reported_.empty());
 }
 

@@ -31,6 +31,31 @@ struct ReadyRow {
   std::vector<std::byte> record;
 };
 
+// The line of each row a bulk load took, as runs of consecutive lines: a
+// run ends only where a row was skipped, a line was blank or a field held
+// a line break, so a file of any length takes a few entries.
+class LineRuns {
+ public:
+  void Add(int64_t line) {
+    if (runs_.empty() || line != last_ + 1) runs_.push_back({rows_, line});
+    last_ = line;
+    ++rows_;
+  }
+  int64_t Rows() const { return rows_; }
+  int64_t Line(int64_t row) const {
+    auto run = std::upper_bound(runs_.begin(), runs_.end(), row, [](int64_t r, const Run& x) { return r < x.row; });
+    --run;
+    return run->line + (row - run->row);
+  }
+
+ private:
+  struct Run {
+    int64_t row, line;
+  };
+  std::vector<Run> runs_;
+  int64_t rows_ = 0, last_ = 0;
+};
+
 class Importer {
  public:
   Importer(std::istream& in, kit::FileAccess& access, const ImportOptions& options)
@@ -152,15 +177,17 @@ class Importer {
   // Every row into the empty file, which shows them only once all are in.
   void LoadInBulk(rt::BulkLoad& bulk) {
     int64_t loaded = 0, first = 0;
-    // Each row taken, for a duplicate the load finds only at the end.
-    std::vector<std::pair<int64_t, int32_t>> taken;
+    // The line and sort number of each row taken, for a duplicate the load
+    // finds only as the key is built.  Numbered rows have none.
+    LineRuns lines;
+    std::vector<int32_t> sorts;
     while (NextRow()) {
       if (first == 0) first = reader_.Line();
       int code = bulk.Add();
       if (code == rt::ErrNone) {
         ++loaded;
-        taken.emplace_back(reader_.Line(),
-                           static_cast<int32_t>(access_.BufferField(PID::SORTNUMBER).Number().ToInt()));
+        lines.Add(reader_.Line());
+        if (!numbering_) sorts.push_back(static_cast<int32_t>(access_.BufferField(PID::SORTNUMBER).Number().ToInt()));
       } else if (code == rt::ErrDuplicateKey) {
         Duplicate(reader_.Line());
       } else {
@@ -176,9 +203,9 @@ class Importer {
       return;
     }
     for (int64_t row : bulk.Refused()) {
-      if (row < 0 || row >= static_cast<int64_t>(taken.size())) continue;
-      s_.problems.push_back({taken[row].first, "sort number " + std::to_string(taken[row].second) +
-                                                   " is already in the file"});
+      if (row < 0 || row >= lines.Rows()) continue;
+      std::string number = row < static_cast<int64_t>(sorts.size()) ? std::to_string(sorts[row]) : "?";
+      s_.problems.push_back({lines.Line(row), "sort number " + number + " is already in the file"});
       --loaded;
     }
     s_.imported = loaded;

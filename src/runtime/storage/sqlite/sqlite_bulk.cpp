@@ -1,9 +1,12 @@
 // The keyed-file driver's bulk load: the records go into a new database
 // beside the empty file, in one transaction with no journal worth the
-// name (a crash only loses a file nobody has seen) and no index; unique
-// keys are checked in memory as rows come; every key is built by one sort
-// once the rows are in, then the database is synced and renamed over the
-// empty file.  The empty file is
+// name (a crash only loses a file nobody has seen) and no index; the rows are written by a
+// thread of the load's own, a batch at a time, while the caller reads and
+// checks the next ones; every key is built by one sort once the rows are
+// in (a unique one checks the rows as it is built, so nothing the size of
+// the load is held in memory), then the database is synced and renamed
+// over the empty file.  The
+// empty file is
 // locked exclusively all along (flock, as the driver's own opens lock it,
 // on a handle of the file: see sqlite_handles.h).
 #include <dirent.h>
@@ -13,10 +16,13 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_set>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "runtime/core/error_state.h"
 #include "runtime/storage/write_refusals.h"
@@ -42,58 +48,13 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The integers seen, for a unique key of one integer field (the common
-// case): open addressing over a flat table, one cache line a probe.
-class IntSet {
- public:
-  bool Contains(int64_t v) const {
-    if (slots_.empty()) return false;
-    size_t mask = slots_.size() - 1;
-    for (size_t i = Hash(v) & mask; used_[i]; i = (i + 1) & mask) {
-      if (slots_[i] == v) return true;
-    }
-    return false;
-  }
-  void Insert(int64_t v) {
-    if ((count_ + 1) * 2 > slots_.size()) Grow();
-    size_t mask = slots_.size() - 1;
-    size_t i = Hash(v) & mask;
-    while (used_[i] && slots_[i] != v) i = (i + 1) & mask;
-    if (!used_[i]) ++count_;
-    used_[i] = 1;
-    slots_[i] = v;
-  }
-
- private:
-  static size_t Hash(int64_t v) {
-    uint64_t x = static_cast<uint64_t>(v) + 0x9E3779B97F4A7C15ull;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    return static_cast<size_t>(x ^ (x >> 31));
-  }
-  void Grow() {
-    std::vector<int64_t> slots;
-    std::vector<uint8_t> used;
-    slots.swap(slots_);
-    used.swap(used_);
-    slots_.assign(std::max<size_t>(1024, slots.size() * 2), 0);
-    used_.assign(slots_.size(), 0);
-    count_ = 0;
-    for (size_t i = 0; i < slots.size(); ++i) {
-      if (used[i]) Insert(slots[i]);
-    }
-  }
-  std::vector<int64_t> slots_;
-  std::vector<uint8_t> used_;
-  size_t count_ = 0;
-};
-
 class SqliteBulkLoad final : public DriverBulkLoad {
  public:
   SqliteBulkLoad(const FileDecl& decl, std::string path) : decl_(decl), path_(std::move(path)) {
     label_ = decl_.Name() + " (" + path_ + ")";
   }
   ~SqliteBulkLoad() override {
+    StopWriter(true);
     insert_ = Stmt();
     if (db_) sqlite3_close_v2(db_);
     if (!tmp_.empty()) {
@@ -164,72 +125,47 @@ class SqliteBulkLoad final : public DriverBulkLoad {
     keyField_.assign(decl_.Layout().FieldCount() + 1, false);
     for (int k = 1; k <= decl_.KeyCount(); ++k) {
       for (const auto& c : decl_.Key(k)->components) keyField_[c.field] = true;
-      if (!decl_.Key(k)->duplicates) {
-        UniqueKey u{k, KeyOrder(decl_, k), {}, {}, false};
-        u.integer = u.order.size() == 1 && SqlKindOf(*decl_.Layout().Field(u.order[0].field)) == SqlKind::Integer;
-        unique_.push_back(std::move(u));
-      }
     }
     ClearError();
     return ErrNone;
   }
 
   int Add(const RecordImage& image) override {
-    // Unique keys are checked here, as their index would; every index is
-    // built after the rows are in, by one sort each.
-    values_.resize(unique_.size());
-    ints_.resize(unique_.size());
-    for (size_t u = 0; u < unique_.size(); ++u) {
-      UniqueKey& key = unique_[u];
-      bool seen;
-      if (key.integer) {
-        SqlValue v = FieldToSql(image.record, *decl_.Layout().Field(key.order[0].field));
-        ints_[u] = std::get<int64_t>(v);
-        seen = key.ints.Contains(ints_[u]);
-      } else {
-        values_[u] = KeyValue(key, image);
-        seen = key.seen.count(values_[u]) != 0;
-      }
-      if (seen) {
-        return FailWith(ErrDuplicateKey, "duplicate",
-                        "Adding the record would duplicate key " + decl_.Key(key.key)->label + " of " +
-                            decl_.Name() + ", which allows no duplicates; nothing was written");
-      }
+    // The row waits in a batch for the writer (a failure of the writer
+    // shows at the next hand-over).
+    Batch& b = filling_;
+    size_t size = decl_.Layout().Size();
+    b.records.insert(b.records.end(), image.record, image.record + size);
+    bool nulls = image.nulls && image.nulls->find('1') != std::string::npos;
+    bool blobs = image.blobs && std::any_of(image.blobs->begin(), image.blobs->end(),
+                                            [](const std::string& v) { return !v.empty(); });
+    if (nulls || blobs || !b.extras.empty()) {
+      b.extras.resize(b.rows);
+      b.extras.push_back({nulls ? *image.nulls : std::string(), blobs ? *image.blobs : std::vector<std::string>()});
     }
-    for (size_t u = 0; u < unique_.size(); ++u) {
-      if (unique_[u].integer) unique_[u].ints.Insert(ints_[u]);
-      else unique_[u].seen.insert(std::move(values_[u]));
+    if (++b.rows == kBatchRows) {
+      if (int code = Hand(); code != ErrNone) return code;
     }
-    sqlite3_stmt* s = insert_.get();
-    const auto& layout = decl_.Layout();
-    int n = layout.FieldCount();
-    for (int i = 1; i <= n; ++i) {
-      // Null flags as the driver's own writes keep them: key fields never NULL.
-      bool null = image.nulls && static_cast<int>(image.nulls->size()) >= i && (*image.nulls)[i - 1] == '1' &&
-                  !keyField_[i];
-      if (null) sqlite3_bind_null(s, i);
-      else Bind(s, i, FieldToSql(image.record, *layout.Field(i)));
-    }
-    for (int b = 1; b <= decl_.BlobCount(); ++b) {
-      if (image.blobs && static_cast<int>(image.blobs->size()) >= b) {
-        const auto& v = (*image.blobs)[b - 1];
-        sqlite3_bind_blob(s, n + b, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-      } else {
-        sqlite3_bind_zeroblob(s, n + b, 0);
-      }
-    }
-    int rc = sqlite3_step(s);
-    sqlite3_reset(s);
-    if (rc == SQLITE_DONE) {
-      ClearError();
-      return ErrNone;
-    }
-    return Fail(rc, db_, label_, "loading records into");
+    ClearError();
+    return ErrNone;
   }
 
   int Finish(const std::function<void(int built, int keys)>& keyBuilt) override {
+    if (int code = WriterFailure(); code != ErrNone) return code;
+    int rc = SQLITE_OK;
+    if (!writer_.joinable()) {
+      // Too few rows to be worth a thread: written here.
+      rc = WriteBatch(filling_);
+    } else {
+      if (filling_.rows > 0) {
+        if (int code = Hand(); code != ErrNone) return code;
+      }
+      StopWriter(false);
+      rc = writeRc_;
+    }
+    if (rc != SQLITE_OK) return Fail(rc, db_, label_, "loading records into");
     insert_ = Stmt();
-    int rc = Exec(db_, "COMMIT");
+    rc = Exec(db_, "COMMIT");
     // Each key is built by SQLite's sorter, which sorts runs of the size of
     // the page cache and merges them.  One run of a hundred megabytes makes
     // every step of its merge a cache miss, so a million rows sort slower
@@ -242,12 +178,12 @@ class SqliteBulkLoad final : public DriverBulkLoad {
     int keys = decl_.KeyCount();
     bool inMemory = false;
     for (int k = 1; k <= keys && rc == SQLITE_OK; ++k) {
-      rc = Exec(db_, CreateIndexSql(decl_, k));
+      rc = BuildKey(k);
       int failure = rc & 0xFF;
       if (!inMemory && (failure == SQLITE_FULL || failure == SQLITE_IOERR || failure == SQLITE_CANTOPEN)) {
         inMemory = true;
         rc = Exec(db_, "PRAGMA temp_store = MEMORY; PRAGMA cache_size = -131072");
-        if (rc == SQLITE_OK) rc = Exec(db_, CreateIndexSql(decl_, k));
+        if (rc == SQLITE_OK) rc = BuildKey(k);
       }
       if (rc == SQLITE_OK && keyBuilt) keyBuilt(k, keys);
     }
@@ -276,7 +212,149 @@ class SqliteBulkLoad final : public DriverBulkLoad {
     return ErrNone;
   }
 
+  std::vector<int64_t> Refused() const override { return refused_; }
+
  private:
+  // A unique key is checked by its index: where rows share its values the
+  // index cannot be built, and then every such row but the first is left
+  // out and named, and the index built over the rest.
+  int BuildKey(int k) {
+    int rc = Exec(db_, CreateIndexSql(decl_, k));
+    if (decl_.Key(k)->duplicates || (rc & 0xFF) != SQLITE_CONSTRAINT) return rc;
+    std::string values;
+    for (const OrderPart& p : KeyOrder(decl_, k)) values += (values.empty() ? "" : ", ") + OrderExpr(decl_, p);
+    Stmt gone(db_, "DELETE FROM records WHERE id IN (SELECT id FROM (SELECT id, row_number() OVER (PARTITION BY " +
+                       values + " ORDER BY id) AS later FROM records) WHERE later > 1) RETURNING id");
+    if (!gone.ok()) return gone.prepareResult();
+    while ((rc = sqlite3_step(gone.get())) == SQLITE_ROW) refused_.push_back(sqlite3_column_int64(gone.get(), 0) - 1);
+    if (rc != SQLITE_DONE) return rc;
+    gone = Stmt();
+    std::sort(refused_.begin(), refused_.end());
+    return Exec(db_, CreateIndexSql(decl_, k));
+  }
+
+  // Rows for the writer: the record images one after the other, and the
+  // null flags and blobs of each where the caller has them.
+  struct Extras {
+    std::string nulls;
+    std::vector<std::string> blobs;
+  };
+  struct Batch {
+    size_t rows = 0;
+    std::vector<std::byte> records;
+    std::vector<Extras> extras;  // empty, or one per row
+    void Clear() {
+      rows = 0;
+      records.clear();
+      extras.clear();
+    }
+  };
+  // Big enough that handing a batch over costs little a row, and few
+  // enough waiting that they take a megabyte or so.
+  static constexpr size_t kBatchRows = 1024;
+  static constexpr size_t kBatchesWaiting = 8;
+
+  // Hands the filled batch to the writer (started by the first), waiting
+  // while too many wait already.
+  int Hand() {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [&] { return waiting_.size() < kBatchesWaiting || writeRc_ != SQLITE_OK; });
+      if (writeRc_ == SQLITE_OK) {
+        waiting_.push_back(std::move(filling_));
+        if (!spare_.empty()) {
+          filling_ = std::move(spare_.back());
+          spare_.pop_back();
+        } else {
+          filling_ = Batch();
+        }
+        filling_.Clear();
+      }
+    }
+    changed_.notify_all();
+    if (int code = WriterFailure(); code != ErrNone) return code;
+    if (!writer_.joinable()) writer_ = std::thread([this] { Write(); });
+    return ErrNone;
+  }
+
+  // The writer's thread: every batch handed over, in order, until told to
+  // end (after the last) or to stop (at once); the first failure ends it.
+  // It touches the connection only while it runs, and sets no thread's
+  // error state: the caller reports its failure (WriterFailure).
+  void Write() {
+    for (;;) {
+      Batch b;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return !waiting_.empty() || ending_ || stopping_; });
+        if (stopping_ || waiting_.empty()) return;
+        b = std::move(waiting_.front());
+        waiting_.pop_front();
+      }
+      int rc = WriteBatch(b);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        b.Clear();
+        spare_.push_back(std::move(b));
+        if (rc != SQLITE_OK) writeRc_ = rc;
+      }
+      changed_.notify_all();
+      if (rc != SQLITE_OK) return;
+    }
+  }
+
+  int WriteBatch(const Batch& b) {
+    sqlite3_stmt* s = insert_.get();
+    const auto& layout = decl_.Layout();
+    size_t size = layout.Size();
+    int n = layout.FieldCount();
+    for (size_t r = 0; r < b.rows; ++r) {
+      const std::byte* record = b.records.data() + r * size;
+      const Extras* x = b.extras.empty() ? nullptr : &b.extras[r];
+      for (int i = 1; i <= n; ++i) {
+        // Null flags as the driver's own writes keep them: key fields never NULL.
+        bool null = x && static_cast<int>(x->nulls.size()) >= i && x->nulls[i - 1] == '1' && !keyField_[i];
+        if (null) sqlite3_bind_null(s, i);
+        else Bind(s, i, FieldToSql(record, *layout.Field(i)));
+      }
+      for (int k = 1; k <= decl_.BlobCount(); ++k) {
+        if (x && static_cast<int>(x->blobs.size()) >= k) {
+          const auto& v = x->blobs[k - 1];
+          sqlite3_bind_blob(s, n + k, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        } else {
+          sqlite3_bind_zeroblob(s, n + k, 0);
+        }
+      }
+      int rc = sqlite3_step(s);
+      sqlite3_reset(s);
+      if (rc != SQLITE_DONE) return rc;
+    }
+    return SQLITE_OK;
+  }
+
+  // The writer's failure, reported on the caller's thread once the writer
+  // has ended; ErrNone while it writes on.
+  int WriterFailure() {
+    int rc;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      rc = writeRc_;
+    }
+    if (rc == SQLITE_OK) return ErrNone;
+    if (writer_.joinable()) writer_.join();
+    return Fail(rc, db_, label_, "loading records into");
+  }
+
+  // Ends the writer: after the batches waiting, or at once (`now`).
+  void StopWriter(bool now) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      (now ? stopping_ : ending_) = true;
+    }
+    changed_.notify_all();
+    if (writer_.joinable()) writer_.join();
+  }
+
   // What a load that crashed left beside the file; with the file locked no
   // other load of it can be running.
   void RemoveStaleLoads() {
@@ -288,37 +366,6 @@ class SqliteBulkLoad final : public DriverBulkLoad {
       if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0) ::unlink((folder + "/" + e->d_name).c_str());
     }
     ::closedir(dir);
-  }
-
-  struct UniqueKey {
-    int key;
-    std::vector<OrderPart> order;
-    std::unordered_set<std::string> seen;  // the values loaded, as the index compares them
-    IntSet ints;                           // the same for one integer field
-    bool integer;
-  };
-
-  // The key's values in `image` as one string that is equal exactly when
-  // the index would call the values equal (NOCASE folds ASCII letters).
-  std::string KeyValue(const UniqueKey& key, const RecordImage& image) const {
-    std::string out;
-    for (const OrderPart& p : key.order) {
-      SqlValue v = FieldToSql(image.record, *decl_.Layout().Field(p.field));
-      if (const int64_t* i = std::get_if<int64_t>(&v)) {
-        char bytes[1 + sizeof *i] = {'i'};
-        std::memcpy(bytes + 1, i, sizeof *i);
-        out.append(bytes, sizeof bytes);
-      } else if (const std::string* t = std::get_if<std::string>(&v)) {
-        uint32_t n = static_cast<uint32_t>(t->size());
-        char bytes[1 + sizeof n] = {'t'};
-        std::memcpy(bytes + 1, &n, sizeof n);
-        out.append(bytes, sizeof bytes);
-        for (char c : *t) out += p.noCase && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-      } else {
-        out += 'n';
-      }
-    }
-    return out;
   }
 
   int CheckEmpty() {
@@ -345,9 +392,15 @@ class SqliteBulkLoad final : public DriverBulkLoad {
   sqlite3* db_ = nullptr;
   Stmt insert_;
   std::vector<bool> keyField_;
-  std::vector<UniqueKey> unique_;
-  std::vector<std::string> values_;
-  std::vector<int64_t> ints_;
+  std::vector<int64_t> refused_;  // numbered as Add took them
+  Batch filling_;  // the rows Add takes next
+  std::thread writer_;
+  std::mutex mutex_;  // guards what follows
+  std::condition_variable changed_;
+  std::deque<Batch> waiting_;  // for the writer, oldest first
+  std::vector<Batch> spare_;   // written, for reuse
+  bool ending_ = false, stopping_ = false;
+  int writeRc_ = SQLITE_OK;  // the writer's failure
 };
 
 }  // namespace

@@ -250,7 +250,10 @@ int MakeDatabase(const FileDecl& decl, const std::string& path, std::string* tmp
     }
     return ErrorCodeNow();
   }
-  rc = Exec(db, "PRAGMA journal_mode = DELETE");
+  // Nobody sees the file before Finish, which syncs it once before it
+  // takes the real name: a journal on disk and a sync per statement would
+  // only make the making slower (a crash leaves a file of a temporary name).
+  rc = Exec(db, "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF");
   if (rc == SQLITE_OK) rc = Exec(db, sql::CreateTableSql(decl));
   if (rc != SQLITE_OK) {
     int code = sql::Fail(rc, db, Label(decl, path), "creating");
@@ -327,6 +330,14 @@ int CopyRecords(sqlite3* db, const std::string& cols, const BuildProgress& progr
   return Exec(db, "COMMIT");
 }
 
+bool SyncPath(const std::string& path, int flags) {
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
 int Finish(const FileDecl& decl, sqlite3* db, const std::string& tmp, const std::string& path) {
   int rc = Exec(db, "PRAGMA journal_mode = WAL");
   if (rc != SQLITE_OK) {
@@ -336,6 +347,13 @@ int Finish(const FileDecl& decl, sqlite3* db, const std::string& tmp, const std:
     return code;
   }
   sqlite3_close_v2(db);
+  if (!SyncPath(tmp, O_RDONLY)) {
+    int e = errno;
+    ::unlink(tmp.c_str());
+    RemoveSidecars(tmp);
+    return FailWith(ErrDriver, std::strerror(e),
+                    "The data file " + Label(decl, path) + " could not be made durable: " + std::strerror(e));
+  }
   RemoveSidecars(path);
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
     int e = errno;
@@ -345,6 +363,7 @@ int Finish(const FileDecl& decl, sqlite3* db, const std::string& tmp, const std:
                     "The data file " + Label(decl, path) + " could not be replaced: " + std::strerror(e));
   }
   RemoveSidecars(tmp);
+  SyncPath(FolderOf(path), O_RDONLY | O_DIRECTORY);
   return ErrNone;
 }
 
