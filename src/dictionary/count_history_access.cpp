@@ -165,6 +165,8 @@ void CountHistoryFileAccess::Shutdown() {
   if (AccessRef() == this) AccessRef() = nullptr;
 }
 
+kit::Severity CountHistoryFileAccess::ReportLastError() { return ReportDictionaryError(*this, DisplayName()); }
+
 void CountHistoryRelationLinks::PrepareLinks() {
   CountHistoryFileAccess* access = CountHistoryAccess();
   access->Prepare();

@@ -56,6 +56,7 @@ class CountHistoryFileAccess : public kit::FileAccess {
  public:
   void Prepare() override;                        // slot 8
   void Shutdown() override;                       // slot 11
+  kit::Severity ReportLastError() override;       // slot 21: a lost server as such
   kit::Severity ClaimFile(int useType) override;  // slot 31
 };
 

@@ -95,6 +95,12 @@ kit::Severity PIDetailFileAccess::AddLine(bool report) {
   return kit::SevBenign;
 }
 
+kit::Severity PIDetailFileAccess::ReportLastError() {
+  std::string sku = FILE ? FILE->Field(PID::SKU).Text() : std::string();
+  sku.erase(sku.find_last_not_of(' ') + 1);
+  return ReportDictionaryError(*this, "SKU " + sku);
+}
+
 void PIDetailFileAccess::Shutdown() {
   FileAccess::Shutdown();
   if (AccessRef() == this) AccessRef() = nullptr;

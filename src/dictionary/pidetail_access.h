@@ -29,6 +29,9 @@ class PIDetailFileAccess : public kit::FileAccess {
   // writes its entries itself.
   kit::Severity AddRecord() override;      // slot 10
   void Shutdown() override;                // slot 11
+  // A lost database server is reported as such (dictionary_access.h);
+  // an outcome it leaves unknown names the line's SKU.
+  kit::Severity ReportLastError() override;  // slot 21
   kit::Severity TryAddRecord() override;   // slot 24
   kit::Severity ClaimFile(int useType) override;  // slot 31
 

@@ -42,6 +42,8 @@ void ReviewStatusFileAccess::Shutdown() {
   if (AccessRef() == this) AccessRef() = nullptr;
 }
 
+kit::Severity ReviewStatusFileAccess::ReportLastError() { return ReportDictionaryError(*this, DisplayName()); }
+
 void ReviewStatusRelationLinks::PrepareLinks() {
   ReviewStatusFileAccess* access = ReviewStatusAccess();
   access->Prepare();

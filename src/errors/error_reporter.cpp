@@ -339,6 +339,8 @@ void ErrorReporter::CaptureRuntimeError() {
 
 int32_t ErrorReporter::CapturedErrorCode() { return STATUS ? Status().SAVEERRORCODE : 0; }
 
+std::string ErrorReporter::CapturedFileErrorCode() { return STATUS ? Status().SAVEFILEERRORCODE : "0"; }
+
 std::string ErrorReporter::ExpandMessage() {
   ErrorStatus& s = Status();
   const size_t limit = kMaxExpanded;

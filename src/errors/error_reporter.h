@@ -117,6 +117,8 @@ class ErrorReporter {
   void CaptureRuntimeError();
   // The runtime's code that the calling thread's last capture took.
   int32_t CapturedErrorCode();
+  // And the driver's own code that it took ("0" when none).
+  std::string CapturedFileErrorCode();
 
   std::string ExpandMessage();
   void SelectError(uint16_t id);

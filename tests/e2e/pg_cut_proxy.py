@@ -2,10 +2,14 @@
 """A PostgreSQL proxy on a Unix socket that cuts the first connection on
 which a client sends COMMIT, either before passing it on ("before": the
 server never sees it) or after the server has carried it out ("after": the
-answer is lost).  Every other connection, and everything else, passes
-untouched.
+answer is lost; "gone": the same, and for 12 s after it every connection
+is closed as soon as it is made, so the client cannot ask how the
+transaction ended).  Every other connection, and everything else, passes
+untouched.  "bytes:N" instead cuts the first connection over which the
+server has sent N bytes, in the middle of an answer, and closes every
+connection made after it at once.
 
-  pg_cut_proxy.py SERVER_SOCKET_DIR PROXY_SOCKET_DIR before|after
+  pg_cut_proxy.py SERVER_SOCKET_DIR PROXY_SOCKET_DIR before|after|gone|bytes:N
 
 The proxy listens at PROXY_SOCKET_DIR/.s.PGSQL.5432 and prints "ready" once
 it does; it runs until killed.
@@ -20,14 +24,33 @@ import time
 server_dir, proxy_dir, when = sys.argv[1], sys.argv[2], sys.argv[3]
 cut_done = threading.Event()
 cut_lock = threading.Lock()
+cut_at = [None]  # when the cut was made (time.monotonic())
+limit = int(when.split(":")[1]) if when.startswith("bytes:") else None
+
+
+def refusing():
+    """Whether a new connection is closed at once."""
+    if cut_at[0] is None:
+        return False
+    return limit is not None or (when == "gone" and time.monotonic() - cut_at[0] < 12)
 
 
 def pump(src, dst, muted):
+    sent = 0
     try:
         while True:
             data = src.recv(65536)
             if not data:
                 break
+            if limit is not None and sent + len(data) >= limit:
+                with cut_lock:
+                    cut = not cut_done.is_set()
+                    cut_done.set()
+                if cut:
+                    dst.sendall(data[: max(0, limit - sent)])
+                    cut_at[0] = time.monotonic()
+                    break
+            sent += len(data)
             if not muted.is_set():
                 dst.sendall(data)
     except OSError:
@@ -60,15 +83,16 @@ def client_to_server(client, server, muted):
             head = recv_exact(client, 4)
             (length,) = struct.unpack("!I", head)
             body = recv_exact(client, length - 4)
-            if kind == b"Q" and body == b"COMMIT\x00":
+            if limit is None and kind == b"Q" and body == b"COMMIT\x00":
                 with cut_lock:
                     cut = not cut_done.is_set()
                     cut_done.set()
                 if cut:
-                    if when == "after":
+                    if when in ("after", "gone"):
                         muted.set()  # the server's answer goes nowhere
                         server.sendall(kind + head + body)
                         time.sleep(0.5)  # while the server commits
+                    cut_at[0] = time.monotonic()
                     for s in (client, server):
                         s.shutdown(socket.SHUT_RDWR)
                     return
@@ -83,6 +107,9 @@ def client_to_server(client, server, muted):
 
 
 def serve(client):
+    if refusing():
+        client.close()
+        return
     server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     server.connect(os.path.join(server_dir, ".s.PGSQL.5432"))
     muted = threading.Event()

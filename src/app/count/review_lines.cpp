@@ -95,7 +95,10 @@ ReviewReader::~ReviewReader() {
 }
 
 bool ReviewReader::Fail(const std::string& what) {
-  error_ = what + " (error " + std::to_string(rt::ErrorCodeNow()) + ": " + rt::ErrorTextNow() + ")";
+  // A driver's failure (90) is told by the driver's own text, the reason
+  // itself (a lost server, a damaged file), not by its code's name.
+  const std::string& why = rt::FileErrorTextNow().empty() ? rt::ErrorTextNow() : rt::FileErrorTextNow();
+  error_ = what + " (error " + std::to_string(rt::ErrorCodeNow()) + ": " + why + ")";
   done_ = true;
   return false;
 }

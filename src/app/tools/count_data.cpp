@@ -61,12 +61,13 @@ int64_t ExportCsv(kit::FileAccess& access, std::ostream& out, std::string* error
     out.write(line.data(), static_cast<std::streamsize>(line.size()));
     ++n;
   }
-  std::string skipped;
-  if (unreadable && access.FILE->Send("SKIPPED", &skipped) == rt::ErrNone) *unreadable = std::atoll(skipped.c_str());
-  // The reason before the close, which clears it.
+  // The reason first: asking the driver anything sets the thread's error
+  // state anew, and the close clears it.
   bool complete = access.HitEnd();
   std::string why = complete ? "" : LastFailureText();
   int code = access.LASTERROR;
+  std::string skipped;
+  if (unreadable && access.FILE->Send("SKIPPED", &skipped) == rt::ErrNone) *unreadable = std::atoll(skipped.c_str());
   access.CloseFile();
   if (!complete) {
     *error = "Reading PIDetail stopped after " + std::to_string(n) + " records (error " + std::to_string(code) +

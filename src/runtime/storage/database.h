@@ -34,4 +34,12 @@ int CheckDatabase();
 uint64_t ConnectionsLost();
 uint64_t OutcomesUnknown();
 
+// Whether a failure's driver code (FileErrorCodeNow(), or one captured from
+// it) says the database server went away or could not be reached, and
+// whether it says so of a COMMIT whose outcome could not be learnt: a
+// failure of the first kind is no record's fault and is tried again as it
+// is; one of the second may have been saved.
+bool ServerLost(std::string_view fileCode);
+bool OutcomeUnknown(std::string_view fileCode);
+
 }  // namespace rt

@@ -75,6 +75,30 @@ TEST_F(FaultTest, WatchThenPutFailsWhenAnotherThreadChangedTheRecord) {
   EXPECT_EQ(f.Put(), 0) << "our own write does not count as another station's";
 }
 
+// A change that does not commit (rolled back, or its COMMIT lost) leaves
+// the record as it was, version included: trying the same change again is
+// no conflict with another station.
+TEST_F(FaultTest, AWatchedChangeThatWasRolledBackCanBeMadeAgain) {
+  auto d = InventoryDecl();
+  File& f = Ready(*d);
+  AddItem(f, 1, "ORIGINAL");
+  f.Clear();
+  f.Field(kSort).SetText("1");
+  ASSERT_EQ(f.Watch(), 0);
+  ASSERT_EQ(f.Get(kSortKey), 0);
+  ASSERT_EQ(Logout(1, {&f}), 0) << FileErrorTextNow();
+  f.Field(kSku).SetText("MINE");
+  ASSERT_EQ(f.Put(), 0) << FileErrorTextNow();
+  ASSERT_EQ(Rollback(), 0);
+  ASSERT_EQ(Logout(1, {&f}), 0) << FileErrorTextNow();
+  EXPECT_EQ(f.Put(), 0) << FileErrorTextNow();
+  ASSERT_EQ(Commit(), 0) << FileErrorTextNow();
+  f.Clear();
+  f.Field(kSort).SetText("1");
+  ASSERT_EQ(f.Get(kSortKey), 0);
+  EXPECT_EQ(Clip(f.Field(kSku).Text()), "MINE");
+}
+
 TEST_F(FaultTest, WatchThenPutFailsWhenAnotherProcessChangedTheRecord) {
   auto d = InventoryDecl();
   File& f = Ready(*d);

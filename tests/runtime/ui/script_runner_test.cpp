@@ -155,6 +155,7 @@ TEST_F(ScriptRunnerTest, DrivesTheProgramAsAPersonWould) {
     expect highlighted ?LIST 1
     click 3
     expect message "Confirm" "Save Bob?"
+    expect message "Confirm" containing "Bob"
     answer "Yes"
     expect disabled ?SAVE
     dump
@@ -210,6 +211,8 @@ TEST_F(ScriptRunnerTest, FailuresNameTheLineAndTheDifference) {
       {"expect message \"Confirm\"", 1, "line 1: expected a message box \"Confirm\", got none"},
       {"click 3\nexpect message \"Confirm\" \"Save Bob?\"", 2,
        "line 2: expected message text \"Save Bob?\", got \"Save ?\""},
+      {"click 3\nexpect message \"Confirm\" containing \"Bob\"", 2,
+       "line 2: expected message text containing \"Bob\", got \"Save ?\""},
       {"click 3\nexpect no message", 2, "line 2: expected no message box, got \"Confirm\""},
       {"click 3\nanswer \"Maybe\"", 2,
        "line 2: the message box \"Confirm\" has no button \"Maybe\" (buttons: \"Yes\" \"No\")"},

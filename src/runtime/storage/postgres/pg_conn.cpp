@@ -152,6 +152,13 @@ std::string DatabaseLabel() {
   return s;
 }
 
+bool ServerLost(std::string_view fileCode) {
+  return OnDatabaseServer() && (fileCode.substr(0, 2) == "08" || fileCode == "57P01" || fileCode == "57P02" ||
+                                fileCode == "57P03");
+}
+
+bool OutcomeUnknown(std::string_view fileCode) { return OnDatabaseServer() && fileCode == "08007"; }
+
 uint64_t ConnectionsLost() { return OnDatabaseServer() ? pg::Conn::ForThread().Lost() : 0; }
 uint64_t OutcomesUnknown() { return OnDatabaseServer() ? pg::Conn::ForThread().Unknown() : 0; }
 
@@ -289,7 +296,14 @@ int Conn::Ready(std::string_view label, std::string_view doing) {
   }
   uint64_t want = ConnectionChoice();
   SettleChanges();
-  if (pg_ && want == wanted_ && PQstatus(pg_) == CONNECTION_OK) return ErrNone;
+  if (pg_ && want == wanted_ && PQstatus(pg_) == CONNECTION_OK) {
+    // Between transactions, a session the server ended meanwhile (a
+    // restart, an administrator's pg_terminate_backend) has left its last
+    // words on the socket: read them without waiting, and a statement that
+    // would fail on the dead session goes to a new one instead.  Inside a
+    // transaction the loss must be told: what it held is gone.
+    if (txn_ != 0 || (PQconsumeInput(pg_) == 1 && PQstatus(pg_) == CONNECTION_OK)) return ErrNone;
+  }
   if (pg_ && PQstatus(pg_) != CONNECTION_OK && txn_ != 0) {
     // Lost with a transaction open (seen while reading something else, a
     // notification's answer): the server has rolled it back.  What was to

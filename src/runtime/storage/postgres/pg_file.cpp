@@ -543,6 +543,7 @@ int PgFile::Write(RecordImage& image, bool insert) {
   }
   if (code != ErrNone) return code;
   Conn::ForThread().Wrote(TableName(decl_));
+  if (!insert && txn_ != 0) beforeTransaction_.try_emplace(cur_.id, Before{cur_.version, curValues_});
   cur_.id = r.Int(0, 0);
   cur_.version = r.Int(0, 1);
   for (int i = 0; i < n; ++i) curValues_[i] = std::move(vals[i]);
@@ -679,9 +680,11 @@ int PgFile::Commit() {
   if (c.TransactionId() != mine) {
     int code = c.Outcome(mine);
     if (code == ErrNone) {
+      beforeTransaction_.clear();
       ClearError();
       return ErrNone;
     }
+    TransactionUndone();
     return FailWith(code, "rolled back", "Error committing the transaction on " + label_ +
                                              ": the transaction was rolled back and nothing of it was saved");
   }
@@ -693,7 +696,14 @@ int PgFile::Commit() {
                                                   ": the server rolled the transaction back; nothing of it was saved");
   }
   if (c.InTransaction()) c.Ended(code, true);
-  if (code == ErrNone) ClearError();
+  if (code == ErrNone) {
+    beforeTransaction_.clear();
+    ClearError();
+  } else {
+    // Not committed, or not known to be: the record is taken as it was,
+    // and the next try's WATCH expects its version before this one.
+    TransactionUndone();
+  }
   return code;
 }
 
@@ -703,6 +713,7 @@ int PgFile::Rollback() {
   Conn& c = Conn::ForThread();
   uint64_t mine = txn_;
   txn_ = 0;
+  TransactionUndone();
   if (c.TransactionId() != mine) {
     ClearError();
     return ErrNone;
@@ -711,6 +722,14 @@ int PgFile::Rollback() {
   if (c.InTransaction()) c.Ended(ErrNone);
   if (code == ErrNone) ClearError();
   return code;
+}
+
+void PgFile::TransactionUndone() {
+  if (auto b = beforeTransaction_.find(cur_.id); b != beforeTransaction_.end()) {
+    cur_.version = b->second.version;
+    curValues_ = std::move(b->second.values);
+  }
+  beforeTransaction_.clear();
 }
 
 void PgFile::RestoreCurrent(const RecordPointer& pointer) {

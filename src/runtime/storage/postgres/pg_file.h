@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "runtime/storage/driver.h"
@@ -84,6 +85,15 @@ class PgFile final : public DriverFile {
   std::vector<bool> keyField_;
   std::string batchTable_, batchInsert_;  // AddBatch's, for connection generation batchGeneration_
   uint64_t batchGeneration_ = 0;
+  // The version and values of each record this file's transaction changed,
+  // as they were before it: a transaction that does not commit leaves the
+  // record so, and a WATCH kept over it must expect that version again.
+  struct Before {
+    int64_t version;
+    std::vector<SqlValue> values;
+  };
+  std::unordered_map<int64_t, Before> beforeTransaction_;
+  void TransactionUndone();
 };
 
 // The statements a cursor runs (each shape of its keyset condition, both

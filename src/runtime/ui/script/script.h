@@ -43,7 +43,7 @@ enum class Action {
   Resize,           // width, height
   Close,
   // Expectations.
-  ExpectMessage,    // texts[0] caption, texts[1] text (optional)
+  ExpectMessage,    // texts[0] caption, texts[1] text (optional; a part of it when partial)
   ExpectNoMessage,
   ExpectPopup,      // texts: the entries, all of them in order
   ExpectNoPopup,
@@ -77,6 +77,7 @@ struct ScriptStep {
   int count = 1;
   int width = 0;
   int height = 0;
+  bool partial = false;         // the text expected is a part of what is shown
 };
 
 struct Script {

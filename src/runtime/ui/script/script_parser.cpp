@@ -208,7 +208,12 @@ bool ReadExpectation(LineReader& r, ScriptStep& s) {
     s.action = Action::ExpectMessage;
     if (!r.Text(text, "the message box caption")) return false;
     s.texts.push_back(text);
-    if (r.PeekQuoted()) {
+    if (r.TakeWord("containing")) {
+      // A text that also names what differs from run to run (a server, a path).
+      if (!r.Text(text, "the text the message contains")) return false;
+      s.texts.push_back(text);
+      s.partial = true;
+    } else if (r.PeekQuoted()) {
       r.Text(text, "");
       s.texts.push_back(text);
     }

@@ -229,8 +229,12 @@ bool ScriptRunner::Step(const ScriptStep& step, ScriptResult& result) {
       if (!m) return expected(want, "none");
       if (m->caption != step.texts[0])
         return expected("message box caption " + Quoted(step.texts[0]), Quoted(m->caption));
-      if (step.texts.size() > 1 && MessageText(m->text) != MessageText(step.texts[1]))
-        return expected("message text " + Quoted(step.texts[1]), Quoted(m->text));
+      if (step.texts.size() > 1) {
+        const std::string shown = MessageText(m->text), want = MessageText(step.texts[1]);
+        if (step.partial ? shown.find(want) == std::string::npos : shown != want)
+          return expected((step.partial ? "message text containing " : "message text ") + Quoted(step.texts[1]),
+                          Quoted(m->text));
+      }
       return true;
     }
     case Action::ExpectNoMessage: {
