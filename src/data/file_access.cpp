@@ -12,6 +12,7 @@
 #include "errors/message_numbers.h"
 #include "runtime/core/error_state.h"
 #include "runtime/data/expr/bindings.h"
+#include "runtime/storage/driver.h"
 #include "runtime/storage/file.h"
 #include "runtime/storage/properties.h"
 
@@ -242,13 +243,20 @@ Severity FileAccess::PhysicalOpen(bool report) {
       case rt::ErrNotFound:
         if (!CREATE) return FailOpen(kMsgFileOpenError, report);
         if (FILE && FILE->Create() == rt::ErrNone) continue;
-        // Another station may have made it at the same moment, and have it
-        // open already: then it is there to open.
-        if (OPENER && OPENER->OpenShared(OPENMODE) == rt::ErrNone) {
-          USED = 1;
-          ATEOF = 0;
-          AUTOINCDONE = 0;
-          return SevBenign;
+        {
+          const bool noRoom = rt::FileErrorCodeNow() == rt::kDiskFullCode;
+          // Another station may have made it at the same moment, and have it
+          // open already: then it is there to open.
+          int again = OPENER ? OPENER->OpenShared(OPENMODE) : static_cast<int>(rt::ErrFileNotOpen);
+          // No room on the disk to make it: it reads as empty and refuses
+          // every write, so a full disk ends no window that only reads.
+          if (again != rt::ErrNone && noRoom) again = OPENER->OpenShared(OPENMODE | rt::OpenEmptyWhenFull);
+          if (again == rt::ErrNone) {
+            USED = 1;
+            ATEOF = 0;
+            AUTOINCDONE = 0;
+            return SevBenign;
+          }
         }
         return FailOpen(kMsgFileCreationError, report);
       case rt::ErrInvalidKeyFile:

@@ -1,5 +1,6 @@
 #include "runtime/qt/paged_list.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -50,6 +51,8 @@ int ListRowHeight(const QFont& font) { return QFontMetrics(font).height() + kRow
 
 int ListHeaderHeight(const QFont& font) { return QFontMetrics(font).height() + kHeaderPadding; }
 
+int ListScrollBarExtent() { return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent); }
+
 PagedList::PagedList(QWidget* parent) : QWidget(parent), state_(EmptyList()) {
   static const bool accessible = (InstallPagedListAccessibility(), true);
   (void)accessible;
@@ -68,12 +71,16 @@ PagedList::PagedList(QWidget* parent) : QWidget(parent), state_(EmptyList()) {
     scrollBar_->setValue(state_->vscrollPos);
     emit thumbReleased(position);
   });
+  acrossBar_ = new QScrollBar(Qt::Horizontal, this);
+  acrossBar_->setFocusPolicy(Qt::NoFocus);
+  acrossBar_->hide();
+  connect(acrossBar_, &QAbstractSlider::valueChanged, this, [this] { Relayout(); });
 }
 
 void PagedList::SetState(std::shared_ptr<const ListState> state) {
   const bool columnsChanged = !state || state->columns != state_->columns ||
                               state->hasHeaders != state_->hasHeaders ||
-                              state->vscroll != state_->vscroll;
+                              state->vscroll != state_->vscroll || state->hscroll != state_->hscroll;
   std::shared_ptr<const ListState> before = std::move(state_);
   state_ = state ? std::move(state) : EmptyList();
   scrollBar_->setVisible(state_->vscroll);
@@ -111,8 +118,12 @@ int PagedList::HeaderHeight() const { return state_->hasHeaders ? ListHeaderHeig
 int PagedList::VisibleRows() const {
   // The runtime's own count (PropItems): the frame line may cover the last
   // pixel of padding of the bottom row, never its text.
-  const int room = height() - HeaderHeight();
+  const int room = height() - HeaderHeight() - (state_->hscroll ? ListScrollBarExtent() : 0);
   return std::max(0, room / RowHeight());
+}
+
+int PagedList::RowsBottom() const {
+  return state_->hscroll ? height() - kFrame - ListScrollBarExtent() : height() - kFrame;
 }
 
 int PagedList::ContentWidth() const {
@@ -122,7 +133,17 @@ int PagedList::ContentWidth() const {
 void PagedList::Relayout() {
   spans_.clear();
   const FontMetrics units = DialogMetrics(font());
-  int x = kFrame;
+  int columns = 0;
+  for (const ListColumnState& c : state_->columns) columns += std::max(0, DialogUnitsToPixelsX(c.width, units));
+  const int extent = ListScrollBarExtent();
+  acrossBar_->setVisible(state_->hscroll);
+  {
+    QSignalBlocker block(acrossBar_);
+    acrossBar_->setRange(0, state_->hscroll ? std::max(0, columns - ContentWidth()) : 0);
+    acrossBar_->setPageStep(std::max(1, ContentWidth()));
+    acrossBar_->setSingleStep(std::max(1, RowHeight()));
+  }
+  int x = kFrame - acrossBar_->value();
   for (size_t i = 0; i < state_->columns.size(); ++i) {
     const ListColumnState& c = state_->columns[i];
     if (c.width <= 0) continue;
@@ -131,9 +152,26 @@ void PagedList::Relayout() {
     x += w;
   }
   const int sbw = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrollBar_);
-  scrollBar_->setGeometry(width() - kFrame - sbw, kFrame, sbw, height() - 2 * kFrame);
+  const int across = state_->hscroll ? extent : 0;
+  scrollBar_->setGeometry(width() - kFrame - sbw, kFrame, sbw, height() - 2 * kFrame - across);
+  acrossBar_->setGeometry(kFrame, height() - kFrame - extent, ContentWidth(), extent);
   PlaceOverlays();
   update();
+}
+
+bool PagedList::ShowCell(int column) {
+  // A cell's editor brought into view: the bar moves as little as it must.
+  for (const ColumnSpan& span : spans_) {
+    if (span.column != column) continue;
+    const int left = span.left - kFrame + acrossBar_->value();
+    int to = acrossBar_->value();
+    if (left + span.width > to + ContentWidth()) to = left + span.width - ContentWidth();
+    if (left < to) to = left;
+    if (to == acrossBar_->value()) return false;
+    acrossBar_->setValue(to);  // lays out again
+    return true;
+  }
+  return false;
 }
 
 QRect PagedList::CellRect(int screenRow, int column) const {
@@ -155,6 +193,10 @@ void PagedList::PlaceOverlays() {
     if (cell.isNull()) {
       o.widget->hide();
       continue;
+    }
+    if (state_->hscroll && (cell.left() < kFrame || cell.right() >= kFrame + ContentWidth()) &&
+        ShowCell(o.column)) {
+      return;  // placed again in the new layout
     }
     o.widget->setGeometry(cell);
     // A screen reader names a cell's editor by what it edits: the column
@@ -207,7 +249,7 @@ int PagedList::HighlightedScreenRow() const {
 PagedList::Hit PagedList::HitTest(QPoint point) const {
   Hit hit;
   if (point.y() < kFrame || point.x() < kFrame || point.x() >= ContentWidth() + kFrame ||
-      point.y() >= height() - kFrame) {
+      point.y() >= RowsBottom()) {
     return hit;
   }
   for (const ColumnSpan& span : spans_) {
@@ -267,6 +309,7 @@ void PagedList::paintEvent(QPaintEvent*) {
   const int right = kFrame + ContentWidth();
 
   if (state_->hasHeaders) {
+    p.setClipRect(QRect(kFrame, kFrame, ContentWidth(), HeaderHeight()));
     for (const ColumnSpan& span : spans_) {
       const ListColumnState& c = state_->columns[span.column - 1];
       QStyleOptionHeader opt;
@@ -292,7 +335,7 @@ void PagedList::paintEvent(QPaintEvent*) {
   }
 
   const int rowsTop = kFrame + HeaderHeight();
-  p.setClipRect(QRect(kFrame, rowsTop, ContentWidth(), height() - rowsTop - kFrame));
+  p.setClipRect(QRect(kFrame, rowsTop, ContentWidth(), RowsBottom() - rowsTop));
   const int highlighted = HighlightedScreenRow();
   const bool showBar = hasFocus() || state_->barAlways;
   for (size_t i = 0; i < state_->rows.size(); ++i) {
@@ -322,7 +365,7 @@ void PagedList::paintEvent(QPaintEvent*) {
   for (const ColumnSpan& span : spans_) {
     if (!state_->columns[span.column - 1].rightBorder) continue;
     const int x = span.left + span.width - 1;
-    p.drawLine(x, rowsTop, x, height() - kFrame);
+    p.drawLine(x, rowsTop, x, RowsBottom());
   }
   p.setClipping(false);
 

@@ -10,7 +10,9 @@
 //
 // Columns follow the state: width, alignment and indent in dialog units of
 // the list's font, zero-width columns hidden, a right border where the
-// format asks for one, a header line when the format has headers.
+// format asks for one, a header line when the format has headers.  A list
+// that gave up width to its window (a small screen) scrolls its columns
+// across under a bar of its own, as a table view does.
 
 #pragma once
 
@@ -33,6 +35,9 @@ namespace rt {
 // PropItems is what the widget shows.
 int ListRowHeight(const QFont& font);
 int ListHeaderHeight(const QFont& font);
+// The height of the bar a list narrower than designed scrolls across by;
+// on the GUI thread.
+int ListScrollBarExtent();
 
 class PagedList : public QWidget {
   Q_OBJECT
@@ -135,6 +140,11 @@ class PagedList : public QWidget {
   std::vector<Overlay> overlays_;
   int wheelPending_ = 0;
   QScrollBar* scrollBar_ = nullptr;
+  // Across: the widget's own business, unlike the pages; shown while the
+  // list is narrower than designed (ListState::hscroll).
+  QScrollBar* acrossBar_ = nullptr;
+  int RowsBottom() const;  // below the last row's room: the across bar, or the frame
+  bool ShowCell(int column);  // true when the list scrolled across to it
 };
 
 }  // namespace rt

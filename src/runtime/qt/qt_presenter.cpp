@@ -728,6 +728,7 @@ QtPresenter::QtPresenter()
     std::lock_guard<std::mutex> lock(inbox->mu);
     return !inbox->changes.empty();
   };
+  scrollBarExtent_ = ListScrollBarExtent();
   // Most windows use the default font; its metrics are known before any
   // runtime thread asks.
   Metrics(FontSpec{});
@@ -781,6 +782,7 @@ ScreenMetrics QtPresenter::Metrics(const FontSpec& wanted) const {
   m.font = DialogMetrics(font);
   m.listRowHeight = ListRowHeight(font);
   m.listHeaderHeight = ListHeaderHeight(font);
+  m.scrollBarExtent = scrollBarExtent_;
   metrics_.emplace(key, m);
   return m;
 }

@@ -105,6 +105,9 @@ class QtPresenter : public Presenter {
   // Shared with the queued wake-ups, which may outlive the presenter.
   std::shared_ptr<Inbox> inbox_;
 
+  // The style's scroll bar width, read on the GUI thread when the
+  // presenter is made: styles are not for runtime threads.
+  int scrollBarExtent_ = 16;
   mutable std::mutex metricsMu_;
   mutable std::map<std::tuple<std::string, int, int>, ScreenMetrics> metrics_;
 };

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -344,6 +345,39 @@ std::vector<ScriptScreen::ControlInfo> QtScriptScreen::ControlsNow(int window) c
 
 std::vector<ScriptScreen::ControlInfo> QtScriptScreen::Controls(int window) const {
   return Gui([this, window] { return ControlsNow(window); });
+}
+
+std::string QtScriptScreen::OutOfReach(int window, int control) const {
+  return Gui([this, window, control] {
+    QtWindow* w = Find(window);
+    if (w == nullptr) return std::string("the window is not open");
+    std::string out;
+    const auto place = [](const QRect& r) {
+      return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+             std::to_string(r.height());
+    };
+    for (const ControlState& c : w->State().controls) {
+      if (control != 0 ? c.number != control : c.type != ControlType::Button) continue;
+      QWidget* widget = w->Control(c.number);
+      if (widget == nullptr || !widget->isVisible()) continue;
+      // Whole inside every widget it sits in (the sub-window, the frame's
+      // area, a scroll area's view: what clips it) and on the screen.
+      const QRect at(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+      std::string why;
+      for (QWidget* in = widget->parentWidget(); in != nullptr && why.empty(); in = in->parentWidget()) {
+        const QRect room(in->mapToGlobal(QPoint(0, 0)), in->size());
+        if (!room.contains(at)) why = "outside " + Text(in->objectName().isEmpty() ? QString(in->metaObject()->className()) : in->objectName()) + " " + place(room);
+        if (in->isWindow()) break;
+      }
+      const QScreen* screen = widget->screen();
+      if (why.empty() && screen && !screen->availableGeometry().contains(at)) {
+        why = "off the screen " + place(screen->availableGeometry());
+      }
+      if (why.empty()) continue;
+      out += (out.empty() ? "" : "; ") + (c.use.empty() ? std::to_string(c.number) : c.use) + " at " + place(at) + " " + why;
+    }
+    return out;
+  });
 }
 
 std::optional<ScriptScreen::ControlInfo> QtScriptScreen::Control(int window, int control) const {

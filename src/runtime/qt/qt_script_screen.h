@@ -50,6 +50,7 @@ class QtScriptScreen : public ScriptScreen {
   int ActiveWindow() const override;
   std::string Caption(int window) const override;
   std::vector<ControlInfo> Controls(int window) const override;
+  std::string OutOfReach(int window, int control) const override;
   std::optional<ControlInfo> Control(int window, int control) const override;
   int ControlNumber(int window, const std::string& use) const override;
   std::vector<std::vector<std::string>> ListCells(int window, int list) const override;

@@ -7,9 +7,12 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -178,20 +181,135 @@ void QtWindow::Show() {
       margins_ = measured;
       ApplyOuterGeometry();
     }
-    // A window larger than the frame's area (the frame at its first-run
-    // size) grows the frame to show it whole, where the screen allows.
-    KeepInReach(frameHost_->MakeRoomFor(sub_->geometry()));
+    FitToFrame(kFitTries);
   }
   ApplyWindowShape();
   ApplyFocus();
 }
 
-void QtWindow::KeepInReach(const QSize& area) {
+void QtWindow::FitToFrame(int tries) {
+  if (closing_ || !sub_ || frameHost_ == nullptr) return;
+  // The frame's area is known once the window manager has shown the frame;
+  // a window opening with it (the first run's) waits for that, a little at
+  // a time, so the scripted user still sees the program busy.
+  QWindow* frame = frameHost_->windowHandle();
+  if ((frame == nullptr || !frame->isExposed()) && tries > 0) {
+    QTimer::singleShot(20, this, [this, tries] { FitToFrame(tries - 1); });
+    return;
+  }
+  // A window larger than the frame's area (the frame at its first-run
+  // size) grows the frame to show it whole, where the screen allows, and
+  // is fitted to what the area still lacks.
+  const QSize area = frameHost_->MakeRoomFor(sub_->geometry());
+  const QSize outer = FitInto(area);
+  if (outer == sub_->size() && (outer.width() > area.width() || outer.height() > area.height())) {
+    ScrollWithin(area);
+    KeepInReach(area, sub_->size());
+  } else {
+    KeepInReach(area, outer);
+  }
+}
+
+QSize QtWindow::FitInto(const QSize& area) {
+  const QSize outer = sub_->size();
+  if (sub_->isMaximized() || sub_->isMinimized() || state_->maximized || state_->iconized) return outer;
+  const QSize room = area - margins_;
+  const QSize now = surface_->size();
+  if (now.width() <= room.width() && now.height() <= room.height()) return outer;
+  // The largest size in dialog units that is no wider or higher in pixels.
+  const auto fitting = [this](int pixels, bool across) {
+    int units = across ? PixelsToDialogUnitsX(pixels, units_) : PixelsToDialogUnitsY(pixels, units_);
+    while (units > 0 && (across ? DialogUnitsToPixelsX(units, units_) : DialogUnitsToPixelsY(units, units_)) > pixels) {
+      --units;
+    }
+    return units;
+  };
+  int width = state_->at.width, height = state_->at.height;
+  if (now.width() > room.width()) width = std::max(state_->smallestWidth, std::min(width, fitting(room.width(), true)));
+  if (now.height() > room.height()) height = std::max(state_->smallestHeight, std::min(height, fitting(room.height(), false)));
+  if (width == state_->at.width && height == state_->at.height) return outer;
+  // The runtime lays the controls out for the new size (its list gives up
+  // rows and width, window_fit.h) and sends the window at that size.
+  Send(RawInput{.kind = InputKind::Resize, .width = width, .height = height});
+  return DialogSizeToPixels(width, height, units_) + margins_;
+}
+
+void QtWindow::ScrollWithin(const QSize& area) {
+  if (scroller_ || area.isEmpty()) return;
+  ApplyScope guard(applying_);
+  // The kept row: the controls below every control but buttons (a form's
+  // OK and Cancel); with none, the whole surface scrolls.
+  int lowest = 0;
+  for (const ControlState& c : state_->controls) {
+    if (!c.visible || c.placement.list != 0 || c.type == ControlType::Button || c.type == ControlType::Group ||
+        c.type == ControlType::Tab) {
+      continue;
+    }
+    lowest = std::max(lowest, PixelRect(c.at, Control(c.number)).bottom() + 1);
+  }
+  std::vector<int> kept;
+  for (const ControlState& c : state_->controls) {
+    if (c.placement.list == 0 && c.type == ControlType::Button && PixelRect(c.at, Control(c.number)).top() >= lowest) {
+      kept.push_back(c.number);
+    }
+  }
+  auto* box = new QWidget;
+  auto* scroller = new QScrollArea(box);
+  scroller->setFrameShape(QFrame::NoFrame);
+  scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  scroller->setWidgetResizable(false);
+  const QSize full = surface_->size();
+  sub_->setWidget(box);  // the surface comes back to the sub-window's parent
+  scroller->setWidget(surface_);
+  scroller_ = scroller;
+  const int rowTop = kept.empty() ? full.height() : lowest;
+  keptRowTop_ = rowTop;
+  if (!kept.empty()) {
+    keptRow_ = new QWidget(box);
+    keptRow_->setFont(surface_->font());
+    keptRow_->installEventFilter(this);
+  }
+  for (int number : kept) {
+    if (const ControlState* c = state_->Control(number)) PlaceControl(*c, Control(number));
+  }
+  // As large as the area lets it be: the kept row whole, the rest scrolled,
+  // wider by the bar where it scrolls down, so it need not scroll across.
+  const int rowHeight = full.height() - rowTop;
+  const bool down = full.height() + margins_.height() > area.height();
+  const int bar = down ? scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+  const QSize wanted = full + margins_ + QSize(bar, 0);
+  scrolledRoom_ = QSize(std::min(wanted.width(), area.width()), std::min(wanted.height(), area.height()));
+  const int scrolledHeight = scrolledRoom_.height() - margins_.height() - rowHeight;
+  const int innerWidth = scrolledRoom_.width() - margins_.width();
+  scroller->setGeometry(0, 0, innerWidth, scrolledHeight);
+  if (keptRow_) keptRow_->setGeometry(0, scrolledHeight, innerWidth, rowHeight);
+  surface_->setFixedSize(full.width(), full.height());
+  sub_->setFixedSize(scrolledRoom_);
+  box->show();
+  surface_->show();
+}
+
+QWidget* QtWindow::HomeOf(const ControlState& c) const {
+  if (!keptRow_ || c.placement.list != 0 || c.type != ControlType::Button) return surface_;
+  QWidget* w = Control(c.number);
+  return PixelRect(c.at, w).top() >= keptRowTop_ ? keptRow_.data() : surface_;
+}
+
+bool QtWindow::Holds(const QWidget* widget) const {
+  if (widget == nullptr) return false;
+  if (widget == surface_ || surface_->isAncestorOf(widget)) return true;
+  return keptRow_ && (widget == keptRow_ || keptRow_->isAncestorOf(widget));
+}
+
+void QtWindow::KeepInReach(const QSize& area, const QSize& outer) {
   if (sub_->isMaximized() || sub_->isMinimized() || state_->maximized || state_->iconized) return;
   // The runtime's default places cascade down and right; in a small frame
-  // the third window runs off the bottom of the area.
+  // the third window runs off the bottom of the area.  A window fitted to
+  // the area goes where all of it shows, wherever it was placed.
   const QRect visible(QPoint(0, 0), area);
-  const QPoint to = ReachablePlace(sub_->geometry(), visible, !state_->placeChosen);
+  const bool fitted = outer != sub_->size();
+  const QPoint to = ReachablePlace(QRect(sub_->pos(), outer), visible, !fitted && !state_->placeChosen);
   if (to == sub_->pos()) return;
   sub_->move(to);
   // The place the window has now is the one the runtime holds, or the next
@@ -275,6 +393,12 @@ void QtWindow::ApplyOuterGeometry() {
   if (hasSize && !frameWindow_) {
     static_cast<WindowSurface*>(surface_)->SetSizeHint(sizeDiffers || !shown_ ? size : sized->size());
   }
+  if (s.resizable && !frameWindow_ && s.smallestWidth > 0 && s.smallestHeight > 0) {
+    // No smaller than its layout can go: its list keeps two rows.
+    const QSize smallest = DialogSizeToPixels(s.smallestWidth, s.smallestHeight, units_);
+    surface_->setMinimumSize(smallest);
+    if (sub_) sub_->setMinimumSize(smallest + margins_);
+  }
   if (outer->isMaximized() || outer->isMinimized()) return;
   if (hasSize && (sizeDiffers || !shown_)) {
     if (!s.resizable && !frameWindow_) {
@@ -292,8 +416,9 @@ void QtWindow::ApplyOuterGeometry() {
 void QtWindow::ApplyFixedSize(const QSize& size) {
   surface_->setFixedSize(size);
   // The sub-window too, or Tile would stretch it around its surface; it
-  // still shrinks to its caption when minimised.
-  if (sub_) sub_->setFixedSize(size + margins_);
+  // still shrinks to its caption when minimised.  One that scrolls inside
+  // itself keeps the size the area has room for.
+  if (sub_) sub_->setFixedSize(scroller_ ? scrolledRoom_ : size + margins_);
 }
 
 void QtWindow::ApplyWindowShape() {
@@ -333,6 +458,8 @@ void QtWindow::ApplyFocus() {
     }
     w->setFocus(reason);
   }
+  // In a window that scrolls inside itself the focus is brought into view.
+  if (scroller_ && surface_->isAncestorOf(w)) scroller_->ensureWidgetVisible(w);
   // An entry reached by its letter has its text selected, as with Tab.
   // Qt selected it, but a state sent before the runtime took the move may
   // have put the focus back for a moment, and that drops the selection.
@@ -381,7 +508,7 @@ bool QtWindow::Swallows(const QWidget* widget) const {
   // The frame's area holds other threads' windows; a blocked frame only
   // locks its menu bar.
   if (!blocked_ || frameWindow_ || widget == nullptr) return false;
-  return widget == surface_ || surface_->isAncestorOf(widget);
+  return Holds(widget);
 }
 
 QWidget* QtWindow::FocusTarget() const {

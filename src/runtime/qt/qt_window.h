@@ -15,6 +15,7 @@
 
 #include <QMdiSubWindow>
 #include <QObject>
+#include <QScrollArea>
 #include <QPointer>
 #include <QWidget>
 
@@ -122,8 +123,22 @@ class QtWindow : public QObject {
   void ApplyOuterGeometry();
   void ApplyFixedSize(const QSize& size);
   void ApplyWindowShape();
-  // An MDI child opens where all of it can be seen in the frame's area.
-  void KeepInReach(const QSize& area);  // the frame's area, as it will be
+  // An MDI child larger than the frame's area (as it will be) opens fitted
+  // to it, as far as its layout can give: the outer size it will have.
+  QSize FitInto(const QSize& area);
+  // Both, once the frame's area is known (at most kFitTries looks apart).
+  void FitToFrame(int tries);
+  static constexpr int kFitTries = 50;
+  // One that cannot fit (a fixed form) scrolls inside itself instead, its
+  // row of buttons at the bottom kept in view under the scrolled part.
+  void ScrollWithin(const QSize& area);
+  // Where a control's widget sits: the surface, or that kept row.
+  QWidget* HomeOf(const ControlState& c) const;
+  // Whether widget is one of this window's controls or their surface.
+  bool Holds(const QWidget* widget) const;
+  // An MDI child opens where all of it (at that size) can be seen in the
+  // frame's area.
+  void KeepInReach(const QSize& area, const QSize& outer);
   void Send(RawInput input);
   void SendKey(int control, int qtKey, Qt::KeyboardModifiers modifiers, const QString& text);
   bool HandleKey(QWidget* target, QKeyEvent* event);
@@ -156,6 +171,13 @@ class QtWindow : public QObject {
   bool shown_ = false;                       // on the screen since the state settled
   bool closing_ = false;
   QSize margins_;                            // outer size minus surface size
+  // A window scrolled inside itself (ScrollWithin): the scroll area over the
+  // surface, the row of buttons kept under it, the pixel row it starts at
+  // on the surface, and the largest outer size the area has room for.
+  QPointer<QScrollArea> scroller_;
+  QPointer<QWidget> keptRow_;
+  int keptRowTop_ = 0;
+  QSize scrolledRoom_;
 };
 
 }  // namespace rt

@@ -268,11 +268,13 @@ void QtWindow::PlaceControl(const ControlState& c, QWidget* w) {
       return;
     }
   }
-  if (w->parentWidget() != surface_) {
+  QWidget* home = HomeOf(c);
+  if (w->parentWidget() != home) {
     if (auto* list = qobject_cast<PagedList*>(w->parentWidget())) list->RemoveFromCell(w);
-    w->setParent(surface_);
+    w->setParent(home);
   }
-  w->setGeometry(PixelRect(c.at, w));
+  // The kept row of a window scrolled inside itself starts lower down.
+  w->setGeometry(PixelRect(c.at, w).translated(0, home == surface_ ? 0 : -keptRowTop_));
   w->setVisible(c.visible);
 }
 

@@ -33,6 +33,13 @@ inline constexpr int OpenAccessMask = 0x03;
 inline constexpr int OpenSharingMask = 0xF0;
 // A file a bulk load or a key rebuild has to itself.
 inline constexpr int OpenExclusive = OpenReadWrite | DenyAll;
+// Or'ed into a mode after Create failed for want of room (its file error
+// code then is kDiskFullCode): a file still missing opens as an empty one
+// that refuses every write, saying the disk is full, as a file on a full
+// disk reads as it lies there.  A driver without files of its own on a
+// disk never sees it.
+inline constexpr int OpenEmptyWhenFull = 0x100;
+inline constexpr std::string_view kDiskFullCode = "disk full";
 
 inline bool OpenWrites(int mode) { return (mode & OpenAccessMask) != OpenReadOnly; }
 // Deny-all and deny-write opens exclude other opens; the others share.

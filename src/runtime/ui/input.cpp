@@ -4,6 +4,7 @@
 
 #include "runtime/data/utf8.h"
 #include "runtime/ui/equates.h"
+#include "runtime/ui/window_fit.h"
 #include "runtime/ui/window_model.h"
 #include "runtime/ui/windows.h"
 
@@ -360,6 +361,7 @@ void TranslateInput(WindowModel& w, const RawInput& in, std::vector<Event>& even
     case InputKind::Resize:
       if (in.width > 0) w.at.width = in.width;
       if (in.height > 0) w.at.height = in.height;
+      FitControls(w);
       return o.Emit(EventSized, 0);
     case InputKind::Move:
       w.at.x = in.x;

@@ -69,6 +69,8 @@ struct ListState {
   bool immediate = false;
   bool vscroll = false;
   int vscrollPos = 0;               // 0 .. 100
+  bool hscroll = false;             // narrower than designed (window_fit.h): the
+                                    // columns scroll across, under a bar of its own
   bool barAlways = true;            // PropBarAlways
   bool operator==(const ListState&) const = default;
 };
@@ -135,6 +137,8 @@ struct WindowState {
                              // move the window where all of it can be seen
   FontSpec font;
   bool resizable = false;
+  int smallestWidth = 0;   // the smallest size its layout can take (its list
+  int smallestHeight = 0;  // giving up rows and width), dialog units
   bool maximized = false;
   bool iconized = false;
   bool statusBar = false;
@@ -297,6 +301,7 @@ struct ScreenMetrics {
   FontMetrics font = kHeadlessFont;  // the dialog font: sizes of a dialog unit
   int listRowHeight = kHeadlessFont.height + 3;      // pixels
   int listHeaderHeight = kHeadlessFont.height + 5;   // pixels, when headers show
+  int scrollBarExtent = 16;                          // pixels, a list's horizontal bar
 };
 
 // The metrics of the headless presenter, for every font.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "runtime/ui/equates.h"
+#include "runtime/ui/window_fit.h"
 #include "runtime/ui/window_model.h"
 
 namespace rt::ui_detail {
@@ -90,8 +91,8 @@ void WindowSet(WindowModel& w, int prop, const std::string& v, int index) {
     // A place the program writes is its own, even where the default was.
     case PropXPos: if (SetCoord(w.at.x, v)) w.placeChosen = false; return;
     case PropYPos: if (SetCoord(w.at.y, v)) w.placeChosen = false; return;
-    case PropWidth: SetCoord(w.at.width, v); return;
-    case PropHeight: SetCoord(w.at.height, v); return;
+    case PropWidth: SetCoord(w.at.width, v); FitControls(w); return;
+    case PropHeight: SetCoord(w.at.height, v); FitControls(w); return;
     case PropResize: w.resizable = ToFlag(v); return;
     case PropMaximize: w.maximized = ToFlag(v); if (w.maximized) w.iconized = false; return;
     case PropIconize: w.iconized = ToFlag(v); if (w.iconized) w.maximized = false; return;
@@ -252,10 +253,10 @@ void SetProperty(WindowModel& w, int control, int prop, const std::string& v, in
     case PropFeq:
     case PropVisible:
       return;  // read-only
-    case PropXPos: SetCoord(c.at.x, v); return;
-    case PropYPos: SetCoord(c.at.y, v); return;
-    case PropWidth: SetCoord(c.at.width, v); return;
-    case PropHeight: SetCoord(c.at.height, v); return;
+    case PropXPos: SetCoord(c.at.x, v); NoteDesignedPlace(w, c); return;
+    case PropYPos: SetCoord(c.at.y, v); NoteDesignedPlace(w, c); return;
+    case PropWidth: SetCoord(c.at.width, v); NoteDesignedPlace(w, c); return;
+    case PropHeight: SetCoord(c.at.height, v); NoteDesignedPlace(w, c); return;
     case PropDefault: c.isDefault = ToFlag(v); return;
     case PropDisable: c.disabled = ToFlag(v); return;
     case PropIcon: c.icon = v; return;

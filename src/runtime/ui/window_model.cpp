@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <tuple>
 
 #include "runtime/core/per_thread.h"
 #include "runtime/core/runtime_thread.h"
 #include "runtime/data/decimal.h"
 #include "runtime/data/queue.h"
 #include "runtime/ui/format/geometry.h"
+#include "runtime/ui/window_fit.h"
 
 namespace rt::ui_detail {
 
@@ -91,6 +93,13 @@ bool WindowModel::Visible(const ControlModel& c) {
 
 bool WindowModel::Usable(const ControlModel& c) { return Visible(c) && !c.disabled; }
 
+namespace {
+
+// A list that gave up width to its window shows the rest by scrolling across.
+bool ScrollsAcross(const ControlModel& list) { return list.at.width < list.designed.width; }
+
+}  // namespace
+
 int WindowModel::RowsThatFit(const ControlModel& list) const {
   int heightPx = DialogUnitsToPixelsY(list.at.height, metrics.font);
   bool headers = false;
@@ -98,6 +107,7 @@ int WindowModel::RowsThatFit(const ControlModel& list) const {
     if (!col.header.empty()) headers = true;
   }
   if (headers) heightPx -= metrics.listHeaderHeight;
+  if (ScrollsAcross(list)) heightPx -= metrics.scrollBarExtent;
   if (heightPx <= 0 || metrics.listRowHeight <= 0) return 0;
   return heightPx / metrics.listRowHeight;
 }
@@ -161,6 +171,7 @@ std::shared_ptr<const ListState> BuildList(WindowModel& w, ControlModel& c) {
   ls->immediate = c.immediate;
   ls->vscroll = c.vscroll;
   ls->vscrollPos = c.vscrollPos;
+  ls->hscroll = ScrollsAcross(c);
   ls->barAlways = c.barAlways;
   if (reuse && c.lastList->rowCount == ls->rowCount && c.lastList->top == ls->top) {
     ls->rows = c.lastList->rows;
@@ -215,6 +226,7 @@ std::shared_ptr<const WindowState> WindowModel::Snapshot() {
   s->placeChosen = placeChosen;
   s->font = font;
   s->resizable = resizable;
+  std::tie(s->smallestWidth, s->smallestHeight) = SmallestSize(*this);
   s->maximized = maximized;
   s->iconized = iconized;
   s->statusBar = statusBar;

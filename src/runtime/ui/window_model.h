@@ -44,6 +44,7 @@ struct ControlModel {
   std::string use;
   int parent = 0;
   Rect at;                 // resolved
+  Rect designed;           // at in the window as designed (window_fit.h)
   std::string text;        // caption; entry: picture; list: format
   bool hidden = false;
   bool disabled = false;
@@ -105,6 +106,9 @@ struct WindowModel {
   bool modal = false;
   std::string caption;
   Rect at;
+  int designedWidth = 0;       // the size the controls' designed places are for
+  int designedHeight = 0;
+  int stretchList = 0;         // the list that takes a change of size (window_fit.h); 0 none
   FontSpec font;
   bool resizable = false;
   bool maximized = false;

@@ -7,6 +7,7 @@
 #include "runtime/core/event_queue.h"
 #include "runtime/core/runtime_thread.h"
 #include "runtime/ui/equates.h"
+#include "runtime/ui/window_fit.h"
 #include "runtime/ui/window_model.h"
 
 namespace rt {
@@ -79,6 +80,7 @@ ControlModel ModelOf(const ControlDef& d) {
   c.use = d.use;
   c.parent = d.parent;
   c.at = ui_detail::ResolveRect(d);
+  c.designed = c.at;
   c.text = d.text;
   c.hidden = d.hidden;
   c.disabled = d.disabled;
@@ -197,6 +199,7 @@ int Open(const WindowDef& def, int owner) {
     if (at.width == kDefault) at.width = 200;
     if (at.height == kDefault) at.height = 100;
     w->at = at;
+    ui_detail::NoteDesign(*w);
     w->cursor = Ui().cursor;
     for (ControlModel& c : w->controls) ui_detail::DisplayControl(*w, c);
   }
@@ -398,9 +401,13 @@ void SetPosition(int control, int x, int y, int width, int height) {
     Lock lock(w->mu);
     ClearError();
     set(w->at);
+    ui_detail::FitControls(*w);
     return;
   }
-  ForRange(control, 0, [&](WindowModel&, ControlModel& c) { set(c.at); });
+  ForRange(control, 0, [&](WindowModel& w, ControlModel& c) {
+    set(c.at);
+    ui_detail::NoteDesignedPlace(w, c);
+  });
 }
 
 void SetCursor(std::string_view cursor) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 
 #include "runtime/core/error_state.h"
 #include "runtime/data/queue.h"
@@ -36,6 +37,95 @@ TEST_F(WindowTest, ListRowsThatFitFollowTheNominalFont) {
   EXPECT_EQ(rt::GetPropOf(w, 3, rt::PropItems), "0");
   Call(w, [] { rt::SetPosition(1, rt::kDefault, rt::kDefault, rt::kDefault, 100); });
   EXPECT_EQ(rt::GetPropOf(w, 1, rt::PropItems), "9");  // (163 - 18) / 16
+}
+
+// A report-like window: a list in a sheet, a totals line as wide as the
+// list under it, buttons under it left and right, and a group of two
+// buttons at the bottom right.
+rt::WindowDef ReportLike() {
+  rt::WindowDef def = rt::WindowDef::Window("Report", {0, 0, 464, 238});
+  def.resizable = true;
+  def.Add(rt::ControlDef::Sheet(1, "?SHEET", {4, 4, 456, 200}));
+  def.Add(rt::ControlDef::Tab(2, "?TAB", "All", 1));
+  def.Add(rt::ControlDef::Prompt(3, "?GOTO", "Go To:", {380, 6, 30, 10})).Parent(2);
+  def.Add(rt::ControlDef::List(4, "?LIST", {8, 20, 448, 168}, "60L~SKU~@s16@"));
+  def.Add(rt::ControlDef::Prompt(5, "?TOTALS", "Grand total", {8, 190, 448, 10}));
+  def.Add(rt::ControlDef::Button(6, "?PRINT", "&Print", {8, 214, 60, 16}));
+  def.Add(rt::ControlDef::Group(7, "?GROUP", "", {330, 206, 130, 28}));
+  def.Add(rt::ControlDef::Button(8, "?HELP", "&Help", {334, 212, 60, 16})).Parent(7);
+  def.Add(rt::ControlDef::Button(9, "?CLOSE", "&Close", {398, 212, 60, 16})).Parent(7);
+  return def;
+}
+
+TEST_F(WindowTest, AWindowsListTakesAChangeOfSizeAndItsButtonsKeepToTheEdges) {
+  auto closing = Closing();
+  int w = Run(ReportLike(), {});
+  const auto at = [&](int control) { return screen_->Window(w)->Control(control)->at; };
+  std::map<int, rt::Rect> designed;
+  for (int c : {1, 3, 4, 5, 6, 7, 8, 9}) designed[c] = at(c);
+  EXPECT_EQ(rt::GetPropOf(w, 4, rt::PropItems), "15");
+  EXPECT_EQ(screen_->Window(w)->smallestWidth, 464 - (448 - 80));
+  EXPECT_EQ(screen_->Window(w)->smallestHeight, 238 - (168 - 42));  // 2 rows and the bar across
+
+  ASSERT_TRUE(screen_->Resize(w, 364, 178));  // 100 narrower, 60 lower
+  Settle();
+  EXPECT_EQ(at(4), (rt::Rect{8, 20, 348, 108}));   // the list gives up rows and width
+  // Narrower, it scrolls across: its bar takes a row's room.
+  EXPECT_EQ(rt::GetPropOf(w, 4, rt::PropItems), "8");
+  EXPECT_EQ(at(1), (rt::Rect{4, 4, 356, 140}));    // and the sheet around it with it
+  EXPECT_EQ(at(5), (rt::Rect{8, 130, 348, 10}));   // the totals stay under it, as wide
+  EXPECT_EQ(at(6), (rt::Rect{8, 154, 60, 16}));    // left under it: the bottom edge only
+  EXPECT_EQ(at(7), (rt::Rect{230, 146, 130, 28})); // right: both edges, its buttons too
+  EXPECT_EQ(at(8), (rt::Rect{234, 152, 60, 16}));
+  EXPECT_EQ(at(9), (rt::Rect{298, 152, 60, 16}));
+  EXPECT_EQ(at(3), (rt::Rect{280, 6, 30, 10}));    // right in the tab row: the right edge
+
+  // Smaller than the layout can go: the list keeps its header and two rows.
+  ASSERT_TRUE(screen_->Resize(w, 50, 40));
+  Settle();
+  EXPECT_EQ(rt::GetPropOf(w, 4, rt::PropItems), "2");
+  EXPECT_EQ(at(4), (rt::Rect{8, 20, 80, 42}));
+  EXPECT_EQ(at(9).y, 212 - (168 - 42));  // as far under the list as designed
+
+  // Back to the designed size, or larger and back: the design exactly.
+  ASSERT_TRUE(screen_->Resize(w, 600, 400));
+  Settle();
+  EXPECT_EQ(at(4), (rt::Rect{8, 20, 584, 330}));
+  ASSERT_TRUE(screen_->Resize(w, 464, 238));
+  Settle();
+  for (const auto& [c, r] : designed) EXPECT_EQ(at(c), r) << "control " << c;
+}
+
+TEST_F(WindowTest, ASizeTheProgramSetsLaysTheWindowOutAndAPlaceItSetsIsKept) {
+  auto closing = Closing();
+  int w = Run(ReportLike(), {});
+  const auto at = [&](int control) { return screen_->Window(w)->Control(control)->at; };
+  // A restored size (the settings store writes PropWidth and PropHeight).
+  rt::SetPropOf(w, 0, rt::PropWidth, "364");
+  rt::SetPropOf(w, 0, rt::PropHeight, "178");
+  Settle();
+  EXPECT_EQ(at(9), (rt::Rect{298, 152, 60, 16}));
+  // The program moves the Print button in the smaller window; at the
+  // designed size it is where the program meant it, relative to the bottom.
+  Call(w, [] { rt::SetPosition(6, 20, 150, rt::kDefault, rt::kDefault); });
+  EXPECT_EQ(at(6), (rt::Rect{20, 150, 60, 16}));
+  rt::SetPropOf(w, 0, rt::PropWidth, "464");
+  rt::SetPropOf(w, 0, rt::PropHeight, "238");
+  Settle();
+  EXPECT_EQ(at(6), (rt::Rect{20, 210, 60, 16}));
+  EXPECT_EQ(at(4), (rt::Rect{8, 20, 448, 168}));
+}
+
+TEST_F(WindowTest, AWindowWithoutAListKeepsItsControlsWhereTheyAre) {
+  rt::WindowDef def = rt::WindowDef::Window("Form", {0, 0, 200, 100});
+  def.resizable = true;
+  def.Add(rt::ControlDef::Button(1, "?OK", "&OK", {140, 80, 50, 14}));
+  auto closing = Closing();
+  int w = Run(def, {});
+  ASSERT_TRUE(screen_->Resize(w, 120, 60));
+  Settle();
+  EXPECT_EQ(screen_->Window(w)->Control(1)->at, (rt::Rect{140, 80, 50, 14}));
+  EXPECT_EQ(screen_->Window(w)->smallestWidth, 120);
 }
 
 TEST_F(WindowTest, ListColumnsComeFromTheFormat) {

@@ -43,6 +43,8 @@ std::string FolderOf(const std::string& path) {
 
 std::string Label(const FileDecl& decl, const std::string& path) { return decl.Name() + " (" + path + ")"; }
 
+std::string DiskFullReason() { return "the disk it is on is full; make room on it"; }
+
 bool IsLink(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
@@ -204,7 +206,7 @@ bool SharedMemoryFailed(sqlite3* db) {
 // error the system gave.
 std::string SharedMemoryReason(sqlite3* db) {
   int e = sqlite3_system_errno(db);
-  if (e == ENOSPC || e == EDQUOT) return "the disk it is on is full; make room on it";
+  if (e == ENOSPC || e == EDQUOT) return DiskFullReason();
   return std::string("its shared-memory file cannot be made (") + (e ? std::strerror(e) : "I/O error") + ")";
 }
 
@@ -215,6 +217,19 @@ int RefuseLogWithoutSharedMemory(const FileDecl& decl, const std::string& path, 
                   "The data file " + Label(decl, path) +
                       " has changes in its log file that are not yet in the file, and it cannot be read here: " + why);
 }
+
+// Did the create fail for want of room on the disk (the engine's "full",
+// or the system's when the file itself could not be made)?
+bool NoRoomNow() {
+  const std::string& code = FileErrorCodeNow();
+  return code.rfind(sqlite3_errstr(SQLITE_FULL), 0) == 0 || code == std::strerror(ENOSPC) ||
+         code == std::strerror(EDQUOT);
+}
+
+// A file that could not be made for want of room, as a file on a full disk
+// is: nothing in it, and every write refused, saying why.  It lives in
+// memory only and ends with the open.
+int OpenEmptyStandIn(const FileDecl& decl, const std::string& path, std::unique_ptr<DriverFile>* out);
 
 void RemoveSidecars(const std::string& path) {
   ::unlink((path + "-wal").c_str());
@@ -367,6 +382,25 @@ int Finish(const FileDecl& decl, sqlite3* db, const std::string& tmp, const std:
   return ErrNone;
 }
 
+int OpenEmptyStandIn(const FileDecl& decl, const std::string& path, std::unique_ptr<DriverFile>* out) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_extended_result_codes(db, 1);
+    rc = Exec(db, sql::CreateTableSql(decl));
+  }
+  int code = rc == SQLITE_OK ? AddIndexes(decl, db, path) : sql::Fail(rc, db, Label(decl, path), "opening");
+  if (code != ErrNone) {
+    sqlite3_close_v2(db);
+    return code;
+  }
+  auto file = std::make_unique<sql::SqliteFile>(decl, db, path, true, sql::FileHandle());
+  file->RefuseWrites("The data file " + Label(decl, path) + " cannot be written: " + DiskFullReason());
+  *out = std::move(file);
+  ClearError();
+  return ErrNone;
+}
+
 class KeyedFileDriver final : public Driver {
  public:
   std::string PathOf(const FileDecl& decl) const override {
@@ -381,6 +415,7 @@ class KeyedFileDriver final : public Driver {
     bool write = OpenWrites(mode);
     if (IsLink(path)) return RefuseLink(decl, path);
     if (!Exists(path)) {
+      if (mode & OpenEmptyWhenFull) return OpenEmptyStandIn(decl, path, out);
       return FailWith(ErrNotFound, "ENOENT", "The data file " + Label(decl, path) + " does not exist");
     }
     sql::FileHandle lock;
@@ -502,7 +537,12 @@ class KeyedFileDriver final : public Driver {
     }
     lock.Release();
     if (folder >= 0) ::close(folder);
-    if (code == ErrNone) ClearError();
+    if (code == ErrNone) {
+      ClearError();
+    } else if (NoRoomNow()) {
+      code = FailWith(code, kDiskFullCode,
+                      "The data file " + Label(decl, path) + " could not be created: " + DiskFullReason());
+    }
     return code;
   }
 

@@ -198,6 +198,26 @@ std::vector<HeadlessPresenter::ControlInfo> HeadlessPresenter::Controls(int wind
   return out;
 }
 
+std::string HeadlessPresenter::OutOfReach(int window, int control) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  const WindowState* w = Find(window);
+  if (w == nullptr) return "the window is not open";
+  // Nothing here scrolls: a control is in reach when it lies inside its
+  // window as the window is sized.
+  std::string out;
+  for (const ControlState& c : w->controls) {
+    if (control != 0 ? c.number != control : (c.type != ControlType::Button || !c.visible)) continue;
+    if (c.placement.list != 0) continue;
+    const Rect& r = c.at;
+    if (r.x >= 0 && r.y >= 0 && r.x + r.width <= w->at.width && r.y + r.height <= w->at.height) continue;
+    out += (out.empty() ? "" : "; ") + (c.use.empty() ? std::to_string(c.number) : c.use) + " at " +
+           std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+           std::to_string(r.height) + " outside the window's " + std::to_string(w->at.width) + "x" +
+           std::to_string(w->at.height);
+  }
+  return out;
+}
+
 std::optional<HeadlessPresenter::ControlInfo> HeadlessPresenter::Control(int window, int control) const {
   std::lock_guard<std::mutex> lock(mu_);
   const WindowState* w = Find(window);

@@ -62,6 +62,7 @@ class HeadlessPresenter : public Presenter, public ScriptScreen {
   std::shared_ptr<const WindowState> Window(int window) const;
 
   std::vector<ControlInfo> Controls(int window) const override;
+  std::string OutOfReach(int window, int control) const override;
   std::optional<ControlInfo> Control(int window, int control) const override;
   // By use name ("?CHANGE:2"); 0 none.
   int ControlNumber(int window, const std::string& use) const override;

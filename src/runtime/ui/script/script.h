@@ -58,6 +58,7 @@ enum class Action {
   ExpectHidden,
   ExpectVisible,
   ExpectFocused,
+  ExpectReachable,  // control (optional: every button shown): in sight, whole, without scrolling
   ExpectWindows,    // texts: every open window's caption, in opening order
   ExpectWindow,     // texts[0], count ordinal
   ExpectNoWindow,   // texts[0]

@@ -196,6 +196,12 @@ bool ReadExpectation(LineReader& r, ScriptStep& s) {
       {"hidden", Action::ExpectHidden},   {"visible", Action::ExpectVisible},
       {"focused", Action::ExpectFocused},
   };
+  if (r.TakeWord("reachable")) {
+    s.action = Action::ExpectReachable;
+    if (r.AtEnd()) return true;
+    s.hasControl = true;
+    return r.Control(s.control) && r.End();
+  }
   for (const StateWord& w : kStates) {
     if (r.TakeWord(w.word)) {
       s.action = w.action;

@@ -447,6 +447,10 @@ bool ScriptRunner::Step(const ScriptStep& step, ScriptResult& result) {
       return !info->visible || expected(name + " hidden", "visible");
     case Action::ExpectVisible:
       return info->visible || expected(name + " visible", "hidden");
+    case Action::ExpectReachable: {
+      const std::string why = presenter_.OutOfReach(window, control);
+      return why.empty() || expected((step.hasControl ? name : std::string("every button")) + " in reach", why);
+    }
     case Action::ExpectFocused: {
       if (info->focused) return true;
       std::string got = "no control focused";

@@ -84,6 +84,11 @@ class ScriptScreen {
   virtual std::string Caption(int window) const = 0;
 
   virtual std::vector<ControlInfo> Controls(int window) const = 0;
+  // Whether a person can reach a shown control (0: every shown button of
+  // the window) as the window opened: whole inside its window and on the
+  // screen, nothing to scroll to find it.  Empty when so, else what lies
+  // out of reach and where.
+  virtual std::string OutOfReach(int window, int control) const = 0;
   virtual std::optional<ControlInfo> Control(int window, int control) const = 0;
   // By use name ("?CHANGE:2"); 0 none.
   virtual int ControlNumber(int window, const std::string& use) const = 0;
