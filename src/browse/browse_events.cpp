@@ -174,7 +174,7 @@ void BrowseList::HandleEvent() {
     }
   }
   if (NEEDREFRESH) {
-    ReloadAfterStaleRow();
+    if (NEEDREFRESH != kPageStands) ReloadAfterStaleRow();
     NEEDREFRESH = 0;
   } else if (event == rt::EventCloseWindow && SELECTING) {
     FileAccess* p = PrimaryFile();

@@ -15,6 +15,7 @@
 #include "errors/message_numbers.h"
 #include "popup/popup_menu.h"
 #include "runtime/core/error_state.h"
+#include "runtime/storage/database.h"
 #include "runtime/storage/file.h"
 #include "runtime/storage/view.h"
 #include "runtime/ui/accept.h"
@@ -438,17 +439,25 @@ void BrowseList::RereadCurrentRow() {
   const std::string pos = Trimmed(LISTQUEUE->GetRowPosition());
   VIEW->Watch();
   int code = VIEW->Reget(pos);
+  bool lost = code != rt::ErrNone && rt::ServerLost(rt::FileErrorCodeNow());
   if (code == rt::ErrNotSupported) {
     const std::string saved = VIEW->Position();
     VIEW->Reset(pos);
     VIEW->Watch();
     code = VIEW->Next();
+    lost = code != rt::ErrNone && rt::ServerLost(rt::FileErrorCodeNow());
     // A row that has gone lets NEXT read its successor: that is no re-read,
     // and acting on it would act on another record.
     if (code == rt::ErrNone && Trimmed(VIEW->Position()) != pos) code = rt::ErrNoMoreRecords;
     VIEW->Reset(saved);
   }
-  if (code != rt::ErrNone) NEEDREFRESH = ReportStaleRow();
+  if (code != rt::ErrNone) {
+    NEEDREFRESH = ReportStaleRow();
+    // A database server out of reach says nothing of the row: the action
+    // is refused all the same (the report says why), but reading the page
+    // again would only meet the loss once more.
+    if (lost && NEEDREFRESH) NEEDREFRESH = kPageStands;
+  }
 }
 
 uint8_t BrowseList::ReportStaleRow() {

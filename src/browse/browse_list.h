@@ -209,6 +209,9 @@ class BrowseList : public ViewCursor {
   uint8_t LOADPENDING = 0;  // 1: a reload is due (page size or limits changed, or it waited while hidden)
   uint8_t LOADED = 0;  // 1 once a page load has run
   uint8_t NEEDREFRESH = 0;  // 1: the highlighted row went stale; the page reloads at the end of the event
+  // NEEDREFRESH when the re-read failed for a lost database server: the
+  // action is refused, the page stays as shown.
+  static constexpr uint8_t kPageStands = 2;
   std::unique_ptr<PopupMenu> POPUP;  // the list's popup menu; owned
   uint8_t USEPOPUP = 0;  // 1: a right click on the list opens POPUP
   uint8_t EDITVIAPOPUP = 0;  // 1: RegisterKeys adds Insert, Change, Delete and View items and keys to POPUP

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A list station whose connection to the database server is killed
-# (pg_terminate_backend) between two saves and inside one
-# (list_save_lost/list.script says what it sees each time): the loss is
-# never told as another station's change, and the next save connects
-# again and is made.
+# (pg_terminate_backend) between two saves and inside one, and whose
+# server is then out of reach for a while (tests/e2e/pg_cut_proxy.py
+# between them) as Edit Quantity is pressed (list_save_lost/list.script
+# says what it sees each time): the loss is never told as another
+# station's change, and the next save connects again and is made.
 #   list_save_lost.sh PROGRAM WORK
 set -u
 program=$1 work=$2
@@ -16,8 +17,8 @@ fi
 rm -rf "$work" && mkdir -p "$work/d"
 schema="ls$$" station="list$$"
 psql "$RUD_TEST_DATABASE" -qc "CREATE SCHEMA $schema" || fail "schema"
-holder=
-trap '[ -n "$holder" ] && kill $holder 2>/dev/null; psql "$RUD_TEST_DATABASE" -qc "SET client_min_messages = warning; DROP SCHEMA '"$schema"' CASCADE" >/dev/null 2>&1' EXIT
+holder= proxy=
+trap '[ -n "$holder" ] && kill $holder 2>/dev/null; [ -n "$proxy" ] && kill $proxy; psql "$RUD_TEST_DATABASE" -qc "SET client_min_messages = warning; DROP SCHEMA '"$schema"' CASCADE" >/dev/null 2>&1' EXIT
 db="$RUD_TEST_DATABASE options='-c search_path=$schema'"
 sql() { psql "$db" -qAtc "$1"; }
 "$program" --database "$db" --data "$work/d" import "$here/count_lines.csv" >/dev/null 2>&1 || fail "import"
@@ -29,7 +30,13 @@ wait_for() {  # SKU VALUE: until the line holds the value, at most 10 s
   for _ in $(seq 100); do [ "$(onhand "$1")" = "$2" ] && return 0; sleep 0.1; done
   fail "$1 never became $2 (it is $(onhand "$1"))"
 }
-"$program" --database "$db application_name=$station" --data "$work/d" --headless \
+server=$(sed -n 's/.*host=\([^ ]*\).*/\1/p' <<<"$RUD_TEST_DATABASE")
+away=$work/away
+/usr/bin/python3 "$here/pg_cut_proxy.py" "$server" "$work" "switch:$away" > "$work/proxy.out" &
+proxy=$!
+for _ in $(seq 100); do grep -q ready "$work/proxy.out" 2>/dev/null && break; sleep 0.1; done
+via="host=$work $(sed 's/host=[^ ]*//' <<<"$RUD_TEST_DATABASE") options='-c search_path=$schema'"
+"$program" --database "$via application_name=$station" --data "$work/d" --headless \
   --script "$here/list_save_lost/list.script" >"$work/list.out" 2>&1 &
 list=$!
 # Between two saves: the station waits in the second save's message box
@@ -57,8 +64,16 @@ sql "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE query L
 wait $holder 2>/dev/null; holder=
 sleep 0.5
 [ "$(onhand S-005)" = 0 ] || fail "the save whose connection went wrote S-005 all the same"
+# Out of reach while the station waits idle, for 3.5 s: its Edit
+# Quantity meanwhile cannot read the line.
+wait_for S-005 900
+sleep 0.5
+touch "$away"
+echo "the server out of reach"
+sleep 3.5
+rm -f "$away"
 wait $list || { cat "$work/list.out" >&2; fail "the list station's script"; }
-for want in S-002=1500 S-003=1600 S-004=700 S-005=900; do
+for want in S-002=1500 S-003=1600 S-004=700 S-005=900 S-006=300; do
   [ "$(onhand "${want%=*}")" = "${want#*=}" ] || fail "${want%=*} is $(onhand "${want%=*}"), not ${want#*=}"
 done
 exit 0

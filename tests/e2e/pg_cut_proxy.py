@@ -7,9 +7,12 @@ is closed as soon as it is made, so the client cannot ask how the
 transaction ended).  Every other connection, and everything else, passes
 untouched.  "bytes:N" instead cuts the first connection over which the
 server has sent N bytes, in the middle of an answer, and closes every
-connection made after it at once.
+connection made after it at once.  "switch:PATH" cuts nothing until the
+file PATH exists: then every connection is cut, and every new one closed at
+once, until PATH is removed (a server out of reach for as long as the test
+wants).
 
-  pg_cut_proxy.py SERVER_SOCKET_DIR PROXY_SOCKET_DIR before|after|gone|bytes:N
+  pg_cut_proxy.py SERVER_SOCKET_DIR PROXY_SOCKET_DIR before|after|gone|bytes:N|switch:PATH
 
 The proxy listens at PROXY_SOCKET_DIR/.s.PGSQL.5432 and prints "ready" once
 it does; it runs until killed.
@@ -26,10 +29,15 @@ cut_done = threading.Event()
 cut_lock = threading.Lock()
 cut_at = [None]  # when the cut was made (time.monotonic())
 limit = int(when.split(":")[1]) if when.startswith("bytes:") else None
+switch = when.split(":", 1)[1] if when.startswith("switch:") else None
+at_commit = when in ("before", "after", "gone")
+live = set()  # the sockets of every connection passed on
 
 
 def refusing():
     """Whether a new connection is closed at once."""
+    if switch is not None:
+        return os.path.exists(switch)
     if cut_at[0] is None:
         return False
     return limit is not None or (when == "gone" and time.monotonic() - cut_at[0] < 12)
@@ -83,7 +91,7 @@ def client_to_server(client, server, muted):
             head = recv_exact(client, 4)
             (length,) = struct.unpack("!I", head)
             body = recv_exact(client, length - 4)
-            if limit is None and kind == b"Q" and body == b"COMMIT\x00":
+            if at_commit and kind == b"Q" and body == b"COMMIT\x00":
                 with cut_lock:
                     cut = not cut_done.is_set()
                     cut_done.set()
@@ -112,6 +120,7 @@ def serve(client):
         return
     server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     server.connect(os.path.join(server_dir, ".s.PGSQL.5432"))
+    live.update((client, server))
     muted = threading.Event()
     threading.Thread(target=pump, args=(server, client, muted), daemon=True).start()
     client_to_server(client, server, muted)
@@ -123,6 +132,22 @@ if os.path.exists(path):
 listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
 listener.bind(path)
 listener.listen(16)
+
+
+def watch_switch():
+    while True:
+        if os.path.exists(switch):
+            for s in list(live):
+                try:
+                    s.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+            live.clear()
+        time.sleep(0.05)
+
+
+if switch is not None:
+    threading.Thread(target=watch_switch, daemon=True).start()
 print("ready", flush=True)
 while True:
     conn, _ = listener.accept()
