@@ -1,75 +1,118 @@
 #include "app/csv.h"
 
+#include <algorithm>
+
 namespace app {
 
-int CsvReader::Raw() {
-  if (headAt_ < head_.size()) return static_cast<unsigned char>(head_[headAt_++]);
-  return in_.rdbuf()->sbumpc();
+bool CsvReader::Fill() {
+  // What the stream holds already (at least a byte), so the input is read
+  // as the records are taken, never further ahead than the stream itself.
+  std::streambuf* in = in_.rdbuf();
+  at_ = end_ = 0;
+  if (in->sgetc() == std::char_traits<char>::eof()) return false;
+  if (buffer_.empty()) buffer_.resize(64 * 1024);
+  std::streamsize n = std::clamp<std::streamsize>(in->in_avail(), 1, static_cast<std::streamsize>(buffer_.size()));
+  end_ = static_cast<size_t>(std::max<std::streamsize>(0, in->sgetn(buffer_.data(), n)));
+  return end_ > 0;
+}
+
+int CsvReader::Peek() {
+  if (at_ == end_ && !Fill()) return std::char_traits<char>::eof();
+  return static_cast<unsigned char>(buffer_[at_]);
 }
 
 int CsvReader::Get() {
-  int c = Raw();
+  int c = Peek();
+  if (c == std::char_traits<char>::eof()) return c;
+  ++at_;
   if (c == '\n') ++line_;
   if (c == '\r') {
-    if (Peek() == '\n') Raw();
+    if (Peek() == '\n') ++at_;
     ++line_;
     return '\n';  // a line break, however it is written
   }
   return c;
 }
 
-int CsvReader::Peek() {
-  if (headAt_ < head_.size()) return static_cast<unsigned char>(head_[headAt_]);
-  return in_.rdbuf()->sgetc();
+void CsvReader::TakePlain(std::string& field) {
+  for (;;) {
+    size_t from = at_;
+    while (at_ < end_) {
+      char c = buffer_[at_];
+      if (c == ',' || c == '"' || c == '\n' || c == '\r') break;
+      ++at_;
+    }
+    field.append(buffer_, from, at_ - from);
+    if (at_ < end_ || !Fill()) return;
+  }
 }
 
 bool CsvReader::Next(std::vector<std::string>& fields) {
-  fields.clear();
   error_.clear();
   if (!started_) {
     started_ = true;
     // A UTF-8 byte-order mark, as spreadsheet programs write one, is no
     // part of the first field.
-    for (int i = 0; i < 3 && in_.rdbuf()->sgetc() != std::char_traits<char>::eof(); ++i) {
-      head_ += static_cast<char>(in_.rdbuf()->sbumpc());
+    std::string head;
+    while (head.size() < 3 && Peek() != std::char_traits<char>::eof()) head += static_cast<char>(buffer_[at_++]);
+    if (head != "\xEF\xBB\xBF") {
+      // Not one: the bytes are the input's, put back before the rest.
+      buffer_.replace(0, at_, head);
+      end_ = end_ - at_ + head.size();
+      at_ = 0;
     }
-    if (head_ == "\xEF\xBB\xBF") head_.clear();
   }
-  if (Peek() == std::char_traits<char>::eof()) return false;
+  if (Peek() == std::char_traits<char>::eof()) {
+    fields.clear();
+    return false;
+  }
   recordLine_ = line_;
-  std::string field;
+  // The fields' strings are kept from record to record, and so their room.
+  size_t n = 0;
+  auto next = [&]() -> std::string& {
+    if (n == fields.size()) fields.emplace_back();
+    std::string& f = fields[n++];
+    f.clear();
+    return f;
+  };
+  std::string* field = &next();
   bool quoted = false, wasQuoted = false;
   for (;;) {
+    if (!quoted && !wasQuoted) TakePlain(*field);
     int c = Get();
     if (quoted) {
       if (c == std::char_traits<char>::eof()) {
         error_ = "a quoted field is not closed before the end of the file";
+        fields.clear();
         return false;
       }
       if (c == '"') {
         if (Peek() == '"') {
           Get();
-          field += '"';
+          *field += '"';
         } else {
           quoted = false;
         }
       } else {
-        field += static_cast<char>(c);
+        *field += static_cast<char>(c);
       }
       continue;
     }
     if (c == ',' || c == '\n' || c == std::char_traits<char>::eof()) {
-      fields.push_back(std::move(field));
-      field.clear();
       wasQuoted = false;
-      if (c != ',') return true;
+      if (c != ',') {
+        fields.resize(n);
+        return true;
+      }
+      field = &next();
       continue;
     }
     if (c == '"') {
-      if (!field.empty() || wasQuoted) {
+      if (!field->empty() || wasQuoted) {
         error_ = "a quote stands inside a field that does not start with one";
         // Skip the rest of the record so the next one starts cleanly.
         while (c != '\n' && c != std::char_traits<char>::eof()) c = Get();
+        fields.clear();
         return false;
       }
       quoted = wasQuoted = true;
@@ -78,9 +121,10 @@ bool CsvReader::Next(std::vector<std::string>& fields) {
     if (wasQuoted) {
       error_ = "text follows the closing quote of a field";
       while (c != '\n' && c != std::char_traits<char>::eof()) c = Get();
+      fields.clear();
       return false;
     }
-    field += static_cast<char>(c);
+    *field += static_cast<char>(c);
   }
 }
 

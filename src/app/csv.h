@@ -29,15 +29,19 @@ class CsvReader {
  private:
   int Get();
   int Peek();
-  int Raw();  // the next byte, of the head first
+  bool Fill();  // more of the input into the buffer; false at its end
+  // Appends the bytes up to the next comma, quote or line break to `field`.
+  void TakePlain(std::string& field);
 
   std::istream& in_;
   int64_t line_ = 1;
   int64_t recordLine_ = 0;
   std::string error_;
   bool started_ = false;
-  std::string head_;  // the first bytes, read to look for a byte-order mark
-  size_t headAt_ = 0;
+  // The input is read a block at a time: a field is mostly copied whole
+  // from here, not a byte at a time through the stream.
+  std::string buffer_;
+  size_t at_ = 0, end_ = 0;
 };
 
 // One record with quotes where a field needs them, ended by CRLF.

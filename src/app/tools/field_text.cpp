@@ -80,7 +80,7 @@ std::string FieldText(int field, const rt::AnyRef& ref) {
   return ref.Text();
 }
 
-std::optional<std::string> CheckFieldText(int field, const rt::FieldDesc& f, std::string_view text) {
+std::optional<std::string> TakeFieldText(int field, const rt::FieldDesc& f, rt::AnyRef ref, std::string_view text) {
   if (!rt::IsNumeric(f.type)) {
     // Stored byte for byte, text in another encoding would come out of
     // every export and list as something else.
@@ -89,25 +89,35 @@ std::optional<std::string> CheckFieldText(int field, const rt::FieldDesc& f, std
       return "the text for " + f.label + " is " + std::to_string(text.size()) + " bytes long; it holds " +
              std::to_string(f.size);
     }
+    ref.SetText(text);
     return std::nullopt;
   }
-  std::string t(Trimmed(text));
+  std::string_view t = Trimmed(text);
+  auto quoted = [&] {
+    std::string q = "\"";
+    q.append(t);
+    q += '"';
+    return q;
+  };
   if (t.empty()) {
     // Every record is found by its sort number; a blank one is not zero.
     if (field == PID::SORTNUMBER) return "the sort number (" + f.label + ") is blank";
+    ref.SetNumber(rt::Decimal());
     return std::nullopt;
   }
-  if (IsDateField(field) && t.find('-', 1) != std::string::npos) {
-    if (ParseIsoDate(t)) return std::nullopt;
-    return "\"" + t + "\" is not a date (" + f.label + " takes YYYY-MM-DD)";
+  if (IsDateField(field) && t.find('-', 1) != std::string_view::npos) {
+    std::optional<int32_t> day = ParseIsoDate(t);
+    if (!day) return quoted() + " is not a date (" + f.label + " takes YYYY-MM-DD)";
+    ref.SetNumber(rt::Decimal::FromInt(*day));
+    return std::nullopt;
   }
   std::optional<rt::Decimal> d = rt::Decimal::Parse(t);
-  if (!d) return "\"" + t + "\" is not a number (" + f.label + ")";
+  if (!d) return quoted() + " is not a number (" + f.label + ")";
   rt::Decimal n = d->Normalized();
   int places = f.type == rt::FieldType::Decimal ? f.places : 0;
   if (n.Places() > places) {
-    return places == 0 ? "\"" + t + "\" is not a whole number (" + f.label + ")"
-                       : "\"" + t + "\" has more than " + std::to_string(places) + " decimal places (" + f.label + ")";
+    return places == 0 ? quoted() + " is not a whole number (" + f.label + ")"
+                       : quoted() + " has more than " + std::to_string(places) + " decimal places (" + f.label + ")";
   }
   bool fits;
   switch (f.type) {
@@ -122,21 +132,9 @@ std::optional<std::string> CheckFieldText(int field, const rt::FieldDesc& f, std
       fits = units < limit && -units < limit;
     }
   }
-  if (!fits) return "\"" + t + "\" is too large for " + f.label;
+  if (!fits) return quoted() + " is too large for " + f.label;
+  ref.SetNumber(*d);
   return std::nullopt;
-}
-
-void SetFieldText(int field, rt::AnyRef ref, std::string_view text) {
-  if (!rt::IsNumeric(ref.Type())) {
-    ref.SetText(std::string(text));
-    return;
-  }
-  std::string_view t = Trimmed(text);
-  if (IsDateField(field) && t.find('-', 1) != std::string_view::npos) {
-    ref.SetNumber(rt::Decimal::FromInt(*ParseIsoDate(t)));
-    return;
-  }
-  ref.SetNumber(t.empty() ? rt::Decimal() : *rt::Decimal::Parse(t));
 }
 
 }  // namespace app::tools

@@ -24,11 +24,9 @@ bool IsDateField(int field);
 // The text of field `field` of the buffer behind `ref`.
 std::string FieldText(int field, const rt::AnyRef& ref);
 
-// nullopt when `text` is a value of the field, else why not.
-std::optional<std::string> CheckFieldText(int field, const rt::FieldDesc& f, std::string_view text);
-// Stores a text that passed the check.
-void SetFieldText(int field, rt::AnyRef ref, std::string_view text);
-
+// Stores `text` into the field behind `ref` (described by `f`) when it is
+// a value of the field: nullopt, else why not (the field is then as it was).
+std::optional<std::string> TakeFieldText(int field, const rt::FieldDesc& f, rt::AnyRef ref, std::string_view text);
 // Days since 28 December 1800 (the runtime's dates) and ISO 8601 text.
 std::optional<int32_t> ParseIsoDate(std::string_view text);
 std::string IsoDate(int32_t day);  // "" for day 0

@@ -149,16 +149,17 @@ class Importer {
                                                    " fields; the first line names " + std::to_string(columns_.size())});
         continue;
       }
+      // Each field is checked as it is stored: a row that fails leaves
+      // the buffer half filled, and the next row clears it.
+      access_.FILE->Clear();
       std::optional<std::string> problem;
       for (size_t i = 0; i < row_.size() && !problem; ++i) {
-        problem = CheckFieldText(columns_[i], *layout.Field(columns_[i]), row_[i]);
+        problem = TakeFieldText(columns_[i], *layout.Field(columns_[i]), access_.BufferField(columns_[i]), row_[i]);
       }
       if (problem) {
         s_.problems.push_back({reader_.Line(), *problem});
         continue;
       }
-      access_.FILE->Clear();
-      for (size_t i = 0; i < row_.size(); ++i) SetFieldText(columns_[i], access_.BufferField(columns_[i]), row_[i]);
       if (numbering_) access_.BufferField(PID::SORTNUMBER).SetText(std::to_string(nextNumber_++));
       return true;
     }

@@ -106,9 +106,16 @@ void WritePacked(std::byte* p, uint32_t size, int places, const Decimal& d) {
   if (tooBig || mag > max) mag = max;
   bool negative = units < 0 && mag != 0;
   std::memset(p, 0, size);
-  for (uint32_t k = 2 * size - 1; k >= 1 && mag > 0; --k) {
+  uint32_t k = 2 * size - 1;
+  // Once the rest fits 64 bits (for nearly every value, at once) it is
+  // divided in 64 bits, which an import of a million lines feels.
+  for (; k >= 1 && mag > static_cast<i128>(UINT64_MAX); --k) {
     SetNibble(p, k, static_cast<int>(mag % 10));
     mag /= 10;
+  }
+  for (uint64_t m = static_cast<uint64_t>(mag); k >= 1 && m > 0; --k) {
+    SetNibble(p, k, static_cast<int>(m % 10));
+    m /= 10;
   }
   SetNibble(p, 0, negative ? 0xF : 0x0);
 }

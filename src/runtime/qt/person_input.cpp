@@ -89,11 +89,15 @@ void KeyClick(QWindow* window, Qt::Key key, Qt::KeyboardModifiers mods, const QS
 void KeyClick(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers mods, const QString& text) {
   const QString typed = TextOf(key, mods, text);
   // A shortcut (a menu's letter, a window's mnemonic) takes the key first.
-  if (qt_sendShortcutOverrideEvent(widget, static_cast<ulong>(Now()), key, mods, typed, false, 1)) return;
+  if (ShortcutTakes(widget, key, mods, typed, false)) return;
   QKeyEvent press(QEvent::KeyPress, key, mods, typed);
   QApplication::sendEvent(widget, &press);
   QKeyEvent release(QEvent::KeyRelease, key, mods, typed);
   QApplication::sendEvent(widget, &release);
+}
+
+bool ShortcutTakes(QObject* receiver, int key, Qt::KeyboardModifiers mods, const QString& text, bool autoRepeat) {
+  return qt_sendShortcutOverrideEvent(receiver, static_cast<ulong>(Now()), key, mods, text, autoRepeat, 1);
 }
 
 void TypeText(QWidget* widget, const QString& text) {

@@ -12,6 +12,7 @@
 #include <QString>
 #include <Qt>
 
+class QObject;
 class QWidget;
 class QWindow;
 
@@ -29,6 +30,11 @@ void KeyClick(QWindow* window, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoM
 // The same straight to widget, as though it had the keyboard focus.
 void KeyClick(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier,
               const QString& text = QString());
+// Offers a key to the shortcuts as the keyboard would before it becomes a
+// key press: receiver (or a widget above it) may claim it as a key of its
+// own; else a shortcut in reach takes it and acts.  True when one did, and
+// the key press is then not to be sent.
+bool ShortcutTakes(QObject* receiver, int key, Qt::KeyboardModifiers mods, const QString& text, bool autoRepeat);
 // The key a character is typed with (Key_unknown beyond ASCII).
 Qt::Key KeyOf(QChar ch);
 // Each character of text typed on widget.

@@ -28,6 +28,7 @@
 #include "runtime/qt/qt_frame_window.h"
 #include "runtime/qt/message_box.h"
 #include "runtime/qt/paged_list.h"
+#include "runtime/qt/person_input.h"
 #include "runtime/qt/popup_menu.h"
 #include "runtime/qt/print_dialogs.h"
 #include "runtime/qt/qt_window.h"
@@ -90,6 +91,19 @@ class QtPresenter::Screen : public QObject {
     if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && delivering_ == 0) {
       if (const QWidget* widget = qobject_cast<const QWidget*>(watched)) {
         if (HoldKey(widget, static_cast<QKeyEvent*>(event))) return true;
+      }
+    }
+    if (event->type() == QEvent::ShortcutOverride && delivering_ == 0) {
+      // A key that is to be held must not reach a shortcut first (F1, a
+      // menu's letter), which would act at once, ahead of the keys typed
+      // before it: claimed here, it comes as a key press, is held, and is
+      // offered to the shortcuts when its turn comes.
+      const QWidget* widget = qobject_cast<const QWidget*>(watched);
+      int thread = 0, window = 0;
+      bool inBox = false;
+      if (widget != nullptr && MustHold(widget, static_cast<QKeyEvent*>(event), &thread, &window, &inBox)) {
+        event->accept();
+        return true;
       }
     }
     if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
@@ -461,15 +475,18 @@ class QtPresenter::Screen : public QObject {
   // window the thread is about to change (the quantity editor of the row
   // it is leaving, a list whose box is about to open).  A key typed into a
   // window whose box is up is held too: the box gets it.
+  bool MustHold(const QWidget* widget, const QKeyEvent* event, int* thread, int* window, bool* inBox) {
+    if (ModifierOnly(event->key()) || !OwnerOf(widget, thread, window, inBox)) return false;
+    const QtWindow* aimed = *inBox ? nullptr : Find(*window);
+    return !held_.empty() || (inboxPending && inboxPending()) || !IsThreadSettled(*thread, kSettle) ||
+           (!*inBox && (BoxFor(*thread) != nullptr || (popup_.answer && popup_.thread == *thread))) ||
+           (aimed != nullptr && FocusComingBack(*aimed));
+  }
+
   bool HoldKey(const QWidget* widget, QKeyEvent* event) {
     int thread = 0, window = 0;
     bool inBox = false;
-    if (ModifierOnly(event->key()) || !OwnerOf(widget, &thread, &window, &inBox)) return false;
-    const QtWindow* aimed = inBox ? nullptr : Find(window);
-    const bool hold = !held_.empty() || (inboxPending && inboxPending()) || !IsThreadSettled(thread, kSettle) ||
-                      (!inBox && (BoxFor(thread) != nullptr || (popup_.answer && popup_.thread == thread))) ||
-                      (aimed != nullptr && FocusComingBack(*aimed));
-    if (!hold) return false;
+    if (!MustHold(widget, event, &thread, &window, &inBox)) return false;
     // A release goes with its press, which is sent whole when it is delivered.
     if (event->type() == QEvent::KeyRelease) return true;
     HeldKey key;
@@ -568,10 +585,13 @@ class QtPresenter::Screen : public QObject {
                       key.text, key.autoRepeat);
       QKeyEvent release(QEvent::KeyRelease, key.key, key.modifiers, key.scanCode, key.virtualKey,
                         key.nativeModifiers, key.text, key.autoRepeat);
-          QPointer<QWidget> alive(target);
+      QPointer<QWidget> alive(target);
       ++delivering_;
-      QCoreApplication::sendEvent(target, &press);
-      if (alive) QCoreApplication::sendEvent(alive.data(), &release);
+      // As the keyboard gives it: the shortcuts first, then the widget.
+      if (!input::ShortcutTakes(target, key.key, key.modifiers, key.text, key.autoRepeat) && alive) {
+        QCoreApplication::sendEvent(alive.data(), &press);
+        if (alive) QCoreApplication::sendEvent(alive.data(), &release);
+      }
       --delivering_;
     }
     typeAhead_.stop();

@@ -57,6 +57,7 @@ class SqliteBulkLoad final : public DriverBulkLoad {
     StopWriter(true);
     insert_ = Stmt();
     if (db_) sqlite3_close_v2(db_);
+    if (writeback_ >= 0) ::close(writeback_);
     if (!tmp_.empty()) {
       ::unlink(tmp_.c_str());
       ::unlink((tmp_ + "-journal").c_str());
@@ -175,6 +176,8 @@ class SqliteBulkLoad final : public DriverBulkLoad {
     // read of the records goes on.  Where the temporary folder is full or
     // cannot be written, the key is sorted in memory after all.
     if (rc == SQLITE_OK) rc = Exec(db_, "PRAGMA temp_store = FILE; PRAGMA cache_size = -4096");
+    if (rc == SQLITE_OK) writeback_ = ::open(tmp_.c_str(), O_RDONLY | O_CLOEXEC);
+    StartWriteback();
     int keys = decl_.KeyCount();
     bool inMemory = false;
     for (int k = 1; k <= keys && rc == SQLITE_OK; ++k) {
@@ -186,12 +189,13 @@ class SqliteBulkLoad final : public DriverBulkLoad {
         if (rc == SQLITE_OK) rc = BuildKey(k);
       }
       if (rc == SQLITE_OK && keyBuilt) keyBuilt(k, keys);
+      StartWriteback();
     }
     if (rc == SQLITE_OK) rc = Exec(db_, "PRAGMA journal_mode = WAL");
     if (rc != SQLITE_OK) return Fail(rc, db_, label_, "building the keys of");
     sqlite3_close_v2(db_);
     db_ = nullptr;
-    if (!SyncPath(tmp_, O_RDONLY)) {
+    if (writeback_ >= 0 ? ::fsync(writeback_) != 0 : !SyncPath(tmp_, O_RDONLY)) {
       return FailWith(ErrDriver, std::strerror(errno), "The loaded records of " + label_ +
                                                            " could not be made durable: " + std::strerror(errno));
     }
@@ -332,6 +336,14 @@ class SqliteBulkLoad final : public DriverBulkLoad {
     return SQLITE_OK;
   }
 
+  // Has the system start writing what SQLite wrote so far, so that the
+  // sync at the end waits for little; the index builds go on meanwhile.
+  void StartWriteback() {
+#ifdef __linux__
+    if (writeback_ >= 0) ::sync_file_range(writeback_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+  }
+
   // The writer's failure, reported on the caller's thread once the writer
   // has ended; ErrNone while it writes on.
   int WriterFailure() {
@@ -393,6 +405,9 @@ class SqliteBulkLoad final : public DriverBulkLoad {
   Stmt insert_;
   std::vector<bool> keyField_;
   std::vector<int64_t> refused_;  // numbered as Add took them
+  // The loaded file for its writeback and sync, closed only after the
+  // connection (closing a descriptor drops the process's locks on a file).
+  int writeback_ = -1;
   Batch filling_;  // the rows Add takes next
   std::thread writer_;
   std::mutex mutex_;  // guards what follows
