@@ -5,9 +5,11 @@
 # between them) as Edit Quantity is pressed (list_save_lost/list.script
 # says what it sees each time): the loss is never told as another
 # station's change, and the next save connects again and is made.
-#   list_save_lost.sh PROGRAM WORK
+#   list_save_lost.sh PROGRAM WORK [--desktop]
+# With --desktop the list runs on the current display, else headless.
 set -u
-program=$1 work=$2
+program=$1 work=$2 presenter=--headless
+[ "${3:-}" = --desktop ] && presenter=""
 here=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "FAIL: $*" >&2; exit 1; }
 if [ -z "${RUD_TEST_DATABASE:-}" ]; then
@@ -36,7 +38,7 @@ away=$work/away
 proxy=$!
 for _ in $(seq 100); do grep -q ready "$work/proxy.out" 2>/dev/null && break; sleep 0.1; done
 via="host=$work $(sed 's/host=[^ ]*//' <<<"$RUD_TEST_DATABASE") options='-c search_path=$schema'"
-"$program" --database "$via application_name=$station" --data "$work/d" --headless \
+"$program" --database "$via application_name=$station" --data "$work/d" $presenter \
   --script "$here/list_save_lost/list.script" >"$work/list.out" 2>&1 &
 list=$!
 # Between two saves: the station waits in the second save's message box
@@ -49,8 +51,8 @@ echo "between two saves: $killed connections of the list station killed"
 wait_for S-003 1600
 # Inside a save: another session holds every line, so the station's
 # UPDATE waits in its transaction; that is when its connection goes.
-psql "$db" -qc "BEGIN; SELECT count(*) FROM (SELECT 1 FROM \"PIDETAIL\" FOR UPDATE) s; SELECT pg_sleep(30)" \
-  >/dev/null 2>&1 &
+psql "$db application_name=hold$$" -qc "BEGIN; SELECT count(*) FROM (SELECT 1 FROM \"PIDETAIL\" FOR UPDATE) s;
+                                       SELECT pg_sleep(30)" >/dev/null 2>&1 &
 holder=$!
 waiting=0
 for _ in $(seq 200); do
@@ -60,7 +62,7 @@ for _ in $(seq 200); do
 done
 [ "$waiting" -ge 1 ] || { cat "$work/list.out" >&2; fail "the station's save never waited for the held lines"; }
 echo "inside a save: the station's connection killed while its UPDATE waited"
-sql "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE query LIKE '%pg_sleep(30)%' AND pid <> pg_backend_pid()" >/dev/null
+sql "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE application_name = 'hold$$'" >/dev/null
 wait $holder 2>/dev/null; holder=
 sleep 0.5
 [ "$(onhand S-005)" = 0 ] || fail "the save whose connection went wrote S-005 all the same"
