@@ -21,6 +21,7 @@
 // not met on SQLite); Page/oldest 29.5 us beside Page/newest 33.6 us
 // (0.88x); HistoryCsv 797k entries/s beside ExportCsv 862k lines/s (0.92).
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -39,10 +40,12 @@
 #include "dictionary/count_history_access.h"
 #include "dictionary/pidetail.h"
 #include "dictionary/pidetail_access.h"
+#include "dictionary/review_status_access.h"
 #include "runtime/core/system.h"
 #include "runtime/storage/bulk_load.h"
 #include "runtime/storage/database.h"
 #include "runtime/storage/file.h"
+#include "runtime/storage/table_columns.h"
 #include "runtime/storage/view.h"
 
 namespace {
@@ -178,7 +181,7 @@ void BM_Save(benchmark::State& state) {
   Position(a, links, Lines() / 2);
   Position(plain.access, plain.links, 500);
   using Clock = std::chrono::steady_clock;
-  double entry = 0, bare = 0;
+  double entry = 0, bare = 0, note = 0;
   int64_t n = 0;
   for (auto _ : state) {
     ++n;
@@ -189,14 +192,199 @@ void BM_Save(benchmark::State& state) {
     plain.access.BufferField(PID::NEWONHAND).SetNumber(rt::Decimal::FromInt(n % 1000));
     if (plain.links.UpdateWithChildren(false) != kit::SevBenign) state.SkipWithError("plain save failed");
     auto t2 = Clock::now();
+    // What every counted save does besides its entry, history or not: the
+    // line's review status is looked up (a recount becomes "Recounted").
+    if (app::NoteLineCounted(Lines() / 2) != kit::SevBenign) state.SkipWithError("review note failed");
+    auto t3 = Clock::now();
     entry += std::chrono::duration<double, std::micro>(t1 - t0).count();
     bare += std::chrono::duration<double, std::micro>(t2 - t1).count();
+    note += std::chrono::duration<double, std::micro>(t3 - t2).count();
   }
   state.counters["entry_us"] = entry / static_cast<double>(n);
   state.counters["plain_us"] = bare / static_cast<double>(n);
   state.counters["ratio"] = bare > 0 ? entry / bare : 0;
+  // Beside the same save without its entry: the plain save and the note.
+  state.counters["note_us"] = note / static_cast<double>(n);
+  state.counters["ratio_noted"] = bare + note > 0 ? entry / (bare + note) : 0;
 }
 BENCHMARK(BM_Save)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+// The same save through SQLite alone, on the files the program made: the
+// line's row rewritten whole as the driver rewrites it (every column, so
+// every key of the line is written again), in its own transaction; with
+// its entry, the history's next number read and the entry added, in a
+// transaction on the history's database around the line's (as the program
+// does: two databases, two commits), and on one database holding both (a
+// copy of the two, made once), one commit.  What the engine costs at the
+// least, beside which the program's own ratio is read.
+class RawFiles {
+ public:
+  RawFiles() {
+    const std::string& dir = bench::RunFolder("rud-history-bench");
+    lines_ = Connect(dir + "/PIDETAIL.sqlite");
+    history_ = Connect(dir + "/CNTHIST.sqlite");
+    // One database with both, under other table and key names.
+    one_ = Connect(dir + "/BOTH.sqlite");
+    Exec(one_, "ATTACH DATABASE '" + dir + "/PIDETAIL.sqlite' AS l; ATTACH DATABASE '" + dir + "/CNTHIST.sqlite' AS h");
+    Copy("l", "lines");
+    Copy("h", "entries");
+    Exec(one_, "DETACH DATABASE l; DETACH DATABASE h");
+    lineUpdate_ = Prepare(lines_, UpdateSql("records"));
+    bothUpdate_ = Prepare(one_, UpdateSql("lines"));
+    historyLast_ = Prepare(history_, "SELECT max(f1) FROM records");
+    bothLast_ = Prepare(one_, "SELECT max(f1) FROM entries");
+    historyAdd_ = Prepare(history_, InsertSql("records"));
+    bothAdd_ = Prepare(one_, InsertSql("entries"));
+    // The line's row and an entry as stored, to write again.
+    sqlite3_stmt* row = Prepare(lines_, "SELECT " + rt::SelectList(app::PIDetail()) + " FROM records WHERE f1 = " +
+                                            std::to_string(Lines() / 2));
+    if (sqlite3_step(row) != SQLITE_ROW) std::abort();
+    lineId_ = sqlite3_column_int64(row, 0);
+    for (int c = 2; c < sqlite3_column_count(row); ++c) line_.push_back(Text(row, c));
+    sqlite3_finalize(row);
+    sqlite3_stmt* entry = Prepare(history_, "SELECT " + rt::SelectList(app::CountHistory()) + " FROM records ORDER BY id DESC LIMIT 1");
+    if (sqlite3_step(entry) != SQLITE_ROW) std::abort();
+    for (int c = 2; c < sqlite3_column_count(entry); ++c) entry_.push_back(Text(entry, c));
+    sqlite3_finalize(entry);
+  }
+
+  void Plain(int64_t n) {
+    Exec(lines_, "BEGIN IMMEDIATE");
+    Update(lineUpdate_, n);
+    Exec(lines_, "COMMIT");
+  }
+  void TwoDatabases(int64_t n) {
+    Exec(history_, "BEGIN IMMEDIATE");
+    Exec(lines_, "BEGIN IMMEDIATE");
+    Update(lineUpdate_, n);
+    Add(historyLast_, historyAdd_);
+    Exec(history_, "COMMIT");
+    Exec(lines_, "COMMIT");
+  }
+  void OneDatabase(int64_t n) {
+    Exec(one_, "BEGIN IMMEDIATE");
+    Update(bothUpdate_, n);
+    Add(bothLast_, bothAdd_);
+    Exec(one_, "COMMIT");
+  }
+
+ private:
+  struct Value {
+    bool number;
+    int64_t i;
+    std::string t;
+  };
+  static Value Text(sqlite3_stmt* s, int c) {
+    if (sqlite3_column_type(s, c) == SQLITE_INTEGER) return {true, sqlite3_column_int64(s, c), {}};
+    const unsigned char* t = sqlite3_column_text(s, c);
+    return {false, 0, t ? reinterpret_cast<const char*>(t) : ""};
+  }
+  static sqlite3* Connect(const std::string& path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) std::abort();
+    sqlite3_busy_timeout(db, 5000);
+    Exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA cache_size = -16384");
+    return db;
+  }
+  static void Exec(sqlite3* db, const std::string& sql) {
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
+  }
+  static sqlite3_stmt* Prepare(sqlite3* db, const std::string& sql) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) std::abort();
+    return s;
+  }
+  // The table and its keys, named for this database, then the rows.
+  void Copy(const std::string& from, const std::string& table) {
+    sqlite3_stmt* schema = Prepare(one_, "SELECT sql FROM " + from + ".sqlite_master WHERE sql IS NOT NULL ORDER BY type = 'index'");
+    std::vector<std::string> made;
+    while (sqlite3_step(schema) == SQLITE_ROW) made.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(schema, 0)));
+    sqlite3_finalize(schema);
+    for (std::string sql : made) {
+      for (auto [was, now] : {std::pair<std::string, std::string>{"TABLE records", "TABLE " + table},
+                              {"ON records", "ON " + table}, {"INDEX key", "INDEX " + table + "_key"}}) {
+        if (size_t at = sql.find(was); at != std::string::npos) sql.replace(at, was.size(), now);
+      }
+      Exec(one_, sql);
+    }
+    Exec(one_, "INSERT INTO " + table + " SELECT * FROM " + from + ".records");
+  }
+  static std::string UpdateSql(const std::string& table) {
+    std::string sql = "UPDATE " + table + " SET ver = ver + 1";
+    for (int i = 1; i <= app::PIDetail().Layout().FieldCount(); ++i) {
+      sql.append(",").append(rt::FieldColumn(i)).append(" = ?").append(std::to_string(i + 1));
+    }
+    return sql + " WHERE id = ?1 RETURNING ver";
+  }
+  static std::string InsertSql(const std::string& table) {
+    const int n = app::CountHistory().Layout().FieldCount();
+    std::string sql = "INSERT INTO " + table + "(ver";
+    for (int i = 1; i <= n; ++i) sql.append(",").append(rt::FieldColumn(i));
+    sql += ") VALUES(1";
+    for (int i = 1; i <= n; ++i) sql.append(",?").append(std::to_string(i));
+    return sql + ")";
+  }
+  static void Bind(sqlite3_stmt* s, int at, const Value& v) {
+    if (v.number) sqlite3_bind_int64(s, at, v.i);
+    else sqlite3_bind_text(s, at, v.t.data(), static_cast<int>(v.t.size()), SQLITE_STATIC);
+  }
+  void Update(sqlite3_stmt* s, int64_t n) {
+    sqlite3_bind_int64(s, 1, lineId_);
+    for (size_t i = 0; i < line_.size(); ++i) {
+      if (static_cast<int>(i) + 1 == PID::NEWONHAND) sqlite3_bind_int64(s, static_cast<int>(i) + 2, n % 1000 * 100);
+      else Bind(s, static_cast<int>(i) + 2, line_[i]);
+    }
+    while (sqlite3_step(s) == SQLITE_ROW) {}
+    sqlite3_reset(s);
+  }
+  void Add(sqlite3_stmt* last, sqlite3_stmt* add) {
+    if (sqlite3_step(last) != SQLITE_ROW) std::abort();
+    const int64_t next = sqlite3_column_int64(last, 0) + 1;
+    sqlite3_reset(last);
+    for (size_t i = 0; i < entry_.size(); ++i) {
+      if (static_cast<int>(i) + 1 == HIS::SEQUENCE) sqlite3_bind_int64(add, 1, next);
+      else Bind(add, static_cast<int>(i) + 1, entry_[i]);
+    }
+    if (sqlite3_step(add) != SQLITE_DONE) std::abort();
+    sqlite3_reset(add);
+  }
+
+  sqlite3 *lines_, *history_, *one_;
+  sqlite3_stmt *lineUpdate_, *bothUpdate_, *historyLast_, *bothLast_, *historyAdd_, *bothAdd_;
+  int64_t lineId_ = 0;
+  std::vector<Value> line_, entry_;
+};
+
+void BM_RawSave(benchmark::State& state) {
+  Ready();
+  if (rt::OnDatabaseServer()) {
+    state.SkipWithError("the raw save is SQLite's");
+    return;
+  }
+  static RawFiles* raw = new RawFiles;
+  using Clock = std::chrono::steady_clock;
+  double two = 0, one = 0, bare = 0;
+  int64_t n = 0;
+  for (auto _ : state) {
+    ++n;
+    auto t0 = Clock::now();
+    raw->TwoDatabases(n);
+    auto t1 = Clock::now();
+    raw->OneDatabase(n);
+    auto t2 = Clock::now();
+    raw->Plain(n);
+    auto t3 = Clock::now();
+    two += std::chrono::duration<double, std::micro>(t1 - t0).count();
+    one += std::chrono::duration<double, std::micro>(t2 - t1).count();
+    bare += std::chrono::duration<double, std::micro>(t3 - t2).count();
+  }
+  state.counters["two_db_us"] = two / static_cast<double>(n);
+  state.counters["one_db_us"] = one / static_cast<double>(n);
+  state.counters["plain_us"] = bare / static_cast<double>(n);
+  state.counters["two_db_ratio"] = bare > 0 ? two / bare : 0;
+  state.counters["one_db_ratio"] = bare > 0 ? one / bare : 0;
+}
+BENCHMARK(BM_RawSave)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 // A page of the window's list: the view in its order, from the newest
 // entry (the list's first page) or back from the oldest (its last).

@@ -213,9 +213,6 @@ Severity FileAccess::Number(bool report, bool insert) {
         rt::AnyRef fld = comp.FIELD;
         int64_t next = 1;
         int read;
-        // One record is wanted: the read-ahead of a browse (all fields of
-        // several records) would cost more than the rest of an entry's add.
-        FILE->Buffer(1);
         if (key.FIELDS->size() == 1) {
           FILE->Set(key.KEY);
           read = comp.ASCEND ? FILE->Previous() : FILE->Next();
@@ -227,7 +224,6 @@ Severity FileAccess::Number(bool report, bool insert) {
           read = comp.ASCEND ? FILE->Previous() : FILE->Next();
           if (read == rt::ErrNone && Prefix(key, key.AUTOINC) == prefix) next = fld.Number().ToInt() + 1;
         }
-        FILE->Buffer(0);
         if (read != rt::ErrNone && read != rt::ErrNoMoreRecords) {
           RestoreRecordBuffer(id, true);
           SetLastError(kMsgRecordRetrievalError);

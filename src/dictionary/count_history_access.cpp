@@ -256,12 +256,27 @@ kit::Severity WriteHistoryEntry(HistoryEntry& e) {
   // wait for each other, so two can take the same next number: the second
   // waits for the first's commit, is refused, and numbers again from the
   // entry the first committed.  (On SQLite the write lock orders them.)
+  // Where the driver finds the number with the add, an entry costs one
+  // statement (on the server one round trip) instead of a read of the
+  // last entry and an add; three tries a round, as the file access
+  // object's numbering makes.
+  const bool numbersOnAdd = h.NumbersOnAdd();
   kit::Severity r = kit::SevNotify;
   for (int round = 0; round < kNumberingRounds; ++round) {
     h.Clear();
     e.sequence = 0;
     PutHistoryEntry(h, e);
-    r = access->TryAddRecord();
+    if (numbersOnAdd) {
+      int code = rt::ErrNone;
+      for (int attempt = 0; attempt < 3; ++attempt) {
+        code = h.AddNumbered(HIS::SEQUENCE);
+        if (code == rt::ErrNone) break;
+      }
+      r = code == rt::ErrNone ? kit::SevBenign : kit::SevNotify;
+      if (r != kit::SevBenign) access->SetLastError(kit::kMsgAutoNumberFailed);
+    } else {
+      r = access->TryAddRecord();
+    }
     // Only a number another station took is numbered again.
     if (r == kit::SevBenign || access->LASTERROR != kit::kMsgAutoNumberFailed || !h.Duplicate(HIS::SEQUENCEKEY)) break;
   }

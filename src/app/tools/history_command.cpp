@@ -34,7 +34,7 @@ bool SameNoCase(const std::string& a, const std::string& b) {
 int64_t WriteHistoryCsv(kit::FileAccess& access, const HistoryFilter& filter, std::ostream& out, std::string* error) {
   if (!OpenForTool(access, error)) return -1;
   rt::File& h = *access.FILE;
-  std::vector<std::string> fields;
+  std::string text;
   {
     std::vector<std::string> header;
     std::string name;
@@ -68,22 +68,24 @@ int64_t WriteHistoryCsv(kit::FileAccess& access, const HistoryFilter& filter, st
     const std::string time = Trimmed(h.Field(HIS::TIME).Text());
     // ISO times compare as text; a day is the start of its times.
     if (!filter.since.empty() && time < filter.since) continue;
-    fields.clear();
-    fields.push_back(h.Field(HIS::SEQUENCE).Text());
-    fields.push_back(time);
-    fields.push_back(Trimmed(h.Field(HIS::STATION).Text()));
-    fields.push_back(Trimmed(h.Field(HIS::USER).Text()));
-    fields.push_back(Trimmed(h.Field(HIS::ACTION).Text()));
+    // A line at a time into one buffer, as the export writes.
+    text.clear();
+    AppendCsvField(text, h.Field(HIS::SEQUENCE).Text(), true);
+    AppendCsvField(text, time, false);
+    AppendCsvField(text, Trimmed(h.Field(HIS::STATION).Text()), false);
+    AppendCsvField(text, Trimmed(h.Field(HIS::USER).Text()), false);
+    AppendCsvField(text, Trimmed(h.Field(HIS::ACTION).Text()), false);
     // An entry of no one line (an import's summary, a rebuild) has no
     // line's values.
     const bool line = h.Field(HIS::SORTNUMBER).Number().ToInt() != 0;
-    fields.push_back(line ? h.Field(HIS::SORTNUMBER).Text() : "");
-    fields.push_back(Trimmed(h.Field(HIS::SKU).Text()));
+    AppendCsvField(text, line ? h.Field(HIS::SORTNUMBER).Text() : "", false);
+    AppendCsvField(text, Trimmed(h.Field(HIS::SKU).Text()), false);
     // As the export writes New On Hand.
-    fields.push_back(line ? FieldText(PID::NEWONHAND, h.Field(HIS::OLDONHAND)) : "");
-    fields.push_back(line ? FieldText(PID::NEWONHAND, h.Field(HIS::NEWONHAND)) : "");
-    fields.push_back(Trimmed(h.Field(HIS::CHANGE).Text()));
-    WriteCsvRecord(out, fields);
+    AppendCsvField(text, line ? FieldText(PID::NEWONHAND, h.Field(HIS::OLDONHAND)) : "", false);
+    AppendCsvField(text, line ? FieldText(PID::NEWONHAND, h.Field(HIS::NEWONHAND)) : "", false);
+    AppendCsvField(text, Trimmed(h.Field(HIS::CHANGE).Text()), false);
+    text += "\r\n";
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
     ++n;
   }
   const bool complete = access.HitEnd() || pastSku;

@@ -154,6 +154,11 @@ class DriverFile {
   // record's own.  Afterwards no record is current.
   // The first refusal's text is left in the error state.
   virtual void AddBatch(std::vector<RecordImage>& images, std::vector<int>* codes);
+  // Add, with `field` set to one past the highest value stored in it (1
+  // when none) in the same statement; the image gets the number tried,
+  // added or refused.  Only where NumbersOnAdd says so.
+  virtual bool NumbersOnAdd() const { return false; }
+  virtual int AddNumbered(RecordImage& image, int field);
   // Whether another connection (another station, or another thread of
   // this one) committed a change to the file since the last call; cheap
   // enough to ask several times a second.  Never an error.

@@ -339,6 +339,24 @@ int File::Add() {
   });
 }
 
+bool File::NumbersOnAdd() const { return IsOpen() && driverFile_->NumbersOnAdd(); }
+
+int File::AddNumbered(int field) {
+  // Whole numbers only: a decimal's stored form is not its value.
+  const FieldDesc* f = decl_.Layout().Field(field);
+  if (!NumbersOnAdd() || !f || !(f->type == FieldType::Long || f->type == FieldType::Short ||
+                                 f->type == FieldType::UShort || f->type == FieldType::Byte)) {
+    return ErrNotSupported;
+  }
+  return Run(OpAdd, [&] {
+    if (!IsOpen()) return NotOpen("ADD");
+    RecordImage img = Image();
+    return driverFile_->AddNumbered(img, field);
+  });
+}
+
+int DriverFile::AddNumbered(RecordImage&, int) { return ErrNotSupported; }
+
 void DriverFile::AddBatch(std::vector<RecordImage>& images, std::vector<int>* codes) {
   codes->clear();
   SavedError first{ErrNone, "", "", ""};

@@ -76,6 +76,13 @@ class File {
   // the callbacks as one ADD.  For imports: in bounded batches, each inside
   // LOGOUT/COMMIT.
   int AddBatch(const std::vector<std::string>& records, std::vector<int>* codes);
+  // ADD with `field` (a whole number) one past the highest value stored
+  // in it (1 in an empty file), found by the driver with the add, without
+  // reading a record: the buffer gets the number tried, also when a unique
+  // key refused the record (another station took it).  ErrNotSupported,
+  // and nothing announced, where the driver cannot (NumbersOnAdd).
+  int AddNumbered(int field);
+  bool NumbersOnAdd() const;
   int Put();
   int Delete();
   // Would the buffer duplicate key's values in another record?  Also

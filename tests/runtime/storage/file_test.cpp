@@ -138,6 +138,46 @@ TEST_F(FileTest, DuplicateKeyIsRefusedAndNamed) {
   EXPECT_EQ(ReadAll(f, true, kSku), (std::vector<std::string>{"A", "a"}));
 }
 
+// A numbered add takes one past the highest stored value with the add; a
+// refused one leaves the number it tried in the buffer (the caller asks
+// whether another station took it) and adds nothing.
+TEST_F(FileTest, NumberedAddTakesTheHighestPlusOneAndShowsTheNumberTried) {
+  auto d = InventoryDecl();
+  File& f = Ready(*d);
+  ASSERT_TRUE(f.NumbersOnAdd());
+  f.Clear();
+  f.Field(kSku).SetText("FIRST");
+  ASSERT_EQ(f.AddNumbered(kSort), 0) << FileErrorTextNow();
+  EXPECT_EQ(f.Field(kSort).Text(), "1");
+  AddItem(f, 7, "SEVEN");
+  AddItem(f, 3, "THREE");
+  f.Clear();
+  f.Field(kSku).SetText("NEXT");
+  ASSERT_EQ(f.AddNumbered(kSort), 0) << FileErrorTextNow();
+  EXPECT_EQ(f.Field(kSort).Text(), "8");
+  f.Set(kSortKey);
+  EXPECT_EQ(ReadAll(f, true, kSku), (std::vector<std::string>{"FIRST", "THREE", "SEVEN", "NEXT"}));
+  // A decimal's stored form is not its value: not numbered, nothing added.
+  f.Clear();
+  f.Field(kSort).SetText("20");
+  EXPECT_EQ(f.AddNumbered(kNewOnHand), ErrNotSupported);
+  f.Set(kSortKey);
+  EXPECT_EQ(ReadAll(f, true, kSku).size(), 4u);
+
+  auto m = MixedDecl();
+  File& mix = Ready(*m);
+  mix.Clear();
+  mix.Field(kName).SetText("TAKEN");
+  mix.Field(kGroup).SetText("4");
+  ASSERT_EQ(mix.Add(), 0);
+  mix.Clear();
+  mix.Field(kName).SetText("TAKEN");  // its unique key refuses the record
+  EXPECT_EQ(mix.AddNumbered(kGroup), ErrDuplicateKey);
+  EXPECT_EQ(mix.Field(kGroup).Text(), "5");
+  mix.Set();
+  EXPECT_EQ(ReadAll(mix, true, kName), (std::vector<std::string>{"TAKEN"}));
+}
+
 TEST_F(FileTest, GetByKeyAndPosition) {
   auto d = InventoryDecl();
   File& f = Ready(*d);

@@ -476,7 +476,7 @@ int PgFile::Guarded(bool mayFail, Body body) {
   return c.Simple("RELEASE SAVEPOINT rud_write", label_, "writing to");
 }
 
-int PgFile::Write(RecordImage& image, bool insert) {
+int PgFile::Write(RecordImage& image, bool insert, int numbered) {
   const WriteKind kind = insert ? WriteKind::Insert : WriteKind::Change;
   if (readOnly_) return RefuseReadOnly(decl_, kind);
   EndReads();
@@ -501,16 +501,26 @@ int PgFile::Write(RecordImage& image, bool insert) {
     bool have = image.blobs && static_cast<int>(image.blobs->size()) >= b;
     vals.push_back(have ? SqlValue{(*image.blobs)[b - 1]} : SqlValue{std::string()});
   }
-  for (size_t i = 0; i < vals.size(); ++i) params.push_back({&vals[i], static_cast<int>(i) >= n});
+  // The numbered field's value is the statement's own, not a parameter.
+  const size_t number = insert && numbered > 0 ? static_cast<size_t>(numbered - 1) : vals.size();
+  for (size_t i = 0; i < vals.size(); ++i) {
+    if (i != number) params.push_back({&vals[i], static_cast<int>(i) >= n});
+  }
   std::string sql;
   if (insert) {
     sql = "INSERT INTO " + table_ + "(ver";
     for (int i = 1; i <= n; ++i) sql += "," + FieldColumn(i);
     for (int b = 1; b <= decl_.BlobCount(); ++b) sql += "," + BlobColumn(b);
     sql += ") VALUES(1";
-    for (size_t i = 0; i < vals.size(); ++i) sql += "," + Num(first + i);
+    for (size_t i = 0, p = first; i < vals.size(); ++i) sql += i == number ? std::string(",(SELECT v FROM n)") : "," + Num(p++);
     // A duplicate adds no row instead of failing the transaction.
     sql += ") ON CONFLICT DO NOTHING RETURNING id, ver";
+    if (number < vals.size()) {
+      // The number and the add in one round trip; the number tried comes
+      // back also when the add was refused.
+      sql = "WITH n AS (SELECT COALESCE((SELECT MAX(" + FieldColumn(numbered) + ") FROM " + table_ +
+            "), 0) + 1 AS v), ins AS (" + sql + ") SELECT ins.id, ins.ver, n.v FROM n LEFT JOIN ins ON true";
+    }
   } else {
     sql = "UPDATE " + table_ + " SET ver = ver + 1";
     for (int i = 1; i <= n; ++i) sql += "," + FieldColumn(i) + " = " + Num(first + i - 1);
@@ -529,6 +539,11 @@ int PgFile::Write(RecordImage& image, bool insert) {
   Result r;
   int code = Guarded(uniqueChanged, [&] {
     int rc = Run(sql, params, &r, insert ? "adding a record to" : "changing a record of");
+    if (rc == ErrNone && number < vals.size() && r.Rows() == 1) {
+      vals[number] = r.Value(0, 2);
+      SqlToField(vals[number], image.record, *layout.Field(numbered));
+      if (PQgetisnull(r.get(), 0, 0)) return static_cast<int>(ErrDuplicateKey);
+    }
     if (rc == ErrNone && insert && r.Rows() == 0) return static_cast<int>(ErrDuplicateKey);
     if (rc == ErrNone && !insert && r.Rows() == 0) {
       return watch ? RefuseChangedSinceRead(decl_, kind) : RefuseGone(decl_, kind);
@@ -554,6 +569,14 @@ int PgFile::Write(RecordImage& image, bool insert) {
 int PgFile::Add(RecordImage& image) {
   cur_.watching = false;
   return Write(image, true);
+}
+
+int PgFile::AddNumbered(RecordImage& image, int field) {
+  if (!decl_.Layout().Field(field)) {
+    return FailWith(ErrBadParameter, "", decl_.Name() + " has no field " + std::to_string(field));
+  }
+  cur_.watching = false;
+  return Write(image, true, field);
 }
 
 int PgFile::Put(RecordImage& image) {

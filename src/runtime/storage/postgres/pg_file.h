@@ -31,6 +31,8 @@ class PgFile final : public DriverFile {
   int GetAt(std::string_view position, RecordImage& image) override;
   std::string Position(int key) const override;
   int Add(RecordImage& image) override;
+  bool NumbersOnAdd() const override { return true; }
+  int AddNumbered(RecordImage& image, int field) override;
   int Put(RecordImage& image) override;
   int Delete() override;
   int Duplicate(int key, const RecordImage& image, bool* duplicate) override;
@@ -57,7 +59,8 @@ class PgFile final : public DriverFile {
   bool ValuesOf(int64_t id, const std::vector<OrderPart>& order, std::vector<SqlValue>* out, int* code);
 
  private:
-  int Write(RecordImage& image, bool insert);
+  // `numbered` (an insert's): the field that gets the next number.
+  int Write(RecordImage& image, bool insert, int numbered = 0);
   bool TransactionGone() const;
   int FailTransactionGone(std::string_view doing);
   // Runs a write; inside a transaction one that may fail (`mayFail`) is

@@ -742,6 +742,27 @@ int SqliteFile::Add(RecordImage& image) {
   return Write(image, true);
 }
 
+// The highest number read from the key's index, then the add: inside a
+// transaction no other station writes between the two (it holds the
+// file's write lock), outside one a station that did makes the add a
+// refused duplicate, which the caller numbers again.
+int SqliteFile::AddNumbered(RecordImage& image, int field) {
+  const FieldDesc* f = decl_.Layout().Field(field);
+  if (!f) return FailWith(ErrBadParameter, "", decl_.Name() + " has no field " + std::to_string(field));
+  if (!cannotWrite_.empty()) return RefusedWrite("the record was not written");
+  if (readOnly_) return RefuseReadOnly(decl_, WriteKind::Insert);
+  EndReads();
+  int rc;
+  sqlite3_stmt* s = Cached(StrCat("SELECT coalesce((SELECT max(", FieldColumn(field), ") FROM records), 0) + 1"), &rc);
+  if (!s) return Fail(rc, "reading");
+  rc = sqlite3_step(s);
+  const int64_t next = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+  sqlite3_reset(s);
+  if (rc != SQLITE_ROW) return Fail(rc, "reading");
+  SqlToField(SqlValue{next}, image.record, *f);
+  return Add(image);
+}
+
 int SqliteFile::Put(RecordImage& image) {
   if (cur_.id == 0) return RefuseUnread(decl_, WriteKind::Change);
   return Write(image, false);

@@ -42,6 +42,8 @@ class SqliteFile final : public DriverFile {
   int GetAt(std::string_view position, RecordImage& image) override;
   std::string Position(int key) const override;
   int Add(RecordImage& image) override;
+  bool NumbersOnAdd() const override { return true; }
+  int AddNumbered(RecordImage& image, int field) override;
   int Put(RecordImage& image) override;
   int Delete() override;
   int Duplicate(int key, const RecordImage& image, bool* duplicate) override;
