@@ -106,65 +106,105 @@ void AppendUnits(std::string& line, int64_t units, int places) {
   line += ',';
 }
 
+// One pass of the floor over the file through `s` (prepared by RawQuery).
+void RawReportPass(sqlite3_stmt* s, std::ostream& out, std::string& line) {
+  sqlite3_reset(s);
+  int64_t dept = -1, dOld = 0, dNew = 0, dValue = 0, tOld = 0, tNew = 0, tValue = 0;
+  auto total = [&](const char* label, int64_t o, int64_t n, int64_t v) {
+    line.assign(label);
+    line += ",,,";
+    AppendUnits(line, o, 2);
+    AppendUnits(line, n, 2);
+    AppendUnits(line, n - o, 2);
+    line += ',';
+    AppendUnits(line, v, 2);
+    line += "\r\n";
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
+  };
+  while (sqlite3_step(s) == SQLITE_ROW) {
+    int64_t d = sqlite3_column_int64(s, 0);
+    if (d != dept && dept >= 0) {
+      total(std::to_string(dept).c_str(), dOld, dNew, dValue);
+      dOld = dNew = dValue = 0;
+    }
+    dept = d;
+    int64_t o = sqlite3_column_int64(s, 3), n = sqlite3_column_int64(s, 4), c = sqlite3_column_int64(s, 5);
+    int64_t value = ((n - o) * c + (((n - o) * c) >= 0 ? 500 : -500)) / 1000;  // cents
+    dOld += o, dNew += n, dValue += value, tOld += o, tNew += n, tValue += value;
+    line = std::to_string(d);
+    line += ',';
+    line.append(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)), sqlite3_column_bytes(s, 1));
+    line += ',';
+    line.append(reinterpret_cast<const char*>(sqlite3_column_text(s, 2)), sqlite3_column_bytes(s, 2));
+    line += ',';
+    AppendUnits(line, o, 2);
+    AppendUnits(line, n, 2);
+    AppendUnits(line, n - o, 2);
+    AppendUnits(line, c, 3);
+    AppendUnits(line, value, 2);
+    line += "\r\n";
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
+  }
+  if (dept >= 0) total(std::to_string(dept).c_str(), dOld, dNew, dValue);
+  total("Total", tOld, tNew, tValue);
+}
+
+struct RawQuery {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* s = nullptr;
+  RawQuery() {
+    const std::string path = bench::RunFolder("rud-report-bench") + "/PIDETAIL.sqlite";
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    auto col = [](int f) { return "f" + std::to_string(f); };
+    std::string sql = "SELECT " + col(PID::DEPARTMENT) + "," + col(PID::SKU) + "," + col(PID::DESCRIPTION) + "," +
+                      col(PID::OLDONHAND) + "," + col(PID::NEWONHAND) + "," + col(PID::COST) +
+                      " FROM records ORDER BY " + col(PID::DEPARTMENT) + "," + col(PID::SKU) + " COLLATE NOCASE";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) s = nullptr;
+  }
+  ~RawQuery() {
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+  }
+};
+
 void BM_RawReportCsv(benchmark::State& state) {
   Access();
-  const std::string path = bench::RunFolder("rud-report-bench") + "/PIDETAIL.sqlite";
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-  auto col = [](int f) { return "f" + std::to_string(f); };
-  std::string sql = "SELECT " + col(PID::DEPARTMENT) + "," + col(PID::SKU) + "," + col(PID::DESCRIPTION) + "," +
-                    col(PID::OLDONHAND) + "," + col(PID::NEWONHAND) + "," + col(PID::COST) + " FROM records ORDER BY " +
-                    col(PID::DEPARTMENT) + "," + col(PID::SKU) + " COLLATE NOCASE";
-  sqlite3_stmt* s = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) state.SkipWithError(sqlite3_errmsg(db));
+  RawQuery q;
+  if (!q.s) state.SkipWithError(sqlite3_errmsg(q.db));
   NullBuffer nothing;
   std::ostream out(&nothing);
   std::string line;
-  for (auto _ : state) {
-    sqlite3_reset(s);
-    int64_t dept = -1, dOld = 0, dNew = 0, dValue = 0, tOld = 0, tNew = 0, tValue = 0;
-    auto total = [&](const char* label, int64_t o, int64_t n, int64_t v) {
-      line.assign(label);
-      line += ",,,";
-      AppendUnits(line, o, 2);
-      AppendUnits(line, n, 2);
-      AppendUnits(line, n - o, 2);
-      line += ',';
-      AppendUnits(line, v, 2);
-      line += "\r\n";
-      out.write(line.data(), static_cast<std::streamsize>(line.size()));
-    };
-    while (sqlite3_step(s) == SQLITE_ROW) {
-      int64_t d = sqlite3_column_int64(s, 0);
-      if (d != dept && dept >= 0) {
-        total(std::to_string(dept).c_str(), dOld, dNew, dValue);
-        dOld = dNew = dValue = 0;
-      }
-      dept = d;
-      int64_t o = sqlite3_column_int64(s, 3), n = sqlite3_column_int64(s, 4), c = sqlite3_column_int64(s, 5);
-      int64_t value = ((n - o) * c + (((n - o) * c) >= 0 ? 500 : -500)) / 1000;  // cents
-      dOld += o, dNew += n, dValue += value, tOld += o, tNew += n, tValue += value;
-      line = std::to_string(d);
-      line += ',';
-      line.append(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)), sqlite3_column_bytes(s, 1));
-      line += ',';
-      line.append(reinterpret_cast<const char*>(sqlite3_column_text(s, 2)), sqlite3_column_bytes(s, 2));
-      line += ',';
-      AppendUnits(line, o, 2);
-      AppendUnits(line, n, 2);
-      AppendUnits(line, n - o, 2);
-      AppendUnits(line, c, 3);
-      AppendUnits(line, value, 2);
-      line += "\r\n";
-      out.write(line.data(), static_cast<std::streamsize>(line.size()));
-    }
-    if (dept >= 0) total(std::to_string(dept).c_str(), dOld, dNew, dValue);
-    total("Total", tOld, tNew, tValue);
-  }
-  sqlite3_finalize(s);
-  sqlite3_close(db);
+  for (auto _ : state) RawReportPass(q.s, out, line);
 }
 BENCHMARK(BM_RawReportCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// ReportCsv/All and its floor in turn, each timed on its own, so that
+// whatever else the machine does slows both alike; `ratio` is the report
+// over the floor.
+void BM_ReportCsvRatio(benchmark::State& state) {
+  Access();
+  RawQuery q;
+  if (!q.s) state.SkipWithError(sqlite3_errmsg(q.db));
+  NullBuffer nothing;
+  std::ostream out(&nothing);
+  std::string line;
+  double ours = 0, raw = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    std::string error;
+    if (!app::count::WriteReportCsv(app::count::ReportLines::All, out, &error)) state.SkipWithError(error.c_str());
+    auto t1 = std::chrono::steady_clock::now();
+    RawReportPass(q.s, out, line);
+    auto t2 = std::chrono::steady_clock::now();
+    ours += std::chrono::duration<double>(t1 - t0).count();
+    raw += std::chrono::duration<double>(t2 - t1).count();
+  }
+  double n = static_cast<double>(state.iterations());
+  state.counters["report_s"] = ours / n;
+  state.counters["raw_s"] = raw / n;
+  state.counters["ratio"] = ours / raw;
+}
+BENCHMARK(BM_ReportCsvRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 double Seconds(const std::string& command, benchmark::State& state) {
   auto t0 = std::chrono::steady_clock::now();

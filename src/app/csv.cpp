@@ -130,7 +130,12 @@ bool CsvReader::Next(std::vector<std::string>& fields) {
 
 void AppendCsvField(std::string& line, std::string_view f, bool first) {
   if (!first) line += ',';
-  bool quote = f.find_first_of(",\"\r\n") != std::string_view::npos || (!f.empty() && f.front() == ' ');
+  // One pass over the field (find_first_of looks up each byte in the set).
+  bool quote = !f.empty() && f.front() == ' ';
+  for (size_t i = 0; i < f.size() && !quote; ++i) {
+    char c = f[i];
+    quote = c == ',' || c == '"' || c == '\r' || c == '\n';
+  }
   if (!quote) {
     line += f;
     return;
@@ -167,14 +172,29 @@ bool IsNegativeNumber(std::string_view cell) {
   return digits > 0;
 }
 
+bool RunsAsFormula(std::string_view cell) {
+  if (cell.empty()) return false;
+  char c = cell.front();
+  return c == '=' || c == '+' || c == '@' || c == '\t' || c == '\r' || (c == '-' && !IsNegativeNumber(cell));
+}
+
 }  // namespace
 
 std::string SpreadsheetCell(std::string cell) {
-  if (cell.empty()) return cell;
-  char c = cell.front();
-  bool formula = c == '=' || c == '+' || c == '@' || c == '\t' || c == '\r' || (c == '-' && !IsNegativeNumber(cell));
-  if (formula) cell.insert(cell.begin(), '\'');
+  if (RunsAsFormula(cell)) cell.insert(cell.begin(), '\'');
   return cell;
+}
+
+void AppendSpreadsheetField(std::string& line, std::string_view cell, bool first) {
+  if (!RunsAsFormula(cell)) {
+    AppendCsvField(line, cell, first);
+    return;
+  }
+  std::string marked;
+  marked.reserve(cell.size() + 1);
+  marked += '\'';
+  marked += cell;
+  AppendCsvField(line, marked, first);
 }
 
 }  // namespace app

@@ -56,5 +56,8 @@ void AppendCsvField(std::string& line, std::string_view field, bool first);
 // spreadsheets show as text.  The program's own interchange CSV (export,
 // import) keeps every value exact and never does this.
 std::string SpreadsheetCell(std::string cell);
+// AppendCsvField(line, SpreadsheetCell(cell), first), copying the cell only
+// when it gets the apostrophe.
+void AppendSpreadsheetField(std::string& line, std::string_view cell, bool first);
 
 }  // namespace app

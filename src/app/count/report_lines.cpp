@@ -13,11 +13,19 @@
 namespace app::count {
 namespace {
 
-std::string Trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
+// A text field's bytes in the record buffer, without its trailing blanks.
+std::string_view TrimmedText(const rt::AnyRef& f) {
+  std::string_view s(reinterpret_cast<const char*>(f.Data()), f.Size());
+  if (f.Type() == rt::FieldType::CString) s = s.substr(0, s.find('\0'));
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   return s;
 }
 
+uint64_t BigEndian(const char* p) {
+  uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v = v << 8 | static_cast<unsigned char>(p[i]);
+  return v;
+}
 
 // Only the fields the report shows are read.
 std::unique_ptr<rt::View> ReportView(rt::File& pid) {
@@ -81,22 +89,20 @@ bool ReportReader::Wanted(const Line& line) const {
   return true;
 }
 
-ReportReader::Line ReportReader::FromBuffer() const {
+ReportReader::Line ReportReader::FromBuffer() {
   rt::File& pid = PIDetail().Instance();
+  std::string_view sku = TrimmedText(pid.Field(PID::SKU));
+  std::string_view description = TrimmedText(pid.Field(PID::DESCRIPTION));
   Line l;
-  l.sku = Trimmed(pid.Field(PID::SKU).Text());
-  l.description = Trimmed(pid.Field(PID::DESCRIPTION).Text());
-  // The SKU key's order: ASCII letters without their case, a shorter SKU
-  // before a longer one it begins (the zeros after it sort first).
-  l.key.fill(0);
-  for (size_t i = 0; i < l.sku.size() && i < l.key.size(); ++i) {
-    char c = l.sku[i];
-    l.key[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  }
+  l.text = static_cast<uint32_t>(text_.size());
+  l.skuSize = static_cast<uint8_t>(sku.size());
+  l.descriptionSize = static_cast<uint8_t>(description.size());
+  text_ += sku;
+  text_ += description;
   l.oldOnHand = pid.Field(PID::OLDONHAND).Number();
   l.newOnHand = pid.Field(PID::NEWONHAND).Number();
   l.cost = pid.Field(PID::COST).Number();
-  l.scanned = !Trimmed(pid.Field(PID::SCANNED).Text()).empty();
+  l.scanned = !TrimmedText(pid.Field(PID::SCANNED)).empty();
   return l;
 }
 
@@ -104,6 +110,7 @@ bool ReportReader::LoadDepartment(int from, bool after) {
   loaded_ = false;
   large_ = false;
   group_.clear();
+  text_.clear();
   bySku_.reset();
   rt::File& pid = PIDetail().Instance();
   if (!byDepartment_) {
@@ -139,6 +146,8 @@ bool ReportReader::LoadDepartment(int from, bool after) {
     // department (read once per large department, never per line).
     group_.clear();
     group_.shrink_to_fit();
+    text_.clear();
+    text_.shrink_to_fit();
     bySku_ = ReportView(pid);
     if (bySku_->SetOrder("UPPER(PID:SKU)") != 0 ||
         bySku_->SetFilter("PID:DEPARTMENT = " + std::to_string(department)) != 0 || bySku_->Open() != 0 ||
@@ -148,14 +157,24 @@ bool ReportReader::LoadDepartment(int from, bool after) {
     skuRead_ = 0;
   } else {
     // The department key gives equal departments in the order they were
-    // added, so a stable sort gives the SKU key's order: by SKU whatever
-    // its case, then as added.
-    // The lines stay where they were read; their order is sorted, which
-    // moves four bytes a step rather than a whole line.
+    // added, so sorting by SKU and then by place in group_ gives the SKU
+    // key's order: by SKU whatever its case, then as added.  The SKU key
+    // orders ASCII letters without their case, a shorter SKU before a
+    // longer one it begins (the zeros after it sort first).
     order_.resize(group_.size());
-    for (size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<uint32_t>(i);
-    std::stable_sort(order_.begin(), order_.end(), [this](uint32_t a, uint32_t b) {
-      return std::memcmp(group_[a].key.data(), group_[b].key.data(), group_[a].key.size()) < 0;
+    for (size_t i = 0; i < order_.size(); ++i) {
+      const Line& l = group_[i];
+      std::array<char, 16> key{};
+      for (size_t k = 0; k < l.skuSize && k < key.size(); ++k) {
+        char c = text_[l.text + k];
+        key[k] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+      }
+      order_[i] = SortKey{BigEndian(key.data()), BigEndian(key.data() + 8), static_cast<uint32_t>(i)};
+    }
+    std::sort(order_.begin(), order_.end(), [](const SortKey& a, const SortKey& b) {
+      if (a.high != b.high) return a.high < b.high;
+      if (a.low != b.low) return a.low < b.low;
+      return a.line < b.line;
     });
   }
   mark_.department = department;
@@ -165,8 +184,17 @@ bool ReportReader::LoadDepartment(int from, bool after) {
 
 const ReportReader::Line* ReportReader::NextLine() {
   if (!large_) {
-    if (mark_.index >= static_cast<int64_t>(group_.size())) return nullptr;
-    return &group_[order_[static_cast<size_t>(mark_.index)]];
+    size_t i = static_cast<size_t>(mark_.index);
+    if (i >= group_.size()) return nullptr;
+    // The lines are taken in SKU order from where they were read: ask for
+    // the ones a few steps on now, so they are at hand when their turn comes.
+    if (i + kAhead < order_.size()) {
+      const Line& later = group_[order_[i + kAhead].line];
+      __builtin_prefetch(&later);
+      __builtin_prefetch(reinterpret_cast<const char*>(&later) + 64);
+      __builtin_prefetch(text_.data() + later.text);
+    }
+    return &group_[order_[i].line];
   }
   int code = bySku_->Next();
   if (code == rt::ErrNoMoreRecords) return nullptr;
@@ -175,6 +203,7 @@ const ReportReader::Line* ReportReader::NextLine() {
     return nullptr;
   }
   ++skuRead_;
+  text_.clear();
   current_ = FromBuffer();
   return &current_;
 }
@@ -192,11 +221,11 @@ bool ReportReader::Next(ReportRow& row) {
         const Line& l = *line;
         ++m.index;
         if (!Wanted(l)) continue;
-        row = ReportRow{};
+        // Assigned field by field: the row's strings keep their memory.
         row.kind = ReportRow::Kind::Line;
         row.department = m.department;
-        row.sku = l.sku;
-        row.description = l.description;
+        row.sku.assign(text_, l.text, l.skuSize);
+        row.description.assign(text_, l.text + l.skuSize, l.descriptionSize);
         row.oldOnHand = l.oldOnHand;
         row.newOnHand = l.newOnHand;
         row.difference = l.newOnHand - l.oldOnHand;

@@ -85,14 +85,25 @@ class ReportReader {
   void Seek(const ReportMark& mark);
 
  private:
+  // A line as read, its texts kept in text_ (a department's lines are
+  // held by the hundred thousand: no line owns memory of its own).
   struct Line {
-    std::string sku, description;
-    std::array<char, 16> key;  // the SKU as its key orders it
-    rt::Decimal oldOnHand, newOnHand, cost;
+    uint32_t text = 0;  // where its SKU starts in text_, its description after it
+    uint8_t skuSize = 0, descriptionSize = 0;
     bool scanned = false;
+    rt::Decimal oldOnHand, newOnHand, cost;
   };
+  // The SKU as its key orders it, and the line's place in group_: sorted
+  // alone, these move 24 bytes a step and compare without reaching into
+  // the lines.
+  struct SortKey {
+    uint64_t high, low;  // the key's 16 bytes, big end first
+    uint32_t line;
+  };
+  static constexpr size_t kAhead = 8;  // lines asked for ahead of their turn
   bool Wanted(const Line& line) const;
-  Line FromBuffer() const;
+  // The line in the record buffer, its texts appended to text_.
+  Line FromBuffer();
   // Loads the department at or after `from` (its lines, or the way to read
   // them); false when no department is left or on an error.
   bool LoadDepartment(int from, bool after);
@@ -106,7 +117,8 @@ class ReportReader {
   std::unique_ptr<rt::View> byDepartment_;
   std::unique_ptr<rt::View> bySku_;  // a department too large to sort here
   std::vector<Line> group_;          // the loaded department, as read
-  std::vector<uint32_t> order_;      // group_ in the report's order
+  std::string text_;                 // the texts of group_ (or of current_)
+  std::vector<SortKey> order_;       // group_ in the report's order
   bool large_ = false;
   int64_t skuRead_ = 0;              // lines of a large department read so far
   Line current_;                     // the line of a large department read last

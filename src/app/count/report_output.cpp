@@ -1,6 +1,7 @@
 #include "app/count/report_output.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 
@@ -247,18 +248,25 @@ bool WriteReportCsv(ReportLines lines, std::ostream& out, std::string* error, co
   ReportReader reader(lines);
   ReportRow row;
   int64_t done = 0;
-  // A line at a time into one buffer, written in one call.
+  // A line at a time into one buffer, written in one call; the cells are
+  // CellsOf's, written straight into it.
   std::string line;
   while (reader.Next(row)) {
-    ReportCells c = CellsOf(row);
+    const bool isLine = row.kind == ReportRow::Kind::Line;
     line.clear();
-    bool first = true;
-    for (std::string* f : {&c.department, &c.sku, &c.description, &c.oldOnHand, &c.newOnHand, &c.difference, &c.cost,
-                           &c.value}) {
-      // Spreadsheets open this file: no cell of it may run as a formula.
-      AppendCsvField(line, SpreadsheetCell(std::move(*f)), first);
-      first = false;
+    char department[16] = "";
+    if (row.kind != ReportRow::Kind::Total) {
+      *std::to_chars(department, department + sizeof department - 1, row.department).ptr = '\0';
     }
+    // Spreadsheets open this file: no cell of it may run as a formula.
+    AppendSpreadsheetField(line, department, true);
+    AppendSpreadsheetField(line, isLine ? std::string_view(row.sku) : std::string_view(), false);
+    AppendSpreadsheetField(line, row.description, false);
+    AppendSpreadsheetField(line, row.oldOnHand.ToFixed(2), false);
+    AppendSpreadsheetField(line, row.newOnHand.ToFixed(2), false);
+    AppendSpreadsheetField(line, row.difference.ToFixed(2), false);
+    AppendSpreadsheetField(line, isLine ? row.cost.ToFixed(3) : std::string(), false);
+    AppendSpreadsheetField(line, row.value.ToFixed(2), false);
     line += "\r\n";
     out.write(line.data(), static_cast<std::streamsize>(line.size()));
     if (progress.rows && progress.every > 0 && ++done % progress.every == 0) progress.rows(done);

@@ -73,7 +73,16 @@ Decimal ReadPacked(const std::byte* p, uint32_t size, int places) {
   i128 units = 0;
   uint32_t nibbles = 2 * size;
   bool big = false;
-  for (uint32_t k = 1; k < nibbles; ++k) {
+  uint32_t k = 1;
+  // The first 18 digits in 64 bits (all of them, for every field of the
+  // count lines), the rest in 128.
+  uint64_t head = 0;
+  for (; k < nibbles && k <= 18; ++k) {
+    int d = Nibble(p, k);
+    head = head * 10 + static_cast<uint64_t>(d > 9 ? 0 : d);
+  }
+  units = static_cast<i128>(head);
+  for (; k < nibbles; ++k) {
     int d = Nibble(p, k);
     if (d > 9) d = 0;
     if (units > (std::numeric_limits<i128>::max() - 9) / 10) {

@@ -31,10 +31,22 @@ constexpr i128 kSafeUnits = kPow10[37];
 
 i128 Abs(i128 v) { return v < 0 ? -v : v; }
 
+constexpr i128 kInt64Min = std::numeric_limits<int64_t>::min();
+constexpr i128 kInt64Max = std::numeric_limits<int64_t>::max();
+
 // Divides by 10^n, rounding half away from zero.
 i128 DropPlaces(i128 u, int n) {
   if (n <= 0) return u;
   if (n > 38) return 0;
+  // Nearly every value fits 64 bits, where the division is one instruction
+  // rather than a call (a report rounds a million products).
+  if (n <= 18 && u >= kInt64Min && u <= kInt64Max) {
+    const auto v = static_cast<int64_t>(u);
+    const auto d = static_cast<int64_t>(kPow10[n]);
+    int64_t q = v / d, r = v % d;
+    if ((r < 0 ? -r : r) >= d - (r < 0 ? -r : r)) q += v < 0 ? -1 : 1;  // |r| * 2 >= d
+    return q;
+  }
   i128 d = kPow10[n];
   i128 q = u / d;
   i128 r = u % d;
@@ -52,7 +64,9 @@ bool AddPlaces(i128 u, int n, i128* out) {
     *out = 0;
     return u == 0;
   }
-  if (Abs(u) > kSafeUnits / kPow10[n]) return false;
+  // Below 10^18 times 10^18 or less stays below kSafeUnits: no division.
+  const bool small = n <= 18 && Abs(u) <= kPow10[18];
+  if (!small && Abs(u) > kSafeUnits / kPow10[n]) return false;
   *out = u * kPow10[n];
   return true;
 }
@@ -344,7 +358,10 @@ Decimal operator*(const Decimal& a, const Decimal& b) {
   // Give up places of the finer operand until the product fits; the places
   // are counted first and rounded away once.
   int dx = 0, dy = 0;
+  // Two factors below 10^18 have a product below kSafeUnits.
+  const bool small = Abs(x) <= kPow10[18] && Abs(y) <= kPow10[18];
   auto fits = [&] {
+    if (small && dx == 0 && dy == 0) return true;
     i128 a2 = DropPlaces(x, dx), b2 = DropPlaces(y, dy);
     return a2 == 0 || b2 == 0 || Abs(a2) <= kSafeUnits / Abs(b2);
   };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
 #include "runtime/core/data_folder.h"
 #include "runtime/core/per_thread.h"
@@ -124,7 +125,20 @@ int File::Announce(int op, bool byView, DriverParams* params, int (*thunk)(void*
   if (byView) p.SetWord(DriverParams::kViewFlag, 1);
   if (IsInsertOp(op) || IsUpdateOp(op)) p.SetWord(DriverParams::kRecordLength, static_cast<int32_t>(record_.size()));
   if (IsUpdateOp(op) && driverFile_) p.SetWord(DriverParams::kVersion, static_cast<int32_t>(driverFile_->Current().version));
-  auto listeners = callbacks_;
+  // A listener may unregister itself or others meanwhile, so the calls go
+  // to a copy of the list: on the stack for the usual few, since every
+  // record a view reads comes through here.
+  constexpr size_t kFew = 8;
+  FileCallback* few[kFew];
+  std::vector<FileCallback*> many;
+  std::span<FileCallback* const> listeners;
+  if (callbacks_.size() <= kFew) {
+    std::copy(callbacks_.begin(), callbacks_.end(), few);
+    listeners = {few, callbacks_.size()};
+  } else {
+    many = callbacks_;
+    listeners = many;
+  }
   std::string code = "0", text;
   auto stillRegistered = [this](FileCallback* cb) {
     return std::find(callbacks_.begin(), callbacks_.end(), cb) != callbacks_.end();

@@ -54,6 +54,19 @@ bool WriteUnitsPacked(std::byte* p, const FieldDesc& f, int64_t units) {
   return true;
 }
 
+// The reverse, for a field of up to 18 digits: the INTEGER count of its
+// units read straight from the packed digits, as the general conversion
+// reads them (a damaged nibble as 0, sign nibble F negative).
+int64_t PackedUnits(const std::byte* p, uint32_t size) {
+  int64_t units = 0;
+  for (uint32_t k = 1; k < 2 * size; ++k) {
+    unsigned b = static_cast<unsigned>(p[k / 2]);
+    unsigned d = k % 2 == 0 ? b >> 4 : b & 0x0F;
+    units = units * 10 + (d > 9 ? 0 : d);
+  }
+  return (static_cast<unsigned>(p[0]) >> 4) == 0xF ? -units : units;
+}
+
 // Text into a STRING (blank-padded) or CSTRING (zero-padded) field, cut to
 // what it holds.
 void WriteText(std::byte* p, const FieldDesc& f, std::string_view text) {
@@ -88,6 +101,7 @@ static SqlValue ToSql(const std::byte* record, const FieldDesc& f, bool bound) {
     case FieldType::String:
     case FieldType::CString: return StringBytes(p, f, bound);
     case FieldType::Decimal: {
+      if (f.size > 0 && SqlKindOf(f) == SqlKind::Integer) return PackedUnits(p, f.size);
       AnyRef ref(const_cast<std::byte*>(p), f);
       Decimal d = ref.Number().Rescaled(f.places);
       if (SqlKindOf(f) == SqlKind::Integer) return static_cast<int64_t>(d.Units());

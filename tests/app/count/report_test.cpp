@@ -145,7 +145,14 @@ TEST(SpreadsheetCell, OnlyWhatASpreadsheetWouldRunGetsAnApostrophe) {
       {"-x", "'-x"},     {"-", "'-"},   {"-1-2", "'-1-2"}, {"-12.30", "-12.30"}, {"-.5", "-.5"},
       {"", ""},          {"a=b", "a=b"}, {" =x", " =x"}, {"12", "12"}, {"'quoted", "'quoted"},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(SpreadsheetCell(in), out) << in;
+  for (const auto& [in, out] : cases) {
+    EXPECT_EQ(SpreadsheetCell(in), out) << in;
+    // The same cell appended in place, quoted where it needs it.
+    std::string line = "x", expected = "x";
+    AppendSpreadsheetField(line, in, false);
+    AppendCsvField(expected, out, false);
+    EXPECT_EQ(line, expected) << in;
+  }
 }
 
 // 30 lines in three departments; SKUs given in reverse so that the sort

@@ -76,7 +76,14 @@ TEST(DecimalRounding, HalfAwayFromZero) {
                // Either side of what 64 bits hold, in units.
                {"184467440737095516.15", 2, "184467440737095516.15"},
                {"-184467440737095516.16", 2, "-184467440737095516.16"},
-               {"18446744073709551616", 0, "18446744073709551616"}};
+               {"18446744073709551616", 0, "18446744073709551616"},
+               // Rounding either side of 64-bit units (a path of its own).
+               {"922337203685477.5807", 2, "922337203685477.58"},
+               {"-922337203685477.5808", 2, "-922337203685477.58"},
+               {"922337203685477.5850", 2, "922337203685477.59"},
+               {"-922337203685477.5850", 2, "-922337203685477.59"},
+               {"-92233720368547.7550", 2, "-92233720368547.76"},
+               {"0.0000000000000000005", 18, "0.000000000000000001"}};
   for (const auto& c : cases) EXPECT_EQ(D(c.in).ToFixed(c.places), c.out) << c.in;
   EXPECT_EQ(D("-0.004").ToFixed(2), "0.00");  // no negative zero
   EXPECT_EQ(Decimal::FromDouble(1.005, 2).ToString(), "1.01");
@@ -97,6 +104,12 @@ TEST(DecimalArithmetic, ExactResults) {
   EXPECT_EQ((D("-7") % D("3")).ToString(), "-1");
   EXPECT_EQ((D("7.5") % D("2")).ToString(), "1.5");
   EXPECT_EQ((-D("4.20")).ToString(), "-4.2");
+  // Products of factors either side of 10^18 units.
+  EXPECT_EQ((D("1000000000000000000") * D("-9.99")).ToString(), "-9990000000000000000");
+  EXPECT_EQ((D("1000000000000000001") * D("100000000000")).ToString(), "100000000000000000100000000000");
+  EXPECT_TRUE((D("1000000000000000000") * D("1000000000000000000")).Overflowed());
+  // 31 digits: the sum keeps the places that fit, rounded.
+  EXPECT_EQ((D("0.999999999999999999") + D("1000000000000000000")).ToString(), "1000000000000000001");
   // Large operands whose places do not all fit keep the integer part.
   Decimal a = D("123456789012345678901.123456789");
   Decimal p = a * D("1000000000.5");

@@ -1,5 +1,6 @@
-// Decimals read back from a file: the packed digits written from stored
-// units are byte for byte what the general conversion writes.
+// Decimals to and from a file: the packed digits written from stored
+// units are byte for byte what the general conversion writes, and the
+// units stored from packed digits (damaged ones too) what it reads.
 #include "runtime/storage/sql_value.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,25 @@ TEST(SqlValue, StoredUnitsDecodeAsTheGeneralConversionDoes) {
       SqlToField(SqlValue{units}, fast.data(), f);
       AnyRef(general.data(), f).SetNumber(Decimal::FromUnits(units, f.places));
       EXPECT_EQ(fast, general);
+    }
+  }
+}
+
+TEST(SqlValue, PackedDigitsStoreAsTheGeneralConversionReadsThem) {
+  const std::vector<unsigned char> patterns[] = {
+      {0x00}, {0x09}, {0xF9}, {0xF0}, {0x01, 0x23}, {0xF1, 0x23}, {0x3A, 0x1B, 0xC2, 0xFF},  // sign 3, damaged digits
+      {0xF0, 0x00, 0x00}, {0x09, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99},               // 17 digits
+      {0xF9, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99},
+      {0x0A, 0xBC, 0xDE, 0xF1, 0x23, 0x45, 0x67, 0x89, 0x9F},
+  };
+  for (const auto& bytes : patterns) {
+    for (int places : {0, 2}) {
+      FieldDesc f{"X", FieldType::Decimal, 0, static_cast<uint32_t>(bytes.size()), places};
+      std::vector<std::byte> field(bytes.size());
+      for (size_t i = 0; i < bytes.size(); ++i) field[i] = static_cast<std::byte>(bytes[i]);
+      SCOPED_TRACE(std::to_string(bytes.size()) + " bytes, first " + std::to_string(bytes[0]));
+      int64_t general = static_cast<int64_t>(AnyRef(field.data(), f).Number().Rescaled(places).Units());
+      EXPECT_EQ(FieldToSql(field.data(), f), SqlValue{general});
     }
   }
 }

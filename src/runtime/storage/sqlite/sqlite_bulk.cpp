@@ -105,7 +105,7 @@ class SqliteBulkLoad final : public DriverBulkLoad {
       // A rollback journal in memory: a failed row is still undone, and the
       // pages the load appends are never copied.  The file is synced once,
       // before it takes the real name.
-      rc = Exec(db_, "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; PRAGMA cache_size = -131072;"
+      rc = Exec(db_, "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; PRAGMA cache_size = -16384;"
                      "PRAGMA threads = 4");
     }
     if (rc == SQLITE_OK) rc = Exec(db_, CreateTableSql(decl_));

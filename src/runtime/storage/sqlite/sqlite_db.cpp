@@ -3,6 +3,15 @@
 #include "runtime/core/error_state.h"
 
 namespace rt::sql {
+namespace {
+
+// SQLite counts the memory it allocates under one lock of the process,
+// taken by every allocation of every connection (a bulk load's writer
+// spent a sixth of its time there); the driver never reads the counts.
+// Set before the first connection, as SQLite requires.
+[[maybe_unused]] const int kNoMemoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+
+}  // namespace
 
 Stmt::Stmt(sqlite3* db, std::string_view sql) {
   rc_ = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
