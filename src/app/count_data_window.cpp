@@ -1,7 +1,10 @@
 #include "app/count_data_window.h"
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <sstream>
 
 #include "app/count/count_lines.h"
@@ -14,6 +17,7 @@
 #include "dictionary/pidetail.h"
 #include "runtime/core/data_folder.h"
 #include "runtime/core/error_state.h"
+#include "runtime/core/runtime_thread.h"
 #include "runtime/core/system.h"
 #include "runtime/storage/database.h"
 #include "runtime/storage/driver.h"
@@ -59,18 +63,185 @@ void Tell(int status, const std::string& out, const std::string& err, const char
   rt::Message(Summary(out, err), caption, status == 0 ? rt::IconAsterisk : rt::IconExclamation);
 }
 
+// A long import or export runs on a runtime thread of its own; the
+// procedure's thread shows how far it has come, with a Cancel, and hears
+// of each step by a notification.
+struct Work {
+  std::mutex mu;
+  std::string what = "Starting...";
+  double done = -1;         // 0 .. 1; -1 not known
+  bool committing = false;  // a cancel is no longer taken
+  bool finished = false;
+  int status = 0;
+  std::string out, err;
+  std::atomic<bool> cancel{false};
+};
+
+constexpr int32_t kWorkNotification = 3101;
+
+enum ProgressControl : int {
+  kWhatPrompt = 1,
+  kStatePrompt = 2,
+  kCancelButton = 3,
+};
+
+class ProgressWindow : public ProcedureWindow {
+ public:
+  using Job = std::function<int(std::ostream& out, std::ostream& err, const tools::RunControl& control)>;
+
+  ProgressWindow(const char* procedure, std::string caption, Job job)
+      : ProcedureWindow(procedure, kNoFiles), caption_(std::move(caption)), job_(std::move(job)),
+        work_(std::make_shared<Work>()) {}
+
+  kit::Severity Setup() override {
+    kit::Severity r = ProcedureWindow::Setup();
+    if (r != kit::SevBenign) return r;
+    FIRSTFIELD = kCancelButton;
+    window_ = Definition();
+    OpenAtSavedPlace(window_);
+    rt::Select(kCancelButton);
+    RegisterKeys();
+    // Esc is its Cancel, as in every dialog.
+    rt::SetProp(0, rt::PropAlert, static_cast<long>(rt::KeyEscape), kEscapeAlertSlot);
+    const int thread = rt::Thread();
+    std::shared_ptr<Work> work = work_;
+    Job job = job_;
+    rt::Start([work, job, thread] {
+      tools::RunControl control;
+      control.progress = [work, thread](const std::string& what, double done) {
+        {
+          std::lock_guard<std::mutex> lock(work->mu);
+          work->what = what;
+          work->done = done;
+        }
+        rt::Notify(kWorkNotification, thread);
+      };
+      control.cancelled = [work] { return work->cancel.load(); };
+      control.committing = [work, thread] {
+        {
+          std::lock_guard<std::mutex> lock(work->mu);
+          work->committing = true;
+        }
+        rt::Notify(kWorkNotification, thread);
+      };
+      std::ostringstream out, err;
+      const int status = job(out, err, control);
+      {
+        std::lock_guard<std::mutex> lock(work->mu);
+        work->status = status;
+        work->out = out.str();
+        work->err = err.str();
+        work->finished = true;
+      }
+      rt::Notify(kWorkNotification, thread);
+    });
+    return kit::SevBenign;
+  }
+
+  kit::Severity HandleNotification(int32_t code, int32_t thread, int64_t parameter) override {
+    if (code != kWorkNotification) return ProcedureWindow::HandleNotification(code, thread, parameter);
+    bool finished = false;
+    std::string what, state;
+    {
+      std::lock_guard<std::mutex> lock(work_->mu);
+      finished = work_->finished;
+      what = work_->what;
+      if (work_->done >= 0) what += " (" + std::to_string(static_cast<int>(work_->done * 100)) + "%)";
+      if (work_->committing) state = "Saving: this can no longer be cancelled.";
+      else if (work_->cancel) state = "Cancelling...";
+    }
+    if (finished) {
+      rt::Post(rt::EventCloseWindow);
+      return kit::SevNotify;
+    }
+    rt::SetProp(kWhatPrompt, rt::PropText, what);
+    rt::SetProp(kStatePrompt, rt::PropText, state);
+    if (!state.empty()) rt::Disable(kCancelButton);
+    return kit::SevNotify;
+  }
+
+  kit::Severity HandleAccepted() override {
+    if (rt::Accepted() == kCancelButton) {
+      Cancel();
+      return kit::SevNotify;
+    }
+    return WindowController::HandleAccepted();
+  }
+
+  kit::Severity HandleEvent() override {
+    if (rt::CurrentEvent() == rt::EventAlertKey && rt::KeyCode() == rt::KeyEscape) {
+      Cancel();
+      return kit::SevNotify;
+    }
+    return ProcedureWindow::HandleEvent();
+  }
+
+  // Closing the window (its close box, Esc, the frame's Exit) is a Cancel;
+  // it closes once the work has stopped, the file as the work left it.
+  kit::Severity HandleCloseRequest() override {
+    {
+      std::lock_guard<std::mutex> lock(work_->mu);
+      if (work_->finished) return ProcedureWindow::HandleCloseRequest();
+    }
+    Cancel();
+    return kit::SevNotify;
+  }
+
+  int Status() const { return work_->status; }
+  const std::string& Out() const { return work_->out; }
+  const std::string& Err() const { return work_->err; }
+
+ private:
+  void Cancel() {
+    bool committing = false;
+    {
+      std::lock_guard<std::mutex> lock(work_->mu);
+      committing = work_->committing;
+      if (!committing) work_->cancel = true;
+    }
+    rt::SetProp(kStatePrompt, rt::PropText,
+                committing ? "Saving: this can no longer be cancelled." : "Cancelling...");
+    rt::Disable(kCancelButton);
+  }
+
+  rt::WindowDef Definition() const {
+    using rt::ControlDef;
+    using rt::kDefault;
+    // A dialog of its own, as a desktop's progress dialog is: it stays in
+    // sight above the frame while the lists behind it go on being usable.
+    rt::WindowDef w = rt::WindowDef::Window(caption_, {kDefault, kDefault, 220, 62});
+    w.Add(ControlDef::Prompt(kWhatPrompt, "?What", work_->what, {8, 8, 204, 10}));
+    w.Add(ControlDef::Prompt(kStatePrompt, "?State", "", {8, 22, 204, 10}));
+    w.Add(ControlDef::Button(kCancelButton, "?Cancel", "&Cancel", {162, 40, 50, 16}))
+        .Msg("Stop: the count lines stay as they were, no file is left half written");
+    return w;
+  }
+
+  static constexpr int kEscapeAlertSlot = 1;
+
+  std::string caption_;
+  Job job_;
+  std::shared_ptr<Work> work_;
+  rt::WindowDef window_;
+};
+
+// Runs job under its progress window and gives its summary.
+int RunWithProgress(const char* procedure, const char* working, const char* caption, ProgressWindow::Job job) {
+  auto window = std::make_unique<ProgressWindow>(procedure, working, std::move(job));
+  window->Execute();
+  Tell(window->Status(), window->Out(), window->Err(), caption);
+  return window->Status();
+}
+
 // Asks for a CSV file and imports it; true when the file now has lines.
 bool AskAndImport() {
   std::string path = rt::print::AskOpenFileName(kImportCaption, rt::DataFolder(), kCsvFilter);
   if (path.empty()) return false;
   path = rt::ResolveDataPath(path);  // a bare name is one in the data folder
-  std::ostringstream out, err;
-  int status = 0;
-  {
-    kit::BusyCursor busy;
-    status = tools::RunImport(path, out, err);
-  }
-  Tell(status, out.str(), err.str(), kImportCaption);
+  RunWithProgress("ImportProgress", "Importing Count Lines", kImportCaption,
+                  [path](std::ostream& out, std::ostream& err, const tools::RunControl& control) {
+                    return tools::RunImport(path, out, err, control);
+                  });
   return HasCountLines();
 }
 
@@ -188,13 +359,10 @@ void ExportCountLines() {
   std::string path = rt::print::AskSaveFileName(kExportCaption, suggested, kCsvFilter);
   if (path.empty()) return;
   path = rt::ResolveDataPath(path);
-  std::ostringstream out, err;
-  int status = 0;
-  {
-    kit::BusyCursor busy;
-    status = tools::RunExport(path, out, err);
-  }
-  Tell(status, out.str(), err.str(), kExportCaption);
+  RunWithProgress("ExportProgress", "Exporting Count Lines", kExportCaption,
+                  [path](std::ostream& out, std::ostream& err, const tools::RunControl& control) {
+                    return tools::RunExport(path, out, err, control);
+                  });
 }
 
 void FirstRun() {

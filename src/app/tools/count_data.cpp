@@ -32,6 +32,11 @@ bool OpenForTool(kit::FileAccess& access, std::string* error) {
 }
 
 int64_t ExportCsv(kit::FileAccess& access, std::ostream& out, std::string* error, int64_t* unreadable) {
+  return ExportCsv(access, out, error, unreadable, {});
+}
+
+int64_t ExportCsv(kit::FileAccess& access, std::ostream& out, std::string* error, int64_t* unreadable,
+                  const std::function<bool(int64_t written)>& go) {
   const rt::RecordLayout& layout = PIDetail().Layout();
   if (!OpenForTool(access, error)) return -1;
   std::vector<std::string> fields;
@@ -51,6 +56,11 @@ int64_t ExportCsv(kit::FileAccess& access, std::ostream& out, std::string* error
     line += "\r\n";
     out.write(line.data(), static_cast<std::streamsize>(line.size()));
     ++n;
+    if (go && (n & 255) == 0 && !go(n)) {
+      access.CloseFile();
+      *error = "cancelled";
+      return -1;
+    }
   }
   // The reason first: asking the driver anything sets the thread's error
   // state anew, and the close clears it.
@@ -72,7 +82,7 @@ int64_t ExportCsv(kit::FileAccess& access, std::ostream& out, std::string* error
   return n;
 }
 
-int RunExport(const std::string& csvPath, std::ostream& out, std::ostream& err) {
+int RunExport(const std::string& csvPath, std::ostream& out, std::ostream& err, const RunControl& control) {
   OutputFile file;
   std::string error;
   if (!file.Prepare(csvPath, &error)) {
@@ -86,7 +96,26 @@ int RunExport(const std::string& csvPath, std::ostream& out, std::ostream& err) 
   int64_t n, unreadable = 0;
   {
     DictionaryScope dictionary;
-    n = ExportCsv(dictionary.Access(), file.Stream(), &error, &unreadable);
+    // The desktop hears how far it has come every tenth of a second.
+    auto last = std::chrono::steady_clock::now();
+    std::function<bool(int64_t)> go;
+    if (control.progress || control.cancelled) {
+      go = [&](int64_t written) {
+        if (control.cancelled && control.cancelled()) return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (control.progress && now - last >= std::chrono::milliseconds(100)) {
+          last = now;
+          control.progress(std::to_string(written) + " records written", -1);
+        }
+        return true;
+      };
+    }
+    n = ExportCsv(dictionary.Access(), file.Stream(), &error, &unreadable, go);
+  }
+  if (n < 0 && error == "cancelled") {
+    file.Abandon();
+    out << "export: cancelled; no file was written\n";
+    return 1;
   }
   std::string why;
   if (n >= 0 && !file.Commit(&why)) {

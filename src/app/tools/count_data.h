@@ -55,6 +55,7 @@ struct ImportSummary {
   std::string stopped;
   int64_t lostFrom = 0;
   bool bulk = false;     // loaded in bulk into an empty file
+  bool cancelled = false;  // options.cancelled stopped it: nothing was written
   bool historyFailed = false;  // the bulk load's entry in the count history could not be written
 };
 
@@ -70,6 +71,24 @@ struct ImportOptions {
   bool allowBulk = true;  // an empty file may be loaded in bulk
   // The file's name as the count history's "Import" entries give it.
   std::string source;
+  // Asked with every few hundred rows while a cancel still leaves the file
+  // as it was (rows read and checked before the first transaction, a bulk
+  // load before its keys are built); true stops the import there with
+  // nothing written (ImportSummary::cancelled).
+  std::function<bool()> cancelled;
+  // Heard once, when the import starts writing what a cancel could no
+  // longer take back; `cancelled` is not asked after it.
+  std::function<void()> committing;
+};
+
+// What the desktop gives a long import or export: how far it has come (a
+// line saying so, and the part done from 0 to 1, or -1 when not known),
+// and whether the user cancelled.  A cancelled import leaves the file as
+// it was, a cancelled export leaves no file; both say so and answer 1.
+struct RunControl {
+  std::function<void(const std::string& what, double done)> progress;
+  std::function<bool()> cancelled;
+  std::function<void()> committing;  // from here a cancel of the import is not taken
 };
 
 // `access` is the thread's PIDetail access object, set up or not.
@@ -80,6 +99,10 @@ ImportSummary ImportCsv(std::istream& in, kit::FileAccess& access, const ImportO
 // how many.
 int64_t ExportCsv(kit::FileAccess& access, std::ostream& out, std::string* error,
                   int64_t* unreadable = nullptr);
+// The same, asking `go` with the records written so far after every few
+// hundred: false stops the export (answering -1, `error` "cancelled").
+int64_t ExportCsv(kit::FileAccess& access, std::ostream& out, std::string* error, int64_t* unreadable,
+                  const std::function<bool(int64_t written)>& go);
 
 // A few hundred plausible count lines: SKUs, descriptions, vendors,
 // departments, quantities, costs and prices.  The same seed gives the same
@@ -94,8 +117,8 @@ int64_t WriteDemoData(kit::FileAccess& access, int lines, uint32_t seed, std::st
 // work on the data folder set for the run (export as output_file.h says:
 // "-" is standard output); demo makes DIR, makes it the data folder and
 // fills it.  They open and close the thread's dictionary themselves.
-int RunImport(const std::string& csvPath, std::ostream& out, std::ostream& err);
-int RunExport(const std::string& csvPath, std::ostream& out, std::ostream& err);
+int RunImport(const std::string& csvPath, std::ostream& out, std::ostream& err, const RunControl& control = {});
+int RunExport(const std::string& csvPath, std::ostream& out, std::ostream& err, const RunControl& control = {});
 int RunDemo(const std::string& folder, std::ostream& out, std::ostream& err);
 
 }  // namespace app::tools

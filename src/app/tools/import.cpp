@@ -2,6 +2,7 @@
 // in bulk (an empty file) or in short transactions (a file with records).
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -122,6 +123,21 @@ class Importer {
     return file.Field(PID::SORTNUMBER).Number().ToInt();
   }
 
+  // Whether the user stopped the import while that still leaves the file
+  // as it was.
+  bool Cancelled() {
+    if (committing_ || !options_.cancelled || !options_.cancelled()) return false;
+    s_.cancelled = true;
+    return true;
+  }
+
+  // From here what is written stays.
+  void Committing() {
+    if (committing_) return;
+    committing_ = true;
+    if (options_.committing) options_.committing();
+  }
+
   void Progress(int64_t value, bool now = false) {
     if (!options_.progress) return;
     Clock::time_point t = Clock::now();
@@ -139,7 +155,10 @@ class Importer {
       if (!got && reader_.Error().empty()) return false;
       if (got && row_.size() == 1 && row_[0].empty()) continue;  // a blank line
       ++s_.rows;
-      if ((s_.rows & 255) == 0) Progress(s_.rows);
+      if ((s_.rows & 255) == 0) {
+        Progress(s_.rows);
+        if (Cancelled()) return false;
+      }
       if (!got) {
         s_.problems.push_back({reader_.Line(), reader_.Error()});
         continue;
@@ -197,7 +216,10 @@ class Importer {
         return;
       }
     }
+    // A cancelled load is abandoned: the file stays empty.
+    if (s_.cancelled || Cancelled()) return;
     Progress(s_.rows, true);
+    Committing();
     int code = bulk.Finish([&](int key, int) { Progress(-key, true); });
     if (code != rt::ErrNone) {
       Stop(first, "the rows could not be saved (error " + std::to_string(code) + ": " + LastFailureText() + ")");
@@ -248,7 +270,8 @@ class Importer {
         batch[n].record.assign(access_.FILE->Record(), access_.FILE->Record() + size);
         ++n;
       }
-      if (n == 0) return;
+      if (n == 0 || s_.cancelled) return;
+      Committing();
       size_t written = Write(batch, n);
       if (written == 0) return;
       // Rows a transaction ended by time did not take wait for the next.
@@ -376,6 +399,7 @@ class Importer {
   ImportSummary s_;
   std::vector<int> columns_;
   bool numbering_ = false;   // the file has no sort numbers: the import gives them
+  bool committing_ = false;  // writing what a cancel cannot take back
   int64_t nextNumber_ = 0;
   std::vector<std::string> row_;
   std::vector<HistoryEntry> entries_;  // of the transaction under way
@@ -390,22 +414,52 @@ ImportSummary ImportCsv(std::istream& in, kit::FileAccess& access, const ImportO
   return Importer(in, access, options).Run();
 }
 
-int RunImport(const std::string& csvPath, std::ostream& out, std::ostream& err) {
+int RunImport(const std::string& csvPath, std::ostream& out, std::ostream& err, const RunControl& control) {
   std::ifstream in(csvPath, std::ios::binary);
   if (!in) {
     err << "import: " << csvPath << " cannot be read\n";
     return 1;
   }
+  std::error_code sizeError;
+  const auto bytes = static_cast<double>(std::filesystem::file_size(csvPath, sizeError));
   DictionaryScope dictionary;
   ImportOptions options;
   options.source = csvPath.substr(csvPath.find_last_of('/') + 1);
+  // The desktop hears at once, then every tenth of a second.
+  std::chrono::steady_clock::time_point shown;
+  bool first = true;
   options.progress = [&](int64_t rows) {
-    if (rows >= 0) err << "import: " << rows << " rows read\n" << std::flush;
-    else err << "import: key " << -rows << " of " << PIDetail().KeyCount() << " built\n" << std::flush;
+    std::string line;
+    if (rows >= 0) {
+      line = "import: " + std::to_string(rows) + " rows read";
+    } else {
+      line = "import: key " + std::to_string(-rows) + " of " + std::to_string(PIDetail().KeyCount()) + " built";
+    }
+    if (!control.progress) {
+      err << line << "\n" << std::flush;
+      return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!first && rows >= 0 && now - shown < std::chrono::milliseconds(100)) return;
+    first = false;
+    shown = now;
+    // Reading is most of the work: the part of the file read so far.
+    double done = -1;
+    const std::streamoff at = rows >= 0 ? static_cast<std::streamoff>(in.tellg()) : -1;
+    if (rows >= 0 && at >= 0 && !sizeError && bytes > 0) done = std::min(1.0, static_cast<double>(at) / bytes);
+    if (rows < 0) done = 1;
+    control.progress(line.substr(8), done);
   };
+  if (control.progress) options.progressEvery = std::chrono::milliseconds(0);
+  options.cancelled = control.cancelled;
+  options.committing = control.committing;
   ImportSummary s = ImportCsv(in, dictionary.Access(), options);
   if (!s.error.empty()) {
     err << "import: " << csvPath << ": " << s.error << "; nothing was imported\n";
+    return 1;
+  }
+  if (s.cancelled) {
+    out << "import: cancelled after " << s.rows << " rows read; nothing was imported, the count lines are as they were\n";
     return 1;
   }
   for (const RowProblem& p : s.problems) err << csvPath << ":" << p.line << ": skipped: " << p.reason << "\n";

@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTimer>
+#include <QScreen>
 #include <QWindow>
 
 #include <algorithm>
@@ -174,6 +175,7 @@ void QtWindow::Show() {
   // where it is when it maps, and need not follow a move made after.
   shown_ = true;
   ApplyOuterGeometry();
+  if (top_ && state_->placeChosen) CentreOverFrame();
   Outer()->show();
   if (sub_) {
     const QSize measured = sub_->size() - surface_->size();
@@ -185,6 +187,28 @@ void QtWindow::Show() {
   }
   ApplyWindowShape();
   ApplyFocus();
+}
+
+void QtWindow::CentreOverFrame() {
+  // A window of its own that the program did not place (a progress
+  // dialog) opens over the middle of the frame, as a desktop's dialogs do,
+  // not in the screen's corner over the frame's title and menu.
+  QtFrameWindow* frame = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* f = qobject_cast<QtFrameWindow*>(w); f != nullptr && f->isVisible()) frame = f;
+  }
+  if (frame == nullptr) return;
+  const QRect over = frame->frameGeometry();
+  QPoint to = over.center() - QPoint(top_->width() / 2, top_->height() / 2);
+  if (const QScreen* screen = frame->screen()) {
+    const QRect room = screen->availableGeometry();
+    to.setX(std::clamp(to.x(), room.left(), std::max(room.left(), room.right() + 1 - top_->width())));
+    to.setY(std::clamp(to.y(), room.top(), std::max(room.top(), room.bottom() + 1 - top_->height())));
+  }
+  top_->move(to);
+  // The runtime holds the place it has now, or its next update would put it back.
+  const QPoint units = PixelPointToDialog(to, units_);
+  Send(RawInput{.kind = InputKind::Move, .x = units.x(), .y = units.y()});
 }
 
 void QtWindow::FitToFrame(int tries) {
@@ -224,6 +248,8 @@ QSize QtWindow::FitInto(const QSize& area) {
     }
     return units;
   };
+  // A window without a list to give up room cannot be laid out smaller.
+  if (state_->smallestWidth <= 0 || state_->smallestHeight <= 0) return outer;
   int width = state_->at.width, height = state_->at.height;
   if (now.width() > room.width()) width = std::max(state_->smallestWidth, std::min(width, fitting(room.width(), true)));
   if (now.height() > room.height()) height = std::max(state_->smallestHeight, std::min(height, fitting(room.height(), false)));

@@ -128,6 +128,7 @@ class QtWindow : public QObject {
   QSize FitInto(const QSize& area);
   // Both, once the frame's area is known (at most kFitTries looks apart).
   void FitToFrame(int tries);
+  void CentreOverFrame();
   static constexpr int kFitTries = 50;
   // One that cannot fit (a fixed form) scrolls inside itself instead, its
   // row of buttons at the bottom kept in view under the scrolled part.

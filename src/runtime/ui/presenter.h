@@ -138,7 +138,7 @@ struct WindowState {
   FontSpec font;
   bool resizable = false;
   int smallestWidth = 0;   // the smallest size its layout can take (its list
-  int smallestHeight = 0;  // giving up rows and width), dialog units
+  int smallestHeight = 0;  // giving up rows and width), dialog units; 0 none
   bool maximized = false;
   bool iconized = false;
   bool statusBar = false;

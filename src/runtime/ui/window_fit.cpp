@@ -126,7 +126,7 @@ void NoteDesignedPlace(WindowModel& w, ControlModel& c) {
 
 std::pair<int, int> SmallestSize(const WindowModel& w) {
   const ControlModel* stretch = StretchList(w);
-  if (stretch == nullptr) return {w.at.width, w.at.height};
+  if (stretch == nullptr) return {0, 0};
   const Rect list = stretch->designed;
   const int smallestHeight = SmallestListHeight(w);
   return {w.designedWidth - std::max(0, list.width - kSmallestListWidth),

@@ -35,8 +35,8 @@ void FitControls(WindowModel& w);
 // meant in the window's present size.
 void NoteDesignedPlace(WindowModel& w, ControlModel& c);
 
-// The smallest size the window's layout can take, in dialog units; the
-// window's own size where it has no list to give up room.
+// The smallest size the window's layout can take, in dialog units; 0 by 0
+// where it has no list to give up room (it cannot be laid out smaller).
 std::pair<int, int> SmallestSize(const WindowModel& w);  // width, height
 
 }  // namespace rt::ui_detail

@@ -415,6 +415,75 @@ TEST_F(CountData, TheCommandsReportAndNeverLeaveHalfAFile) {
   EXPECT_NE(err.str().find("cannot be written"), std::string::npos) << err.str();
 }
 
+std::string ManyLines(int first, int n) {
+  std::string csv = "SortNumber,SKU\n";
+  for (int i = 0; i < n; ++i) csv += std::to_string(first + i) + ",S-" + std::to_string(first + i) + "\n";
+  return csv;
+}
+
+TEST_P(ImportWays, ACancelLeavesTheFileAsItWasUntilTheImportStartsToCommit) {
+  // In transactions the file already holds a line; in bulk it is empty.
+  if (!GetParam()) ASSERT_EQ(Import("SortNumber,SKU\n1,KEEP\n", Options()).imported, 1);
+  const int64_t before = Records();
+  const std::string csv = ManyLines(10, 2000);
+  int asked = 0, committing = 0;
+  ImportOptions o = Options();
+  o.batch = 100000;  // one transaction after every row is read
+  o.cancelled = [&] { return ++asked == 3; };
+  o.committing = [&] { ++committing; };
+  ImportSummary s = Import(csv, o);
+  EXPECT_TRUE(s.cancelled);
+  EXPECT_EQ(s.imported, 0);
+  EXPECT_EQ(s.rows, 3 * 256);
+  EXPECT_EQ(committing, 0);
+  EXPECT_EQ(Records(), before);
+
+  // Once it commits a cancel is not taken: the import ends whole.
+  o.batch = 300;
+  asked = 0;
+  o.cancelled = [&] { ++asked; return committing > 0; };
+  s = Import(csv, o);
+  EXPECT_FALSE(s.cancelled);
+  EXPECT_EQ(committing, 1);
+  EXPECT_EQ(s.imported, 2000);
+  EXPECT_EQ(Records(), before + 2000);
+}
+
+TEST_F(CountData, TheDesktopsImportAndExportShowHowFarTheyAreAndStopCleanly) {
+  std::string csv = dir_ + "/in.csv";
+  std::ofstream(csv) << ManyLines(1, 3000);
+  RunControl control;
+  std::vector<double> parts;
+  control.progress = [&](const std::string&, double done) { parts.push_back(done); };
+  control.cancelled = [&] { return parts.size() >= 1; };
+  std::ostringstream out, err;
+  EXPECT_EQ(RunImport(csv, out, err, control), 1);
+  EXPECT_NE(out.str().find("import: cancelled after "), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("nothing was imported, the count lines are as they were"), std::string::npos);
+  ASSERT_FALSE(parts.empty());
+  EXPECT_GT(parts.front(), 0);
+  EXPECT_LT(parts.front(), 1);
+  EXPECT_EQ(Records(), 0);
+
+  control.cancelled = [] { return false; };
+  out.str(""), err.str("");
+  EXPECT_EQ(RunImport(csv, out, err, control), 0);
+  EXPECT_EQ(out.str(), "import: 3000 rows read, 3000 imported, 0 skipped\n");
+
+  // An export cancelled leaves no file, not even its part.
+  const std::string file = dir_ + "/out.csv";
+  control.cancelled = [] { return true; };
+  out.str(""), err.str("");
+  EXPECT_EQ(RunExport(file, out, err, control), 1);
+  EXPECT_EQ(out.str(), "export: cancelled; no file was written\n");
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_FALSE(std::filesystem::exists(file + ".part"));
+  control.cancelled = [] { return false; };
+  out.str("");
+  EXPECT_EQ(RunExport(file, out, err, control), 0);
+  EXPECT_EQ(out.str(), "export: 3000 records written to " + file + "\n");
+}
+
 TEST_F(CountData, TheDemoFolderHoldsAFewHundredLinesAndIsNeverReused) {
   // As the program runs it: the thread's dictionary is open already.
   std::string demo = dir_ + "/demo";

@@ -119,5 +119,25 @@ TEST(PgConnectTest, AConnectionStringThatCannotBeReadIsSaidSo) {
       << text;
 }
 
+TEST(PgConnectTest, TheDatabasesLabelNamesItWithoutThePassword) {
+  // What the frame's title and every message name the database by.
+  const std::string before = pg::ConnectionString();
+  const struct {
+    const char* connection;
+    const char* label;
+  } cases[] = {
+      {"postgresql://count:s3cret@db.example:5433/stock", "database stock on db.example port 5433"},
+      {"host=db.example dbname=stock user=count password=s3cret", "database stock on db.example"},
+      {"dbname=stock password='s3cret'", "database stock on the local server"},
+  };
+  for (const auto& c : cases) {
+    UseDatabase(c.connection);
+    const std::string label = DatabaseLabel();
+    EXPECT_EQ(label, c.label) << c.connection;
+    EXPECT_EQ(label.find("s3cret"), std::string::npos) << label;
+  }
+  UseDatabase(before);
+}
+
 }  // namespace
 }  // namespace rt::test

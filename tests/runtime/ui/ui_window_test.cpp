@@ -125,7 +125,7 @@ TEST_F(WindowTest, AWindowWithoutAListKeepsItsControlsWhereTheyAre) {
   ASSERT_TRUE(screen_->Resize(w, 120, 60));
   Settle();
   EXPECT_EQ(screen_->Window(w)->Control(1)->at, (rt::Rect{140, 80, 50, 14}));
-  EXPECT_EQ(screen_->Window(w)->smallestWidth, 120);
+  EXPECT_EQ(screen_->Window(w)->smallestWidth, 0);  // no smaller layout: the user's to choose
 }
 
 TEST_F(WindowTest, ListColumnsComeFromTheFormat) {
