@@ -64,14 +64,20 @@ SqlValue Column(sqlite3_stmt* s, int col) {
   }
 }
 
+// Every column of every row a cursor reads comes through here: one call
+// reaches the column's value, and the cheap value calls read it.  The value
+// is unprotected (no mutex held), which is safe because each connection
+// of the driver is opened without mutexes for one thread, which alone
+// uses it and its statements.
 void ColumnInto(sqlite3_stmt* s, int col, SqlValue& out) {
-  switch (sqlite3_column_type(s, col)) {
-    case SQLITE_INTEGER: out = static_cast<int64_t>(sqlite3_column_int64(s, col)); return;
-    case SQLITE_FLOAT: out = static_cast<int64_t>(sqlite3_column_double(s, col)); return;
+  sqlite3_value* v = sqlite3_column_value(s, col);
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: out = static_cast<int64_t>(sqlite3_value_int64(v)); return;
+    case SQLITE_FLOAT: out = static_cast<int64_t>(sqlite3_value_double(v)); return;
     case SQLITE_NULL: out = std::monostate{}; return;
     default: {
-      const void* p = sqlite3_column_blob(s, col);
-      size_t n = static_cast<size_t>(sqlite3_column_bytes(s, col));
+      const void* p = sqlite3_value_blob(v);
+      size_t n = static_cast<size_t>(sqlite3_value_bytes(v));
       if (!std::holds_alternative<std::string>(out)) out = std::string();
       std::get<std::string>(out).assign(static_cast<const char*>(p ? p : ""), n);
     }

@@ -534,7 +534,7 @@ void SqliteFile::LoadValues(std::vector<SqlValue>& row, RecordImage& image,
   cur_.watching = cur_.watchArmed;
   cur_.watchArmed = false;
   cur_.partial = unread != nullptr;
-  unread_ = unread;
+  if (unread_ != unread) unread_ = unread;  // the same set row after row: no count to move
 }
 
 // A field the program set after a partial read differs from blank; one
