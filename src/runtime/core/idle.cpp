@@ -14,6 +14,7 @@ using core_detail::Touch;
 using Clock = std::chrono::steady_clock;
 
 bool ThreadIdle(const ThreadRecord& rec) {
+  if (rec.answersWaiting > 0) return false;  // answered, about to wake
   return rec.idleDepth > 0 || (rec.waiting && rec.queue.empty() && !rec.wake);
 }
 
@@ -113,6 +114,28 @@ IdleScope::~IdleScope() {
   --core_detail::Current()->idleDepth;
   Touch(r);
 }
+
+namespace idle_detail {
+
+struct Waiter {};
+
+Waiter* CurrentWaiter() { return reinterpret_cast<Waiter*>(core_detail::Current()); }
+
+void AnswerArrived(Waiter* waiter) {
+  Registry& r = Reg();
+  std::lock_guard lock(r.mu);
+  ++reinterpret_cast<ThreadRecord*>(waiter)->answersWaiting;
+  Touch(r);
+}
+
+void AnswerTaken(Waiter* waiter) {
+  Registry& r = Reg();
+  std::lock_guard lock(r.mu);
+  --reinterpret_cast<ThreadRecord*>(waiter)->answersWaiting;
+  Touch(r);
+}
+
+}  // namespace idle_detail
 
 void HoldBusy() {
   Registry& r = Reg();

@@ -80,10 +80,22 @@ class BusyScope {
 void HoldBusy();
 void ReleaseBusy();
 
+namespace idle_detail {
+// The calling runtime thread as a waiter for a modal answer (null on any
+// other thread), and its answer given and taken: in between the thread is
+// busy, though it has not woken yet.
+struct Waiter;
+Waiter* CurrentWaiter();
+void AnswerArrived(Waiter* waiter);
+void AnswerTaken(Waiter* waiter);
+}  // namespace idle_detail
+
 // A one-shot answer to a modal request, such as the button chosen in a
 // message box.  The runtime thread waiting in Get counts as idle; Set ends
 // that idleness the moment the answer exists, before the waiter has woken,
-// so an idle wait right after answering never sees the old modal state.
+// so an idle wait right after answering never sees the old modal state,
+// and the waiting thread itself counts as busy from then on (a thread slow
+// to wake on a busy machine must not look as if it had done its work).
 // A plain IdleScope around a future cannot promise that.
 template <class T>
 class ModalAnswer {
@@ -92,6 +104,7 @@ class ModalAnswer {
   ModalAnswer(const ModalAnswer&) = delete;
   ModalAnswer& operator=(const ModalAnswer&) = delete;
   ~ModalAnswer() {
+    if (marked_) idle_detail::AnswerTaken(waiter_);
     if (held_) ReleaseBusy();
   }
 
@@ -102,6 +115,10 @@ class ModalAnswer {
     answered_ = true;
     HoldBusy();
     held_ = true;
+    if (waiter_ != nullptr) {
+      idle_detail::AnswerArrived(waiter_);
+      marked_ = true;
+    }
     value_ = std::move(value);
     ready_.notify_all();
   }
@@ -111,6 +128,7 @@ class ModalAnswer {
     std::unique_lock lock(mu_);
     {
       IdleScope idle;
+      if (!value_.has_value()) waiter_ = idle_detail::CurrentWaiter();
       ready_.wait(lock, [this] { return value_.has_value(); });
     }
     return TakeLocked();
@@ -121,7 +139,12 @@ class ModalAnswer {
     std::unique_lock lock(mu_);
     {
       IdleScope idle;
-      if (!ready_.wait_for(lock, timeout, [this] { return value_.has_value(); })) return false;
+      if (!value_.has_value()) waiter_ = idle_detail::CurrentWaiter();
+      const bool got = ready_.wait_for(lock, timeout, [this] { return value_.has_value(); });
+      if (!got) {
+        waiter_ = nullptr;
+        return false;
+      }
     }
     out = TakeLocked();
     return true;
@@ -131,6 +154,11 @@ class ModalAnswer {
   T TakeLocked() {
     T v = std::move(*value_);
     value_.reset();
+    if (marked_) {
+      marked_ = false;
+      idle_detail::AnswerTaken(waiter_);
+    }
+    waiter_ = nullptr;
     if (held_) {
       held_ = false;
       ReleaseBusy();
@@ -143,6 +171,8 @@ class ModalAnswer {
   std::optional<T> value_;
   bool answered_ = false;
   bool held_ = false;
+  idle_detail::Waiter* waiter_ = nullptr;  // the thread waiting in Get
+  bool marked_ = false;                    // AnswerArrived told for waiter_
 };
 
 }  // namespace rt

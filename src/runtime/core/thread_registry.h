@@ -23,6 +23,7 @@ struct ThreadRecord {
   bool wake = false;       // a Wake not yet delivered
   bool waiting = false;    // blocked in WaitEvent
   int idleDepth = 0;       // open IdleScopes
+  int answersWaiting = 0;  // modal answers given it that it has not taken yet
   bool accepting = true;   // false once the procedure has returned
 };
 

@@ -90,6 +90,11 @@ class QtPresenter::Screen : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && delivering_ == 0) {
       if (const QWidget* widget = qobject_cast<const QWidget*>(watched)) {
+        if (event->type() == QEvent::KeyPress) {
+          // A box waits for typing to pause before it takes the focus.
+          lastKey_ = std::chrono::steady_clock::now();
+          if (boxFocus_.isActive()) boxFocus_.start();
+        }
         if (HoldKey(widget, static_cast<QKeyEvent*>(event))) return true;
       }
     }
@@ -291,11 +296,12 @@ class QtPresenter::Screen : public QObject {
       if (const Box* b = BoxOf(box)) Answered(box, DefaultOf(b->request));
     });
     RefreshBlocking();
-    // While keys typed ahead wait, the keyboard stays where it is and they
-    // reach the box from there: a box taking the focus and giving it back
-    // as it closes would let the window system drop the keys typed in
-    // between.  It takes the focus once they are delivered.
-    const bool typing = HoldsKeysFor(request.thread);
+    // While keys typed ahead wait, or came a moment ago (more may follow),
+    // the keyboard stays where it is and they reach the box from there: a
+    // box taking the focus and giving it back as it closes would let the
+    // window system drop the keys typed in between.  It takes the focus
+    // once typing pauses.
+    const bool typing = HoldsKeysFor(request.thread) || TypingNow();
     box->setAttribute(Qt::WA_ShowWithoutActivating, typing);
     box->setWindowFlag(Qt::WindowDoesNotAcceptFocus, typing);
     box->show();
@@ -306,8 +312,17 @@ class QtPresenter::Screen : public QObject {
       box->move(BoxPlace(over, box->size(), title));
     }
     box->raise();
-    if (!typing) box->activateWindow();
+    if (typing) {
+      boxFocus_.start();
+    } else {
+      box->activateWindow();
+    }
   }
+
+  // Keys came a moment ago: more may be on their way (a scanner, a macro,
+  // a quick hand whose keys the program has caught up with).
+  bool TypingNow() const { return std::chrono::steady_clock::now() - lastKey_ < BoxFocusDelay(); }
+  std::chrono::milliseconds BoxFocusDelay() const { return std::chrono::milliseconds(boxFocus_.interval()); }
 
   // A box stands beside the window that asks, below it where the screen
   // has room, else to its right or left, so that what the window shows (the
@@ -480,7 +495,17 @@ class QtPresenter::Screen : public QObject {
     const QtWindow* aimed = *inBox ? nullptr : Find(*window);
     return !held_.empty() || (inboxPending && inboxPending()) || !IsThreadSettled(*thread, kSettle) ||
            (!*inBox && (BoxFor(*thread) != nullptr || (popup_.answer && popup_.thread == *thread))) ||
-           (aimed != nullptr && FocusComingBack(*aimed));
+           (aimed != nullptr && (FocusComingBack(*aimed) || LandsAside(*aimed, widget)));
+  }
+
+  // The window system may give a window back its focus on another control
+  // than the runtime's (the list under the row's editor, after a box): a
+  // key typed there would be lost to it, so it is held and goes to the
+  // runtime's focus.
+  static bool LandsAside(const QtWindow& w, const QWidget* widget) {
+    const QWidget* target = w.FocusTarget();
+    return target != nullptr && widget == QApplication::focusWidget() && widget != target &&
+           !target->isAncestorOf(widget);
   }
 
   bool HoldKey(const QWidget* widget, QKeyEvent* event) {
@@ -714,6 +739,7 @@ class QtPresenter::Screen : public QObject {
   std::deque<Box> boxes_;
   PopupSlot popup_;
   std::deque<HeldKey> held_;  // keys typed ahead, oldest first
+  std::chrono::steady_clock::time_point lastKey_{};  // the last key typed
   QTimer typeAhead_;          // delivers them while there are any
   QTimer boxFocus_;           // a pause in the typing: a box shown meanwhile takes the focus
   int delivering_ = 0;        // a held key is being sent: let it through

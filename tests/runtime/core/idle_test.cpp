@@ -147,6 +147,28 @@ TEST_F(IdleTest, ModalAnswerEndsIdlenessAtOnce) {
   EXPECT_EQ(got, -1);
 }
 
+// The answered thread itself is busy from the answer on, before it has
+// woken: a presenter asking whether that one thread has settled (to send
+// it the next key typed ahead) must not take a thread slow to wake for
+// one that has done its work.
+TEST_F(IdleTest, AnAnsweredThreadIsBusyBeforeItWakes) {
+  for (int round = 0; round < 20; ++round) {
+    rt::ModalAnswer<int> button;
+    Gate acted;
+    int t = rt::Start([&] {
+      button.Get();
+      acted.Wait();
+    });
+    ASSERT_TRUE(rt::WaitUntilIdle(10s)) << rt::BusyReport();
+    ASSERT_TRUE(rt::IsThreadIdleNow(t));
+    button.Set(1);
+    EXPECT_FALSE(rt::IsThreadIdleNow(t)) << "round " << round;
+    EXPECT_FALSE(rt::IsThreadSettled(t, 0ms)) << "round " << round;
+    acted.Open();
+    ASSERT_TRUE(rt::WaitAllThreadsEnded(10s));
+  }
+}
+
 TEST_F(IdleTest, OutsidePartiesHoldTheProgramBusy) {
   int t = rt::Start([] { rt::WaitEvent(); });
   ASSERT_TRUE(rt::WaitUntilIdle(10s));
