@@ -37,7 +37,16 @@ ask() {
   xdotool key Return
 }
 
-ask i 'Import Count Lines' "$work/big.csv"
+# The import to cancel reads a pipe that a writer keeps feeding until the
+# test is done with it, so the import is still running when Esc comes
+# however fast this machine imports.
+mkfifo "$work/endless.csv"
+( head -n 200001 "$work/big.csv"
+  i=200001
+  while :; do printf '%d,SKU-%07d,Line %d of the count,1.50\n' $i $i $i; i=$((i + 1)); sleep 0.01; done
+) > "$work/endless.csv" 2>/dev/null & feeder=$!
+trap 'kill $pid $feeder 2>/dev/null' EXIT
+ask i 'Import Count Lines' "$work/endless.csv"
 wait_for shown 'Importing Count Lines' || fail "no progress for the import"
 sleep 0.5
 import -window root "$work/importing.png"
@@ -47,6 +56,8 @@ wait_for shown 'Import Count Lines' || fail "no summary after the cancel"
 import -window root "$work/import-cancelled.png"
 xdotool windowactivate --sync "$(window 'Import Count Lines')" key Return
 wait_for gone 'Import Count Lines' || fail "the summary stays"
+kill $feeder 2>/dev/null; wait $feeder 2>/dev/null
+trap 'kill $pid 2>/dev/null' EXIT
 n=$(lines)
 [ "$n" -eq 0 ] || fail "a cancelled import left $n lines"
 
