@@ -12,6 +12,12 @@
 //       the page must.
 // `ratio` is the view over the raw statement; view_us and raw_us are the
 // two per page.  Everything lives in a temporary folder made for the run.
+// Measured here (Release, 15 shared cores, load 26-31, medians of three
+// runs): copies=0 1.16 (1k) to 1.21x (1M forward), copies=1 1.14 to 1.17x;
+// with each column read through three column calls, as before, 1.29 to
+// 1.33x.  The imported file is no different from one the program writes
+// (pages packed, no statistics, the same plan); what it showed was the
+// cost per column of the view's reads.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 

@@ -7,13 +7,15 @@
 //   ExportCsv               every record in sort-number order
 //   RawReportCsv            the floor of ReportCsv/All: the plain query in
 //                           the same order with its subtotals, formatted
+//   ReportCsvRatio          ReportCsv/All and RawReportCsv in turn (ratio)
 //   ExportBesideShell       `rud-erez export` beside `sqlite3 -csv` of the
 //                           same rows, both whole processes (ratio)
 // The file is built in a fresh temporary folder (run_folder.h).  The promise
 // is ReportCsv/All within twice ExportCsv; the aims, export within 1.2x the
 // shell and ReportCsv/All within 1.2x RawReportCsv.  Measured here
 // (Release, 15 shared cores at load 25-35): ExportBesideShell 1.19 s beside
-// 1.12 s (1.06x); ReportCsv/All 1.86 s beside RawReportCsv 1.30 s (1.44x).
+// 1.12 s (1.06x); ReportCsvRatio 1.09 to 1.14x in three runs at load 26-31
+// (1.46 to 1.59 s beside 1.31 to 1.46 s; it was 1.44x).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
