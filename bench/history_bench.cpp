@@ -40,8 +40,11 @@
 // Server, 100k: Save 128-130 us beside 72-75 us (1.74-1.78x): five round
 // trips beside three (BEGIN, the line, the review note, the entry
 // numbered in its own statement, COMMIT); beside the same save without
-// its entry (the review note kept) 1.42-1.44x.  Page 28.5-29.4 us either
-// end (CPU); HistoryCsv 589-605k entries/s beside ExportCsv 595-597k.
+// its entry (the review note kept) 1.42-1.44x.  HistoryCsv 589-605k
+// entries/s beside ExportCsv 595-597k.  Server, 1M: Page 111 us newest,
+// 165 us oldest (wall; it was 5.5 ms at both ends while the newest-first
+// order still bound the row id); HistoryCsv 361k beside ExportCsv 419k
+// (0.86, load 20).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
