@@ -338,7 +338,9 @@ class FirstRunWindow : public ProcedureWindow {
 bool HasCountLines() {
   rt::File& file = PIDetail().Instance();
   const bool opened = !file.IsOpen();
-  if (opened && file.Open(rt::OpenReadOnly | rt::DenyNone) != rt::ErrNone) return false;
+  // A file another station holds is being given lines (an import) or has
+  // them (a rebuild): no first run.
+  if (opened && file.Open(rt::OpenReadOnly | rt::DenyNone) != rt::ErrNone) return rt::ErrorCodeNow() == rt::ErrFileInUse;
   const bool any = file.Set() == rt::ErrNone && file.Next() == rt::ErrNone;
   if (opened) file.Close();
   return any;

@@ -19,8 +19,13 @@ kit::Severity ProcedureWindow::Setup() {
   ThreadRequest() = 0;
   ThreadResponse() = 0;
   if (files_ == kClaimFiles) {
+    // Opening them claims PIDetail, which opens it: one that another
+    // station holds for a while (an import into it, a rebuild) has been
+    // said so by now, and the window does not open; the rest of the
+    // program goes on.
     PIDetailRelations()->OpenAll(false);
     FILESOPENED = 1;
+    if (PIDetailAccess()->USED == 0) return kit::SevNotify;
   }
   return kit::SevBenign;
 }

@@ -2,7 +2,10 @@
 #include "data/file_access.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
+#include "data/busy_cursor.h"
 #include "data/file_registry.h"
 #include "data/open_tracker.h"
 #include "errors/error_reporter.h"
@@ -19,6 +22,19 @@ namespace {
 std::string Clipped(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
+}
+
+// Not one of the default table's: registered the first time it is needed,
+// in the one reporter all threads share.  Only for a while, and no fault
+// of this station's, so a notice: the window that wanted the file closes
+// and the program goes on.
+void RegisterFileInUseMessage(ErrorReporter* errors) {
+  if (errors == nullptr) return;
+  ErrorEntryCopy entry;
+  if (errors->CopyErrorEntry(kMsgFileInUse, entry) == SevBenign) return;
+  errors->RegisterError(kMsgFileInUse,
+                        "%File is in use by another station (an import or a rebuild); try again when it has finished",
+                        "File In Use", SevNotify, "");
 }
 
 }  // namespace
@@ -184,6 +200,20 @@ Severity FileAccess::FailOpen(int number, bool report) {
   return report ? ReportLastError() : SevNotify;
 }
 
+int FileAccess::OpenWhenFree() {
+  constexpr std::chrono::milliseconds kLookAgain{100};
+  const auto until = std::chrono::steady_clock::now() + inUseWait_;
+  int code = rt::ErrFileInUse;
+  BusyCursor busy;
+  while (code == rt::ErrFileInUse) {
+    const auto left = until - std::chrono::steady_clock::now();
+    if (left <= std::chrono::milliseconds::zero()) break;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, kLookAgain));
+    code = OPENER->OpenShared(OPENMODE);
+  }
+  return code;
+}
+
 Severity FileAccess::PhysicalOpen(bool report) {
   if (ClaimFile(UseEnsureOpen) != SevBenign) return FailOpen(kMsgFileOpenError, report);
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -193,12 +223,18 @@ Severity FileAccess::PhysicalOpen(bool report) {
       FILE->Send("Recover=" + std::to_string(LOCKRECOVER));
       code = OPENER->OpenShared(OPENMODE);
     }
+    // Held by another station, not refused: neither a permissions problem
+    // (no read-only retry) nor a reason to end the program.
+    if (code == rt::ErrFileInUse) code = OpenWhenFree();
     switch (code) {
       case rt::ErrNone:
         USED = 1;
         ATEOF = 0;
         AUTOINCDONE = 0;
         return SevBenign;
+      case rt::ErrFileInUse:
+        RegisterFileInUseMessage(ERRORS);
+        return FailOpen(kMsgFileInUse, report);
       case rt::ErrAccessDenied:
         if (!rt::OpenWrites(OPENMODE)) return FailOpen(kMsgFileOpenError, report);
         OPENMODE &= rt::OpenSharingMask;  // read-only from now on

@@ -25,6 +25,7 @@
 // (rt::FileCallback) come first.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -295,9 +296,18 @@ class FileAccess : public rt::FileCallback {
   void SetNumberWhenAdded(bool on) { numberWhenAdded_ = on; }
   // The number the last add of this object gave its record (0: none yet).
   int64_t LastAutoNumber() const { return lastAutoNumber_; }
+  // How long a physical open waits for another station's hold on the
+  // whole file (an import into it, a rebuild) to end before it reports
+  // kMsgFileInUse: such a hold ends by itself.
+  static constexpr std::chrono::milliseconds kInUseWait{5000};
+  void SetInUseWait(std::chrono::milliseconds wait) { inUseWait_ = wait; }
 
  private:
   Severity FailOpen(int number, bool report);
+  // Opens again and again while the file is in use by another station, up
+  // to inUseWait_; the last open's code.
+  int OpenWhenFree();
+  std::chrono::milliseconds inUseWait_ = kInUseWait;
   std::string SavedPiece(uint16_t id) const;
   bool numberWhenAdded_ = false;
   int64_t lastAutoNumber_ = 0;

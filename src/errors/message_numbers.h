@@ -57,6 +57,8 @@ enum MessageNumber : uint16_t {
   kMsgFileUsedBeforeOpen = 42,     // "File Usage Error"
   kMsgViewOpenError = 43,          // "View Open Error": filter and range limits ignored
   kMsgUnsupportedQbeColumn = 44,   // "Unsupported QBE Column"
+  // Beyond the default table (registered by FileAccess when first needed):
+  kMsgFileInUse = 54,              // "File In Use": another station holds the whole file for a while
 };
 
 }  // namespace kit

@@ -1,4 +1,9 @@
 // Counted lazy opening, the physical open's failure mapping and closing.
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "data_fixture.h"
 #include "errors/message_numbers.h"
 #include "runtime/storage/properties.h"
@@ -100,6 +105,75 @@ TEST_F(FileAccessOpen, FailuresMapToTheirErrors) {
     EXPECT_EQ(a.FILE->IsOpen(), c.open) << c.name;
     a.Shutdown();
   }
+}
+
+// A file another station holds whole (an import into it, a rebuild) is not
+// a permissions problem: the open waits for the hold to end, and when it
+// does not end in time it says so as a notice, keeps its write access and
+// leaves the program running.
+TEST_F(FileAccessOpen, AFileInUseElsewhereIsWaitedForThenANoticeNeverReadOnly) {
+  struct Case {
+    const char* name;
+    int held;  // opens refused as in use
+    Severity expected;
+    Ids reports;
+    bool open;
+  };
+  const Case cases[] = {
+      {"held a moment", 3, SevBenign, {}, true},
+      {"held past the wait", 1000, SevNotify, {kMsgFileInUse}, false},
+  };
+  auto decl = ItemDecl();
+  Ready(*decl).Close();
+  for (const Case& c : cases) {
+    FileAccess& a = Make(*decl);
+    a.SetInUseWait(std::chrono::milliseconds(700));
+    Injector inj(*a.FILE);
+    inj.Fail(rt::OpOpen, rt::ErrFileInUse, c.held);
+    a.OpenFile();
+    EXPECT_EQ(a.ClaimFile(UseBorrow), c.expected) << c.name;
+    EXPECT_EQ(texts.empty() ? "" : texts.front(),
+              c.open ? "" : "Item is in use by another station (an import or a rebuild); try again when it has finished")
+        << c.name;
+    EXPECT_EQ(TakeReported(), c.reports) << c.name;
+    EXPECT_EQ(a.FILE->IsOpen(), c.open) << c.name;
+    EXPECT_EQ(a.OPENMODE, 0x42) << c.name << ": no read-only retry";
+    EXPECT_EQ(halted, -1) << c.name;
+    EXPECT_EQ(inj.Count(rt::OpSend), 0) << c.name << ": not a lock to recover";
+    a.Shutdown();
+  }
+}
+
+// The same with a real hold: another thread has the file exclusively and
+// lets it go within the wait; the open then goes through.
+TEST_F(FileAccessOpen, AnOpenWaitsForAHoldThatEnds) {
+  auto decl = ItemDecl();
+  Ready(*decl).Close();
+  std::mutex m;
+  std::condition_variable cv;
+  bool holding = false;
+  std::thread holder([&] {
+    rt::File& f = decl->Instance();
+    ASSERT_EQ(f.Open(rt::OpenExclusive), 0) << rt::FileErrorTextNow();
+    {
+      std::lock_guard<std::mutex> g(m);
+      holding = true;
+    }
+    cv.notify_all();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    f.Close();
+  });
+  {
+    std::unique_lock<std::mutex> g(m);
+    cv.wait(g, [&] { return holding; });
+  }
+  FileAccess& a = Make(*decl);
+  a.OpenFile();
+  EXPECT_EQ(a.ClaimFile(UseBorrow), SevBenign);
+  holder.join();
+  EXPECT_EQ(TakeReported(), Ids{});
+  EXPECT_TRUE(a.FILE->IsOpen());
+  EXPECT_FALSE(a.FILE->ReadOnly());
 }
 
 TEST_F(FileAccessOpen, TryOpenReportsNothingButTheReadOnlyNotice) {

@@ -101,7 +101,9 @@ Written Write(Scan& scan, Change change, bool undo) {
   PIDetailRelationLinks* relations = PIDetailRelations();
   if (access == nullptr || relations == nullptr) return {"the count lines are not open"};
   if (access->OpenFile() != kit::SevBenign || access->ClaimFile(kit::UseBorrow) != kit::SevBenign) {
-    return {"the count lines cannot be opened"};
+    return {access->LASTERROR == kit::kMsgFileInUse
+                ? "the count lines are in use by another station (an import or a rebuild); try again when it has finished"
+                : "the count lines cannot be opened"};
   }
   rt::File& f = *access->FILE;
   Written failure;

@@ -12,6 +12,7 @@
 #include "data/file_access.h"
 #include "dictionary/pidetail.h"
 #include "dictionary/pidetail_access.h"
+#include "errors/message_numbers.h"
 #include "runtime/core/error_state.h"
 #include "runtime/storage/file.h"
 
@@ -21,12 +22,20 @@ std::string LastFailureText() {
   return rt::FileErrorTextNow().empty() ? rt::ErrorTextNow() : rt::FileErrorTextNow();
 }
 
+std::string OpenFailureText(const kit::FileAccess& access) {
+  if (access.LASTERROR == kit::kMsgFileInUse) {
+    return access.DisplayName() +
+           " is in use by another station (an import or a rebuild); try again when it has finished";
+  }
+  std::string why = LastFailureText();
+  return "The data file PIDetail could not be opened (error " + std::to_string(access.LASTERROR) + ")" +
+         (why.empty() ? "" : ": " + why);
+}
+
 bool OpenForTool(kit::FileAccess& access, std::string* error) {
   access.OpenFile();
   if (access.ClaimFile(kit::UseBorrow) == kit::SevBenign) return true;
-  std::string why = LastFailureText();
-  *error = "The data file PIDetail could not be opened (error " + std::to_string(access.LASTERROR) + ")" +
-           (why.empty() ? "" : ": " + why);
+  *error = OpenFailureText(access);
   access.CloseFile();
   return false;
 }

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "app/tools/count_data.h"
+#include "app/tools/tool_support.h"
 #include "data/file_access.h"
 #include "data/transaction.h"
 #include "dictionary/pidetail.h"
@@ -35,7 +36,7 @@ int32_t RuntimeDate(std::chrono::year_month_day d) {
 int64_t WriteDemoData(kit::FileAccess& access, int lines, uint32_t seed, std::string* error) {
   access.OpenFile();
   if (access.ClaimFile(kit::UseBorrow) != kit::SevBenign) {
-    *error = "The data file PIDetail could not be opened (error " + std::to_string(access.LASTERROR) + ")";
+    *error = OpenFailureText(access);
     access.CloseFile();
     return -1;
   }

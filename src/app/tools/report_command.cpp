@@ -7,6 +7,7 @@
 #include "app/tools/tool_support.h"
 #include "data/file_access.h"
 #include "dictionary/pidetail_access.h"
+#include "errors/message_numbers.h"
 #include "runtime/core/error_state.h"
 
 namespace app::tools {
@@ -42,8 +43,10 @@ int RunReport(const std::string& path, count::ReportLines lines, std::ostream& o
   progress.rows = [&](int64_t rows) { err << "report: " << rows << " rows written\n" << std::flush; };
   progress.counted = [&](int64_t rows) { err << "report: " << rows << " rows counted\n" << std::flush; };
   if (access.ClaimFile(kit::UseBorrow) != kit::SevBenign) {
-    error = "The data file PIDetail could not be opened (error " + std::to_string(access.LASTERROR) + ": " +
-            LastFailureText() + ")";
+    error = access.LASTERROR == kit::kMsgFileInUse
+                ? OpenFailureText(access)
+                : "The data file PIDetail could not be opened (error " + std::to_string(access.LASTERROR) + ": " +
+                      LastFailureText() + ")";
   } else if (pdf) {
     std::unique_ptr<rt::print::PageSink> sink = rt::print::OpenPdfSink(file.WriteName());
     if (!sink) {

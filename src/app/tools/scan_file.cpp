@@ -10,6 +10,8 @@
 
 #include "app/count/scan_counter.h"
 #include "app/tools/dictionary_scope.h"
+#include "app/tools/tool_support.h"
+#include "errors/message_numbers.h"
 #include "runtime/core/error_state.h"
 #include "runtime/data/utf8.h"
 #include "runtime/storage/database.h"
@@ -67,7 +69,8 @@ int ApplyScans(std::istream& in, const std::string& name, std::ostream& out, std
   if (!open && rt::OnDatabaseServer() && ServerBack(wait)) open = OpenForRun(dictionary.Access());
   if (!open) {
     stoppedAt = 1;
-    stopReason = "the count lines cannot be opened";
+    stopReason = dictionary.Access().LASTERROR == kit::kMsgFileInUse ? OpenFailureText(dictionary.Access())
+                                                                      : "the count lines cannot be opened";
   }
   for (long number = 1; open && number <= last; ++number) {
     const std::string& line = lines[number - 1];

@@ -17,4 +17,9 @@ bool OpenForTool(kit::FileAccess& access, std::string* error);
 // The driver's reason for the thread's last failure, or the runtime's.
 std::string LastFailureText();
 
+// Why the file could not be opened for a tool: held by another station
+// for a while (an import, a rebuild), in the words a window uses, or the
+// open's error with the driver's reason.
+std::string OpenFailureText(const kit::FileAccess& access);
+
 }  // namespace app::tools

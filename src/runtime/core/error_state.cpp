@@ -63,6 +63,7 @@ std::string_view StandardErrorText(int code) {
     case ErrAccessDenied: return "Access Denied";
     case ErrInsufficientMemory: return "Insufficient Memory";
     case ErrBadParameter: return "Invalid Parameter";
+    case ErrFileInUse: return "File In Use By Another Station";
     case ErrNoMoreRecords: return "Record Not Available";
     case ErrNoRecord: return "Record Not Found";
     case ErrFileNotOpen: return "File Not Open";

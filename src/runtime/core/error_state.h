@@ -16,6 +16,7 @@ enum ErrorCode : int {
   ErrAccessDenied = 5,
   ErrInsufficientMemory = 8,  // no memory or thread could be had
   ErrBadParameter = 11,     // malformed text, bad argument
+  ErrFileInUse = 32,        // held by another station (its sharing, an import, a rebuild)
   ErrNoMoreRecords = 33,    // also: no such record
   ErrNoRecord = 35,         // record not found (GET by key)
   ErrDuplicateKey = 40,

@@ -733,7 +733,12 @@ bool QtScriptScreen::ChooseMenu(int window, const std::vector<std::string>& path
       return {};
     });
     if (!found.empty()) return closeAndRefuse(found);
-    if (!WaitIdle(std::chrono::milliseconds(5000))) return closeAndRefuse("the menu did not settle");
+    // What the last item starts may take its time (a window waiting for a
+    // file another station holds): the run's own wait, with the script's
+    // time-out, follows this step.
+    if (!WaitIdle(std::chrono::milliseconds(5000)) && i + 1 < path.size()) {
+      return closeAndRefuse("the menu did not settle");
+    }
     if (i + 1 < path.size()) {
       const bool open = Gui([&] { return level != nullptr && level->isVisible(); });
       if (!open) return closeAndRefuse("no menu item");

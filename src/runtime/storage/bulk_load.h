@@ -4,7 +4,7 @@
 // place of the empty one only when Finish succeeds: until then the file
 // stays empty, and a failure, an abandoned load or a crash leaves it so
 // (never half loaded).  While the load runs the file is claimed
-// exclusively, so other stations cannot open it (ErrAccessDenied); a file
+// exclusively, so other stations cannot open it (ErrFileInUse); a file
 // that another station has open is refused at the start and should be
 // written record by record instead.  Unique keys are checked row by row
 // (Add answers ErrDuplicateKey) or, by a driver that checks them with the
@@ -31,7 +31,7 @@ class File;
 class BulkLoad {
  public:
   // `file` is this thread's instance, closed.  Answers ErrNotSupported when
-  // its driver has no bulk path or the file holds records, ErrAccessDenied
+  // its driver has no bulk path or the file holds records, ErrFileInUse
   // when another station has it open, ErrAlreadyOpen when the instance is.
   static int Start(File& file, std::unique_ptr<BulkLoad>* out);
 

@@ -215,7 +215,7 @@ class Driver {
   virtual int Check(const FileDecl& decl, FileCheck* out);
   // Starts a bulk load into the file, which must be empty (or missing) and
   // open nowhere: ErrNotSupported when the driver has none or the file
-  // holds records, ErrAccessDenied when another station has it open.
+  // holds records, ErrFileInUse when another station has it open.
   virtual int BulkLoad(const FileDecl& decl, std::unique_ptr<DriverBulkLoad>* out);
 };
 

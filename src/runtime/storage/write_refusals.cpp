@@ -44,4 +44,9 @@ int RefuseDuplicateKey(const FileDecl& decl, WriteKind kind, std::string_view dr
                       ", which allows no duplicates; nothing was written");
 }
 
+std::string InUseText(std::string_view label, bool wantedAll) {
+  std::string s = "The data file " + std::string(label) + " is in use by another station";
+  return wantedAll ? s : s + " (an import or a rebuild); try again when it has finished";
+}
+
 }  // namespace rt

@@ -27,4 +27,10 @@ int RefuseGone(const FileDecl& decl, WriteKind kind);
 int RefuseDuplicateKey(const FileDecl& decl, WriteKind kind, std::string_view driverCode,
                        const std::function<bool(int key)>& duplicates);
 
+// The text of an open refused with ErrFileInUse: `wantedAll` when this
+// station asked for the whole file (a rebuild, a load) while another has
+// it open; otherwise another station holds the whole file, which only an
+// import into it or a rebuild does, and only for a while.
+std::string InUseText(std::string_view label, bool wantedAll);
+
 }  // namespace rt

@@ -340,7 +340,7 @@ TEST_F(FaultTest, BuildRefusesWhileTheFileIsOpenElsewhere) {
     code = d->Instance().Build();
     text = FileErrorTextNow();
   }).join();
-  EXPECT_EQ(code, ErrAccessDenied);
+  EXPECT_EQ(code, ErrFileInUse);
   EXPECT_NE(text.find("in use"), std::string::npos) << text;
   EXPECT_EQ(d->Instance().Build(), ErrAlreadyOpen);
 }

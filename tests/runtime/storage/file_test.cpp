@@ -88,8 +88,8 @@ TEST_F(FileTest, SharingBitsOfTheOpenMode) {
   f.Close();
   struct Case { int mine, theirs, code; };
   const Case cases[] = {
-      {0x42, 0x42, 0}, {0x40, 0x42, 0}, {0x12, 0x42, ErrAccessDenied},
-      {0x42, 0x12, ErrAccessDenied}, {0x22, 0x40, ErrAccessDenied}, {0x12, 0x10, ErrAccessDenied},
+      {0x42, 0x42, 0}, {0x40, 0x42, 0}, {0x12, 0x42, ErrFileInUse},
+      {0x42, 0x12, ErrFileInUse}, {0x22, 0x40, ErrFileInUse}, {0x12, 0x10, ErrFileInUse},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.mine) + " then " + std::to_string(c.theirs));
@@ -537,8 +537,13 @@ TEST_F(FileTest, BulkLoadShowsAllOrNothingAndRefusesOnlyTheDuplicate) {
   ASSERT_EQ(BulkLoad::Start(f, &load), 0) << FileErrorTextNow();
   std::vector<int> codes = fill(*load, {3, 1, 3, 2});
   int other = -1;
-  std::thread([&] { other = d->Instance().Open(); }).join();
-  EXPECT_EQ(other, ErrAccessDenied) << "the file is claimed while it loads";
+  std::string why;
+  std::thread([&] {
+    other = d->Instance().Open();
+    why = FileErrorTextNow();
+  }).join();
+  EXPECT_EQ(other, ErrFileInUse) << "the file is claimed while it loads";
+  EXPECT_NE(why.find("in use by another station (an import or a rebuild)"), std::string::npos) << why;
   ASSERT_EQ(load->Finish(), 0) << FileErrorTextNow();
   // A driver refuses a duplicate as it comes or names it once its key is
   // built (among the rows Add took); either way the first stays.

@@ -76,7 +76,7 @@ TEST_F(SqliteLocksTest, AnotherThreadsOpenAndCloseLeaveTheOpenConnectionItsLocks
          EXPECT_EQ(g.Close(), 0);
        }},
       {"an exclusive open, refused",
-       [&] { EXPECT_EQ(inv->Instance().Open(OpenExclusive), ErrAccessDenied); }},
+       [&] { EXPECT_EQ(inv->Instance().Open(OpenExclusive), ErrFileInUse); }},
       {"a check of the file",
        [&] {
          FileCheck check;
@@ -86,9 +86,9 @@ TEST_F(SqliteLocksTest, AnotherThreadsOpenAndCloseLeaveTheOpenConnectionItsLocks
       {"a bulk load, refused",
        [&] {
          std::unique_ptr<BulkLoad> load;
-         EXPECT_EQ(BulkLoad::Start(inv->Instance(), &load), ErrAccessDenied);
+         EXPECT_EQ(BulkLoad::Start(inv->Instance(), &load), ErrFileInUse);
        }},
-      {"a rebuild of the keys, refused", [&] { EXPECT_EQ(inv->Instance().Build(), ErrAccessDenied); }},
+      {"a rebuild of the keys, refused", [&] { EXPECT_EQ(inv->Instance().Build(), ErrFileInUse); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -276,9 +276,7 @@ int LockSharing(const std::string& table, const std::string& label, int mode, bo
                    "opening");
   if (code != ErrNone) return code;
   if (take && r.Rows() == 1 && r.Int(0, 0) == 0) {
-    return FailWith(ErrAccessDenied, "locked",
-                    exclusive ? "The data file " + label + " is in use by another station"
-                              : "The data file " + label + " is opened exclusively by another station");
+    return FailWith(ErrFileInUse, "locked", InUseText(label, exclusive));
   }
   return ErrNone;
 }

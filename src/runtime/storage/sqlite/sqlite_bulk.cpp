@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "runtime/core/error_state.h"
+#include "runtime/storage/write_refusals.h"
 #include "runtime/storage/file_error.h"
 #include "runtime/storage/sqlite/sqlite_bulk.h"
 #include "runtime/storage/sqlite/sqlite_db.h"
@@ -77,7 +78,7 @@ class SqliteBulkLoad final : public DriverBulkLoad {
                                                              std::strerror(e));
     }
     if (lock_.held() && !lock_.Lock(true)) {
-      return FailWith(ErrAccessDenied, "locked", "The data file " + label_ + " is in use by another station");
+      return FailWith(ErrFileInUse, "locked", InUseText(label_, true));
     }
     if (lock_.held()) {
       int code = CheckEmpty();

@@ -12,6 +12,7 @@
 
 #include "runtime/core/data_folder.h"
 #include "runtime/core/error_state.h"
+#include "runtime/storage/write_refusals.h"
 #include "runtime/storage/sqlite/sqlite_check.h"
 #include "runtime/storage/sqlite/sqlite_bulk.h"
 #include "runtime/storage/sqlite/sqlite_file.h"
@@ -159,9 +160,7 @@ int TakeLock(const FileDecl& decl, const std::string& path, int mode, sql::FileH
     }
     if (!handle->Lock(exclusive)) {
       handle->Release();
-      return FailWith(ErrAccessDenied, "locked",
-                      exclusive ? "The data file " + Label(decl, path) + " is in use by another station"
-                                : "The data file " + Label(decl, path) + " is opened exclusively by another station");
+      return FailWith(ErrFileInUse, "locked", InUseText(Label(decl, path), exclusive));
     }
     if (handle->Names(path) || tries == 3) return ErrNone;
     handle->Release();  // replaced meanwhile: lock the file that is there now
