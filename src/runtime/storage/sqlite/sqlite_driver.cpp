@@ -266,9 +266,12 @@ int MakeDatabase(const FileDecl& decl, const std::string& path, std::string* tmp
     return ErrorCodeNow();
   }
   // Nobody sees the file before Finish, which syncs it once before it
-  // takes the real name: a journal on disk and a sync per statement would
-  // only make the making slower (a crash leaves a file of a temporary name).
-  rc = Exec(db, "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF");
+  // takes the real name: a sync per statement would only make the making
+  // slower (a crash leaves a file of a temporary name).  The journal stays
+  // on disk: with it in memory, SqliteLocksTest's refused bulk load and
+  // rebuild on another thread left the open connection without its lock
+  // about one run in twenty, for a reason not found yet.
+  rc = Exec(db, "PRAGMA journal_mode = DELETE; PRAGMA synchronous = OFF");
   if (rc == SQLITE_OK) rc = Exec(db, sql::CreateTableSql(decl));
   if (rc != SQLITE_OK) {
     int code = sql::Fail(rc, db, Label(decl, path), "creating");
