@@ -6,14 +6,15 @@
 // connection; what that connection commits afterwards nobody else sees, and
 // the file reads as malformed.
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <thread>
 
 #include "runtime/storage/bulk_load.h"
@@ -24,25 +25,28 @@ namespace {
 
 using SqliteLocksTest = StorageTest;
 
-// Does this process hold a POSIX lock (SQLite's kind) on the file?
+// Does this process hold a POSIX lock (SQLite's kind) on the file?  Asked
+// of the kernel by a child process, to which a lock of ours is another's:
+// reading /proc/locks instead misses entries now and then while other
+// processes take and drop locks, since the kernel hands that list out a
+// page at a time.  The child only opens, asks and exits, which is safe
+// beside this process's threads.
 bool HoldsPosixLock(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return false;
-  std::ifstream locks("/proc/locks");
-  std::string line;
-  const std::string inode = ":" + std::to_string(st.st_ino);
-  while (std::getline(locks, line)) {
-    std::istringstream in(line);
-    std::string n, kind, advisory, access, pid, device;
-    in >> n >> kind;
-    if (kind == "->") in >> kind;  // a waiter
-    in >> advisory >> access >> pid >> device;
-    if (kind == "POSIX" && pid == std::to_string(::getpid()) && device.size() > inode.size() &&
-        device.compare(device.size() - inode.size(), inode.size(), inode) == 0) {
-      return true;
-    }
+  const pid_t parent = ::getpid();
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct flock ask = {};
+    ask.l_type = F_WRLCK;
+    ask.l_whence = SEEK_SET;  // the whole file
+    bool held = fd >= 0 && ::fcntl(fd, F_GETLK, &ask) == 0 && ask.l_type != F_UNLCK && ask.l_pid == parent;
+    ::_exit(held ? 0 : 1);
   }
-  return false;
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // Another station: the sqlite3 shell, which opens the file, runs `sql`
