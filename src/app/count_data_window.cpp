@@ -351,7 +351,12 @@ std::string CountLinesPlace() {
   std::error_code ec;
   const std::string folder = rt::DataFolder().empty() ? "." : rt::DataFolder();
   std::filesystem::path full = std::filesystem::absolute(folder, ec);
-  return ec ? folder : full.lexically_normal().string();
+  if (ec) return folder;
+  // "." and "dir/" normalise with a trailing separator; a folder is named
+  // without one, as the shell names it.
+  std::string named = full.lexically_normal().string();
+  while (named.size() > 1 && named.back() == '/') named.pop_back();
+  return named;
 }
 
 void ImportCountLines() { AskAndImport(); }

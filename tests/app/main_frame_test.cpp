@@ -36,7 +36,8 @@ TEST(MainFrame, ListsRunOnThreadsOfTheirOwnAndEndWithoutTheFrame) {
   fs::path dir = fs::temp_directory_path() / "rud-main-frame";
   fs::remove_all(dir);
   fs::create_directories(dir);
-  rt::SetDataFolder(dir.string());
+  // Given with a trailing separator, as a shell's completion gives it.
+  rt::SetDataFolder(dir.string() + "/");
   RegisterProcedure("STDBrowse", StandInList);
   // The folder holds no count lines; the first run's offer is the
   // first_run script's business, not this test's.
@@ -49,7 +50,8 @@ TEST(MainFrame, ListsRunOnThreadsOfTheirOwnAndEndWithoutTheFrame) {
     ASSERT_TRUE(rt::WaitUntilIdle(10s));
     int frame = screen->FindWindow("RUD Erez");
     ASSERT_NE(frame, 0);
-    // The title names the data folder; scripts still name the frame "RUD Erez".
+    // The title names the data folder, as the shell names it; scripts
+    // still name the frame "RUD Erez".
     EXPECT_EQ(screen->Window(frame)->caption, "RUD Erez - " + dir.string());
     ASSERT_TRUE(screen->ChooseMenu(frame, {"File", "Standard EIP Browse"}));
     ASSERT_TRUE(rt::WaitUntilIdle(10s));
