@@ -1,25 +1,50 @@
 // The count history against what it is measured by:
-//   Save/entry, Save/plain    one line rewritten through its relation object
+//   Save                      one line rewritten through its relation object
 //                             with its transaction, with the history entry
-//                             PIDetailRelations writes, and through a plain
-//                             relation object on a copy of the file that has
-//                             no history; timed in turn, save by save, so
-//                             the ratio holds on a busy machine (ratio)
-//   Page/newest, Page/oldest  a page of 20 entries in the Count History
+//                             PIDetailRelations writes (entry_us), and
+//                             through a plain relation object on a copy of
+//                             the file that has no history (plain_us);
+//                             timed in turn, save by save, so the ratio
+//                             holds on a busy machine (ratio).  note_us is
+//                             what every counted save does besides its
+//                             entry, history or not (the line's review
+//                             status looked up); ratio_noted sets the save
+//                             with its entry beside plain + note
+//   RawSave (SQLite)          the same save in SQLite's own statements on
+//                             the files the program made: the line alone,
+//                             the line and its entry on two databases (as
+//                             the program keeps them) and on one
+//   Page/oldest:0, :1         a page of 20 entries in the Count History
 //                             window's order (newest first) at its start and
-//                             at its end, at 1M entries
-//   HistoryCsv, ExportCsv     `history` of 1M entries, and `export` of 1M
+//                             at its end
+//   HistoryCsv, ExportCsv     `history` of the entries and `export` of the
 //                             lines, each to nowhere (entries or lines a
 //                             second)
-// SQLite by default; under tools/with-postgres (RUD_TEST_DATABASE set) on
-// the server.  The goals: Save ratio at most 1.3; Page/oldest as
-// Page/newest; HistoryCsv at ExportCsv's rate.
-// Measured here (Release, SQLite, 15 shared cores at load 12-30, 100k lines
-// and 100k entries; the 1M fill did not finish in the time there was):
-// Save 136 us with its entry beside 61 us without (2.2x: the history is a
-// database of its own, so a save makes two commits; the goal of 1.3x is
-// not met on SQLite); Page/oldest 29.5 us beside Page/newest 33.6 us
-// (0.88x); HistoryCsv 797k entries/s beside ExportCsv 862k lines/s (0.92).
+// A million lines and a million entries, loaded once per run (about 15 s
+// on SQLite); RUD_HISTORY_BENCH_SIZE=N takes N of each.  SQLite by
+// default; under tools/with-postgres (RUD_TEST_DATABASE set) on the server.
+// The goals: Save ratio at most 1.3; Page/oldest as Page/newest;
+// HistoryCsv at ExportCsv's rate.
+//
+// Measured here (Release, 15 cores shared with other builds, load 10-30):
+// SQLite, 1M: Save 155-221 us with its entry beside 76-122 us without,
+// 1.8-2.0x (note 3.6 us); RawSave 1.85-1.89x on two databases, 1.88-1.97x
+// on one.  The goal of 1.3x is below what SQLite itself takes: the line's
+// update writes 8 pages to the log (its row and, as every column is set,
+// each of its 6 keys), the entry 5 more (its row and 4 keys), and the
+// log's writes and checkpoints are most of a save; a second BEGIN/COMMIT
+// costs about 5 us, so one database for both would not be faster.
+// Page/oldest 29.5-29.8 us beside Page/newest 31.5-31.9 us (CPU);
+// HistoryCsv 807-849k entries/s beside ExportCsv 829-869k lines/s
+// (0.93-1.02).
+// Server, 100k: Save 128-130 us beside 72-75 us (1.74-1.78x): five round
+// trips beside three (BEGIN, the line, the review note, the entry
+// numbered in its own statement, COMMIT); beside the same save without
+// its entry (the review note kept) 1.42-1.44x.  HistoryCsv 589-605k
+// entries/s beside ExportCsv 595-597k.  Server, 1M: Page 111 us newest,
+// 165 us oldest (wall; it was 5.5 ms at both ends while the newest-first
+// order still bound the row id); HistoryCsv 361k beside ExportCsv 419k
+// (0.86, load 20).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 

@@ -14,6 +14,18 @@ KeysetCursor::KeysetCursor(const FileDecl& decl, CursorSpec spec, std::string la
   tag_ = OrderTag(spec_.order);
   key_ = KeyForOrder(decl_, spec_.order);
   uniqueOrder_ = key_ != 0 && !decl_.Key(key_)->duplicates;
+  // An order on exactly a unique key's parts is unique whichever way each
+  // part runs (a view's "-HIS:SEQUENCE"): no two rows tie, so no read
+  // needs the row id to tell them apart.
+  for (int k = 1; k <= decl_.KeyCount() && !uniqueOrder_ && !spec_.order.empty(); ++k) {
+    if (decl_.Key(k)->duplicates) continue;
+    auto parts = KeyOrderOf(decl_, k);
+    bool same = parts.size() == spec_.order.size();
+    for (size_t i = 0; same && i < parts.size(); ++i) {
+      same = parts[i].field == spec_.order[i].field && parts[i].noCase == spec_.order[i].noCase;
+    }
+    uniqueOrder_ = same;
+  }
 }
 
 KeysetCursor::KeysetCursor(const KeysetCursor& o)

@@ -77,7 +77,7 @@ class KeysetCursor : public DriverCursor {
   const FileDecl& decl() const { return decl_; }
   const CursorSpec& spec() const { return spec_; }
   int key() const { return key_; }                   // the key whose index walks the order, or 0
-  bool uniqueOrder() const { return uniqueOrder_; }  // that key allows no duplicates
+  bool uniqueOrder() const { return uniqueOrder_; }  // no two rows tie: the order is a unique key's parts
 
  private:
   static int NotOpen();

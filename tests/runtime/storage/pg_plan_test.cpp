@@ -113,6 +113,21 @@ TEST_F(PgPlanTest, EveryKeyOrderAndFileOrderSeeks) {
   }
 }
 
+// A view ordered on a unique key read the other way ("-PID:SORTNUMBER",
+// the count history's newest first) has no ties: no read binds the row
+// id, which made the server walk another index at a million rows.
+TEST_F(PgPlanTest, AUniqueKeyReadTheOtherWayNeedsNoRowId) {
+  auto inv = InventoryDecl();
+  FillInventory(*inv);
+  std::vector<OrderPart> newestFirst = KeyOrderOf(*inv, kSortKey);
+  newestFirst[0].ascending = false;
+  ExpectSeeks(*inv, newestFirst);
+  int code = 0;
+  auto cursor = inv->Instance().driverFile()->OpenCursor(TranslatedSpec(*inv, newestFirst, ""), &code);
+  ASSERT_TRUE(cursor);
+  for (const auto& st : pg::CursorStatements(*cursor)) EXPECT_FALSE(st.id) << st.sql;
+}
+
 TEST_F(PgPlanTest, FilteredViewOrdersStillSeekTheirIndex) {
   auto inv = InventoryDecl();
   FillInventory(*inv);
