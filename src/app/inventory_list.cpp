@@ -90,7 +90,7 @@ constexpr struct {
     {PID::USERDEF, kRowUserDef},
 };
 
-class InventoryBrowse : public kit::BrowseList {
+class InventoryBrowse : public InventoryBrowseList {
  public:
   InventoryBrowse() { USEPOPUP = 1; }
 
@@ -99,18 +99,6 @@ class InventoryBrowse : public kit::BrowseList {
     EDITVIAPOPUP = 0;
     BrowseList::RegisterKeys();
   }
-
-  void ReapplySort(uint8_t force) override { SelectSort(InventorySortOfTab(), force); }
-  void LoadPage(uint8_t mode) override {
-    BrowseList::LoadPage(mode);
-    if (Q) NoteInventoryHighlight(*this, *Q);
-  }
-  void HandleNewSelection() override {
-    BrowseList::HandleNewSelection();
-    if (Q) NoteInventoryHighlight(*this, *Q);
-  }
-
-  rt::Queue* Q = nullptr;  // the display queue, once the window is open
 };
 
 // Everything one run of a list owns; destroyed in reverse, so the
@@ -207,15 +195,25 @@ void BindInventoryColumns(kit::BrowseList& list, rt::Queue& rows, bool blind) {
   }
 }
 
-void NoteInventoryHighlight(kit::BrowseList& list, rt::Queue& rows) {
-  if (list.LISTQUEUE == nullptr || list.CURRENTCHOICE < 1) return;
-  if (list.LISTQUEUE->ReadAt(list.CURRENTCHOICE) == 0) NoteHighlightedLine(rows.What(kRowSku).Text());
+// Tab 1 (SKU) is the last order defined; tabs 2 to 5 are orders 1 to 4.
+void InventoryBrowseList::ReapplySort(uint8_t force) {
+  int tab = std::atoi(rt::GetProp(kCurrentTab, rt::PropSelected).c_str());
+  SelectSort(tab >= 2 && tab <= 5 ? static_cast<uint8_t>(tab - 1) : uint8_t{5}, force);
 }
 
-// Tab 1 (SKU) is the last order defined; tabs 2 to 5 are orders 1 to 4.
-uint8_t InventorySortOfTab() {
-  int tab = std::atoi(rt::GetProp(kCurrentTab, rt::PropSelected).c_str());
-  return tab >= 2 && tab <= 5 ? static_cast<uint8_t>(tab - 1) : uint8_t{5};
+void InventoryBrowseList::LoadPage(uint8_t mode) {
+  BrowseList::LoadPage(mode);
+  NoteHighlight();
+}
+
+void InventoryBrowseList::HandleNewSelection() {
+  BrowseList::HandleNewSelection();
+  NoteHighlight();
+}
+
+void InventoryBrowseList::NoteHighlight() {
+  if (Q == nullptr || LISTQUEUE == nullptr || CURRENTCHOICE < 1) return;
+  if (LISTQUEUE->ReadAt(CURRENTCHOICE) == 0) NoteHighlightedLine(Q->What(kRowSku).Text());
 }
 
 void RunInventoryList(const ListKind& kind) {

@@ -11,13 +11,14 @@
 #include <cstdint>
 #include <memory>
 
+#include "browse/browse_list.h"
+
 namespace rt {
 class Queue;
 class View;
 }
 
 namespace kit {
-class BrowseList;
 class CellEditor;
 class IncrementalListLocator;
 }
@@ -38,10 +39,27 @@ struct ListKind {
 void RunInventoryList(const ListKind& kind);
 
 // The pieces other lists over the same window share (the count lines
-// list): the thread's view for a procedure, prepared on first use and
-// closed when the thread ends; the five sort orders with their locators
-// (kInventorySortCount of them, in definition order); the column
-// bindings; and the sort order the chosen tab stands for.
+// list): the list's sorting by tab and its note of the highlighted line;
+// the thread's view for a procedure, prepared on first use and closed when
+// the thread ends; the five sort orders with their locators
+// (kInventorySortCount of them, in definition order); and the column
+// bindings.
+
+// A list of the inventory window: the chosen tab picks the sort order,
+// and the count history's "This Line" follows the highlighted row (its
+// SKU, read from the display queue Q, set once the window is open).
+class InventoryBrowseList : public kit::BrowseList {
+ public:
+  void ReapplySort(uint8_t force) override;
+  void LoadPage(uint8_t mode) override;
+  void HandleNewSelection() override;
+
+  rt::Queue* Q = nullptr;
+
+ private:
+  void NoteHighlight();
+};
+
 inline constexpr int kInventorySortCount = 5;
 rt::View& InventoryView(const char* procedure);
 void DefineInventorySorts(kit::BrowseList& list, kit::IncrementalListLocator* locators);
@@ -49,9 +67,5 @@ void DefineInventorySorts(kit::BrowseList& list, kit::IncrementalListLocator* lo
 // zero (OldOnHandStandIn), so no row of the list holds the value and no
 // save writes it.
 void BindInventoryColumns(kit::BrowseList& list, rt::Queue& rows, bool blind = false);
-uint8_t InventorySortOfTab();
-// Tells the count history's "This Line" which line the list highlights
-// (the SKU of its highlighted row, read from the display queue `rows`).
-void NoteInventoryHighlight(kit::BrowseList& list, rt::Queue& rows);
 
 }  // namespace app

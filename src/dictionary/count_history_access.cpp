@@ -11,20 +11,13 @@
 #include "runtime/core/error_state.h"
 #include "runtime/core/system.h"
 #include "runtime/storage/database.h"
+#include "dictionary/thread_file_objects.h"
 #include "runtime/storage/file.h"
 
 namespace app {
 namespace {
 
-CountHistoryFileAccess*& AccessRef() {
-  thread_local CountHistoryFileAccess* access = nullptr;
-  return access;
-}
-
-CountHistoryRelationLinks*& RelationsRef() {
-  thread_local CountHistoryRelationLinks* relations = nullptr;
-  return relations;
-}
+using HistoryObjects = ThreadFileObjects<CountHistoryFileAccess, CountHistoryRelationLinks>;
 
 // The thread holds one open of the history from its first entry on, so
 // that an entry never pays for opening the file.
@@ -138,14 +131,14 @@ std::atomic<bool> repaired{false};
 
 }  // namespace
 
-CountHistoryFileAccess* CountHistoryAccess() { return AccessRef(); }
-CountHistoryRelationLinks* CountHistoryRelations() { return RelationsRef(); }
+CountHistoryFileAccess* CountHistoryAccess() { return HistoryObjects::Access(); }
+CountHistoryRelationLinks* CountHistoryRelations() { return HistoryObjects::Relations(); }
 
 // ---------------------------------------------------------------------------
 
 void CountHistoryFileAccess::Prepare() {
   PrepareDictionaryAccess(*this, CountHistory(), "CountHistory");
-  AccessRef() = this;
+  HistoryObjects::Access() = this;
 }
 
 kit::Severity CountHistoryFileAccess::ClaimFile(int useType) {
@@ -160,48 +153,23 @@ kit::Severity CountHistoryFileAccess::ClaimFile(int useType) {
   return FileAccess::ClaimFile(useType);
 }
 
-void CountHistoryFileAccess::Shutdown() {
-  FileAccess::Shutdown();
-  if (AccessRef() == this) AccessRef() = nullptr;
-}
+void CountHistoryFileAccess::Shutdown() { HistoryObjects::ShutDown(*this); }
 
 kit::Severity CountHistoryFileAccess::ReportLastError() { return ReportDictionaryError(*this, DisplayName()); }
 
-void CountHistoryRelationLinks::PrepareLinks() {
-  CountHistoryFileAccess* access = CountHistoryAccess();
-  access->Prepare();
-  Setup(access, true);
-}
+void CountHistoryRelationLinks::PrepareLinks() { HistoryObjects::PrepareLinks(*this); }
 
 void CountHistoryRelationLinks::DeclareRelations() {}
 
-void CountHistoryRelationLinks::Shutdown() {
-  auto* access = static_cast<CountHistoryFileAccess*>(ME);
-  if (access) access->Shutdown();
-  RelationLinks::Shutdown();
-  if (RelationsRef() == this) RelationsRef() = nullptr;
-  if (access) {
-    access->Dispose();
-    delete access;
-    ME = nullptr;
-  }
-  if (AccessRef() == access) AccessRef() = nullptr;
-}
+void CountHistoryRelationLinks::Shutdown() { HistoryObjects::ShutDown(*this); }
 
-void OpenCountHistory() {
-  AccessRef() = new CountHistoryFileAccess();
-  RelationsRef() = new CountHistoryRelationLinks();
-  RelationsRef()->PrepareLinks();
-}
+void OpenCountHistory() { HistoryObjects::Open(); }
 
 void CloseCountHistory() {
-  CountHistoryRelationLinks* relations = RelationsRef();
-  if (!relations) return;
-  if (HistoryHeld() && AccessRef()) AccessRef()->CloseFile();
+  if (!HistoryObjects::Relations()) return;
+  if (HistoryHeld() && CountHistoryAccess()) CountHistoryAccess()->CloseFile();
   HistoryHeld() = false;
-  relations->Shutdown();
-  delete relations;
-  RelationsRef() = nullptr;
+  HistoryObjects::Close();
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "dictionary/dictionary_access.h"
 #include "dictionary/pidetail.h"
 #include "dictionary/review_status_access.h"
+#include "dictionary/thread_file_objects.h"
 #include "errors/message_numbers.h"
 #include "runtime/data/any_ref.h"
 #include "runtime/storage/file.h"
@@ -17,29 +18,21 @@ namespace {
 
 std::atomic<kit::ErrorReporter*> dictionaryErrors{nullptr};
 
-PIDetailFileAccess*& AccessRef() {
-  thread_local PIDetailFileAccess* access = nullptr;
-  return access;
-}
-
-PIDetailRelationLinks*& RelationsRef() {
-  thread_local PIDetailRelationLinks* relations = nullptr;
-  return relations;
-}
+using LineObjects = ThreadFileObjects<PIDetailFileAccess, PIDetailRelationLinks>;
 
 }  // namespace
 
 void SetDictionaryErrorReporter(kit::ErrorReporter* errors) { dictionaryErrors = errors; }
 kit::ErrorReporter* DictionaryErrorReporter() { return dictionaryErrors; }
 
-PIDetailFileAccess* PIDetailAccess() { return AccessRef(); }
-PIDetailRelationLinks* PIDetailRelations() { return RelationsRef(); }
+PIDetailFileAccess* PIDetailAccess() { return LineObjects::Access(); }
+PIDetailRelationLinks* PIDetailRelations() { return LineObjects::Relations(); }
 
 // ---------------------------------------------------------------------------
 
 void PIDetailFileAccess::Prepare() {
   PrepareDictionaryAccess(*this, PIDetail(), "PIDetail");
-  AccessRef() = this;
+  LineObjects::Access() = this;
 }
 
 kit::Severity PIDetailFileAccess::ClaimFile(int useType) {
@@ -101,18 +94,11 @@ kit::Severity PIDetailFileAccess::ReportLastError() {
   return ReportDictionaryError(*this, "SKU " + sku);
 }
 
-void PIDetailFileAccess::Shutdown() {
-  FileAccess::Shutdown();
-  if (AccessRef() == this) AccessRef() = nullptr;
-}
+void PIDetailFileAccess::Shutdown() { LineObjects::ShutDown(*this); }
 
 // ---------------------------------------------------------------------------
 
-void PIDetailRelationLinks::PrepareLinks() {
-  PIDetailFileAccess* access = PIDetailAccess();
-  access->Prepare();
-  Setup(access, true);
-}
+void PIDetailRelationLinks::PrepareLinks() { LineObjects::PrepareLinks(*this); }
 
 // A line's review status goes with the line: it is deleted with it, in the
 // same transaction.  A sort number is the line's identity, which no window
@@ -252,16 +238,7 @@ void PIDetailRelationLinks::Shutdown() {
   journalOpen_ = false;
   if (statusOpen_ && ReviewStatusAccess() != nullptr) ReviewStatusAccess()->CloseFile();
   statusOpen_ = false;
-  PIDetailFileAccess* access = static_cast<PIDetailFileAccess*>(ME);
-  if (access) access->Shutdown();
-  RelationLinks::Shutdown();
-  if (RelationsRef() == this) RelationsRef() = nullptr;
-  if (access) {
-    access->Dispose();
-    delete access;
-    ME = nullptr;
-  }
-  if (AccessRef() == access) AccessRef() = nullptr;
+  LineObjects::ShutDown(*this);
 }
 
 // ---------------------------------------------------------------------------
@@ -270,19 +247,11 @@ void OpenDictionary() {
   // The history first and closed last: PIDetail's relations hold it open.
   OpenCountHistory();
   OpenReviewStatus();
-  // The access object is not constructed beyond its zeroed fields; Prepare
-  // and the first claim fill it in.
-  AccessRef() = new PIDetailFileAccess();
-  RelationsRef() = new PIDetailRelationLinks();
-  RelationsRef()->PrepareLinks();
+  LineObjects::Open();
 }
 
 void CloseDictionary() {
-  if (PIDetailRelationLinks* relations = RelationsRef()) {
-    relations->Shutdown();
-    delete relations;
-    RelationsRef() = nullptr;
-  }
+  LineObjects::Close();
   CloseReviewStatus();
   CloseCountHistory();
 }

@@ -2,29 +2,22 @@
 
 #include "dictionary/dictionary_access.h"
 #include "dictionary/pidetail_access.h"
+#include "dictionary/thread_file_objects.h"
 #include "runtime/storage/file.h"
 
 namespace app {
 namespace {
 
-ReviewStatusFileAccess*& AccessRef() {
-  thread_local ReviewStatusFileAccess* access = nullptr;
-  return access;
-}
-
-ReviewStatusRelationLinks*& RelationsRef() {
-  thread_local ReviewStatusRelationLinks* relations = nullptr;
-  return relations;
-}
+using StatusObjects = ThreadFileObjects<ReviewStatusFileAccess, ReviewStatusRelationLinks>;
 
 }  // namespace
 
-ReviewStatusFileAccess* ReviewStatusAccess() { return AccessRef(); }
-ReviewStatusRelationLinks* ReviewStatusRelations() { return RelationsRef(); }
+ReviewStatusFileAccess* ReviewStatusAccess() { return StatusObjects::Access(); }
+ReviewStatusRelationLinks* ReviewStatusRelations() { return StatusObjects::Relations(); }
 
 void ReviewStatusFileAccess::Prepare() {
   PrepareDictionaryAccess(*this, ReviewStatusFile(), "ReviewStatus");
-  AccessRef() = this;
+  StatusObjects::Access() = this;
 }
 
 kit::Severity ReviewStatusFileAccess::ClaimFile(int useType) {
@@ -37,47 +30,18 @@ kit::Severity ReviewStatusFileAccess::ClaimFile(int useType) {
   return FileAccess::ClaimFile(useType);
 }
 
-void ReviewStatusFileAccess::Shutdown() {
-  FileAccess::Shutdown();
-  if (AccessRef() == this) AccessRef() = nullptr;
-}
+void ReviewStatusFileAccess::Shutdown() { StatusObjects::ShutDown(*this); }
 
 kit::Severity ReviewStatusFileAccess::ReportLastError() { return ReportDictionaryError(*this, DisplayName()); }
 
-void ReviewStatusRelationLinks::PrepareLinks() {
-  ReviewStatusFileAccess* access = ReviewStatusAccess();
-  access->Prepare();
-  Setup(access, true);
-}
+void ReviewStatusRelationLinks::PrepareLinks() { StatusObjects::PrepareLinks(*this); }
 
 void ReviewStatusRelationLinks::DeclareRelations() {}
 
-void ReviewStatusRelationLinks::Shutdown() {
-  auto* access = static_cast<ReviewStatusFileAccess*>(ME);
-  if (access) access->Shutdown();
-  RelationLinks::Shutdown();
-  if (RelationsRef() == this) RelationsRef() = nullptr;
-  if (access) {
-    access->Dispose();
-    delete access;
-    ME = nullptr;
-  }
-  if (AccessRef() == access) AccessRef() = nullptr;
-}
+void ReviewStatusRelationLinks::Shutdown() { StatusObjects::ShutDown(*this); }
 
-void OpenReviewStatus() {
-  AccessRef() = new ReviewStatusFileAccess();
-  RelationsRef() = new ReviewStatusRelationLinks();
-  RelationsRef()->PrepareLinks();
-}
-
-void CloseReviewStatus() {
-  ReviewStatusRelationLinks* relations = RelationsRef();
-  if (!relations) return;
-  relations->Shutdown();
-  delete relations;
-  RelationsRef() = nullptr;
-}
+void OpenReviewStatus() { StatusObjects::Open(); }
+void CloseReviewStatus() { StatusObjects::Close(); }
 
 bool AwaitsRecount(int32_t sortNumber) {
   ReviewStatusFileAccess* access = ReviewStatusAccess();

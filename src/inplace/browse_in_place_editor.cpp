@@ -96,15 +96,19 @@ void BrowseInPlaceEditor::DeleteRecord() {
   BC->LISTQUEUE->ReadAt(BC->CURRENTCHOICE);
 }
 
-void BrowseInPlaceEditor::StartChange() {
+// The view may stand elsewhere after a re-read by positioning, so the row
+// keeps its own position.
+void BrowseInPlaceEditor::RowFromRecord() {
   BROWSEQUEUE& rows = *BC->LISTQUEUE;
   rows.ReadAt(BC->CURRENTCHOICE);
-  // The row is the record just re-read; the view may stand elsewhere after
-  // a re-read by positioning, so the row keeps its own position.
   const std::string position = rows.GetRowPosition();
   BC->CopyRecordToRow();
   rows.SetRowPosition(position);
   rows.Rewrite();
+}
+
+void BrowseInPlaceEditor::StartChange() {
+  RowFromRecord();  // the record just re-read
   if (BC->PRIMARY) BC->PRIMARY->RememberLinks();
   // A change is never primed: only what the user types can make it differ.
   WASPRIMED = 0;

@@ -59,6 +59,8 @@ class BrowseInPlaceEditor : public InPlaceEditor {
   bool OpenNewRow();
   void DeleteRecord();
   void StartChange();
+  // The highlighted row takes the record as the buffer holds it.
+  void RowFromRecord();
   // FinishEdit's outcomes.
   void DiscardRow();
   void SaveRow();

@@ -94,12 +94,7 @@ void BrowseInPlaceEditor::ShowTheirRow() {
   // The row takes the other station's line, so nothing typed before the
   // conflict is written by the next Enter unless it is typed again; the
   // cell shows it, selected, when its editor is placed again.
-  BROWSEQUEUE& rows = *BC->LISTQUEUE;
-  rows.ReadAt(BC->CURRENTCHOICE);
-  const std::string position = rows.GetRowPosition();
-  BC->CopyRecordToRow();
-  rows.SetRowPosition(position);
-  rows.Rewrite();
+  RowFromRecord();
   for (ColumnEditorEntry& e : *EQ) {
     if (e.CONTROL != nullptr && e.CONTROL->FEQ != 0) rt::Display(e.CONTROL->FEQ);
   }

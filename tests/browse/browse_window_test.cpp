@@ -23,6 +23,7 @@
 #include "popup/popup_menu.h"
 #include "window/requests.h"
 #include "window/window_controller.h"
+#include "test_data_folder.h"
 
 namespace kit::test {
 namespace {
@@ -111,10 +112,8 @@ class BrowseWindowTest : public UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    char tmpl[] = "/tmp/rud-browse-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    rt::SetDataFolder(dir_);
+    dir_ = rud_test::MakeTestDataFolder("browse");
+    ASSERT_FALSE(dir_.empty());
     ErrorReporterHooks hooks;
     hooks.message = [this](std::string_view, std::string_view, std::string_view, int, int def, int) {
       std::lock_guard<std::mutex> g(mu_);
@@ -131,9 +130,7 @@ class BrowseWindowTest : public UiTest {
     ASSERT_EQ(rig_, nullptr) << "the window's objects must end on its thread";
     UiTest::TearDown();
     rt::EndThreadFiles();
-    rt::SetDataFolder("");
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    rud_test::RemoveTestDataFolder(dir_);
   }
 
   void AddParts(int n) {

@@ -21,6 +21,7 @@
 #include "runtime/core/error_state.h"
 #include "runtime/storage/file.h"
 #include "runtime/storage/file_decl.h"
+#include "test_data_folder.h"
 
 namespace kit::test {
 
@@ -100,10 +101,8 @@ class Injector : public rt::FileCallback {
 class DataTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/rud-data-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    rt::SetDataFolder(dir_);
+    dir_ = rud_test::MakeTestDataFolder("data");
+    ASSERT_FALSE(dir_.empty());
     ErrorReporterHooks hooks;
     hooks.message = [this](std::string_view text, std::string_view, std::string_view, int, int def, int) {
       std::lock_guard<std::mutex> g(mu_);
@@ -123,9 +122,7 @@ class DataTest : public ::testing::Test {
     for (auto it = owned_.rbegin(); it != owned_.rend(); ++it) (*it)->Shutdown();
     owned_.clear();
     rt::EndThreadFiles();
-    rt::SetDataFolder("");
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    rud_test::RemoveTestDataFolder(dir_);
   }
 
   // An access object on this thread's instance of decl, prepared and set

@@ -19,6 +19,7 @@
 #include "runtime/core/data_folder.h"
 #include "runtime/core/system.h"
 #include "runtime/storage/file.h"
+#include "test_data_folder.h"
 
 namespace app {
 namespace {
@@ -48,10 +49,8 @@ class Injector : public rt::FileCallback {
 class CountHistoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/rud-hist-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    rt::SetDataFolder(dir_);
+    dir_ = rud_test::MakeTestDataFolder("hist");
+    ASSERT_FALSE(dir_.empty());
     kit::ErrorReporterHooks hooks;
     hooks.message = [this](std::string_view text, std::string_view, std::string_view, int, int def, int) {
       texts.emplace_back(text);
@@ -70,9 +69,7 @@ class CountHistoryTest : public ::testing::Test {
     CloseDictionary();
     rt::EndThreadFiles();
     SetDictionaryErrorReporter(nullptr);
-    rt::SetDataFolder("");
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    rud_test::RemoveTestDataFolder(dir_);
   }
 
   void AddLine(int sort, const char* sku, const char* onHand) {

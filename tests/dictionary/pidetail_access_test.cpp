@@ -14,6 +14,7 @@
 #include "errors/error_reporter.h"
 #include "runtime/core/data_folder.h"
 #include "runtime/storage/file.h"
+#include "test_data_folder.h"
 
 namespace app {
 namespace {
@@ -29,10 +30,8 @@ std::string Clip(std::string s) {
 class Dictionary : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/rud-dict-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    rt::SetDataFolder(dir_);
+    dir_ = rud_test::MakeTestDataFolder("dict");
+    ASSERT_FALSE(dir_.empty());
     kit::ErrorReporterHooks hooks;
     hooks.message = [this](std::string_view text, std::string_view, std::string_view, int, int def, int) {
       std::lock_guard<std::mutex> g(mu_);
@@ -50,9 +49,7 @@ class Dictionary : public ::testing::Test {
     CloseDictionary();
     rt::EndThreadFiles();
     SetDictionaryErrorReporter(nullptr);
-    rt::SetDataFolder("");
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    rud_test::RemoveTestDataFolder(dir_);
   }
 
   // Adds a line through PIDetailAccess, as every writer does.

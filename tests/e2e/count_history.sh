@@ -7,17 +7,11 @@
 set -u
 program=$1 source=$2 work=$3 driver=$4
 fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/test_schema.sh"
 rm -rf "$work" && mkdir -p "$work/data"
 db=()
 if [ "$driver" = postgres ]; then
-  if [ -z "${RUD_TEST_DATABASE:-}" ]; then
-    [ -n "${RUD_REQUIRE_POSTGRES:-}" ] && fail "no RUD_TEST_DATABASE"
-    echo "needs a server: run under tools/with-postgres"; exit 0
-  fi
-  schema="hist$$"
-  psql "$RUD_TEST_DATABASE" -qc "CREATE SCHEMA $schema" || fail "schema"
-  trap 'psql "$RUD_TEST_DATABASE" -qc "SET client_min_messages = warning; DROP SCHEMA '"$schema"' CASCADE" >/dev/null 2>&1' EXIT
-  db=(--database "$RUD_TEST_DATABASE options='-c search_path=$schema'")
+  use_test_schema hist
 fi
 run() { "$program" "${db[@]}" --data "$work/data" "$@"; }
 run import "$source/tests/e2e/count_lines.csv" >/dev/null 2>&1 || fail "import"

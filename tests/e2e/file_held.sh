@@ -11,16 +11,12 @@ set -u
 program=$1 work=$2 driver=${3:-sqlite} shot=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/test_schema.sh"
 rm -rf "$work" && mkdir -p "$work/data"
 db=()
 if [ "$driver" = postgres ]; then
-  if [ -z "${RUD_TEST_DATABASE:-}" ]; then
-    [ -n "${RUD_REQUIRE_POSTGRES:-}" ] && fail "no RUD_TEST_DATABASE"
-    echo "needs a server: run under tools/with-postgres"; exit 0
-  fi
-  schema="held$$"
-  psql "$RUD_TEST_DATABASE" -qc "CREATE SCHEMA $schema" || fail "schema"
-  conn="$RUD_TEST_DATABASE options='-c search_path=$schema'"
+  need_test_server
+  make_test_schema held
   db=(--database "$conn")
 fi
 holder=
@@ -33,7 +29,7 @@ release() {
 cleanup() {
   release
   [ "$driver" = postgres ] &&
-    psql "$RUD_TEST_DATABASE" -qc "SET client_min_messages = warning; DROP SCHEMA $schema CASCADE" >/dev/null 2>&1
+    drop_test_schema
 }
 trap cleanup EXIT
 

@@ -12,16 +12,14 @@ program=$1 work=$2 presenter=--headless
 [ "${3:-}" = --desktop ] && presenter=""
 here=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "FAIL: $*" >&2; exit 1; }
-if [ -z "${RUD_TEST_DATABASE:-}" ]; then
-  [ -n "${RUD_REQUIRE_POSTGRES:-}" ] && fail "no RUD_TEST_DATABASE"
-  echo "needs a server: run under tools/with-postgres"; exit 0
-fi
+. "$(dirname "$0")/test_schema.sh"
+need_test_server
 rm -rf "$work" && mkdir -p "$work/d"
-schema="ls$$" station="list$$"
-psql "$RUD_TEST_DATABASE" -qc "CREATE SCHEMA $schema" || fail "schema"
+make_test_schema ls
+station="list$$"
 holder= proxy=
-trap '[ -n "$holder" ] && kill $holder 2>/dev/null; [ -n "$proxy" ] && kill $proxy; psql "$RUD_TEST_DATABASE" -qc "SET client_min_messages = warning; DROP SCHEMA '"$schema"' CASCADE" >/dev/null 2>&1' EXIT
-db="$RUD_TEST_DATABASE options='-c search_path=$schema'"
+trap '[ -n "$holder" ] && kill $holder 2>/dev/null; [ -n "$proxy" ] && kill $proxy; drop_test_schema' EXIT
+db="$conn"
 sql() { psql "$db" -qAtc "$1"; }
 "$program" --database "$db" --data "$work/d" import "$here/count_lines.csv" >/dev/null 2>&1 || fail "import"
 onhand() { sql "SELECT f3 FROM \"PIDETAIL\" WHERE f7 = '$1'"; }

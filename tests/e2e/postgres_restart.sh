@@ -5,15 +5,15 @@
 set -u
 program=$1 lines=$2 work=$3
 fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/test_schema.sh"
 if [ -z "${RUD_TEST_DATABASE:-}" ] || [ -z "${RUD_TEST_PG_CTL:-}" ]; then
   [ -n "${RUD_REQUIRE_POSTGRES:-}" ] && fail "no test server"
   echo "needs a server: run under tools/with-postgres"; exit 0
 fi
 rm -rf "$work" && mkdir -p "$work"
-schema="rs$$"
-psql "$RUD_TEST_DATABASE" -qc "CREATE SCHEMA $schema" || fail "schema"
-trap 'psql "$RUD_TEST_DATABASE" -qc "SET client_min_messages = warning; DROP SCHEMA '"$schema"' CASCADE" >/dev/null 2>&1' EXIT
-db="$RUD_TEST_DATABASE options='-c search_path=$schema'"
+make_test_schema rs
+trap drop_test_schema EXIT
+db="$conn"
 cat > "$work/list.script" <<'SCRIPT'
 menu "&File" "Standard EIP Browse"
 window "Physical Inventory Listing"

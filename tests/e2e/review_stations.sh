@@ -7,17 +7,11 @@ set -u
 program=$1 work=$2 driver=${3:-sqlite}
 here=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/test_schema.sh"
 rm -rf "$work" && mkdir -p "$work/one" "$work/two"
 db=()
 if [ "$driver" = postgres ]; then
-  if [ -z "${RUD_TEST_DATABASE:-}" ]; then
-    [ -n "${RUD_REQUIRE_POSTGRES:-}" ] && fail "no RUD_TEST_DATABASE"
-    echo "needs a server: run under tools/with-postgres"; exit 0
-  fi
-  schema="rev$$"
-  psql "$RUD_TEST_DATABASE" -qc "CREATE SCHEMA $schema" || fail "schema"
-  trap 'psql "$RUD_TEST_DATABASE" -qc "SET client_min_messages = warning; DROP SCHEMA '"$schema"' CASCADE" >/dev/null 2>&1' EXIT
-  db=(--database "$RUD_TEST_DATABASE options='-c search_path=$schema'")
+  use_test_schema rev
   one=$work/one two=$work/two
 else
   one=$work/one two=$work/one

@@ -10,17 +10,14 @@ set -u
 program=$1 work=$2
 here=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "FAIL: $*" >&2; exit 1; }
-if [ -z "${RUD_TEST_DATABASE:-}" ]; then
-  [ -n "${RUD_REQUIRE_POSTGRES:-}" ] && fail "no RUD_TEST_DATABASE"
-  echo "needs a server: run under tools/with-postgres"; exit 0
-fi
+. "$(dirname "$0")/test_schema.sh"
+need_test_server
 rm -rf "$work" && mkdir -p "$work"
 server=$(sed -n 's/.*host=\([^ ]*\).*/\1/p' <<<"$RUD_TEST_DATABASE")
-schema="sc$$"
-psql "$RUD_TEST_DATABASE" -qc "CREATE SCHEMA $schema" || fail "schema"
+make_test_schema sc
 proxy=
-trap '[ -n "$proxy" ] && kill $proxy; psql "$RUD_TEST_DATABASE" -qc "SET client_min_messages = warning; DROP SCHEMA '"$schema"' CASCADE" >/dev/null 2>&1' EXIT
-direct="$RUD_TEST_DATABASE options='-c search_path=$schema'"
+trap '[ -n "$proxy" ] && kill $proxy; drop_test_schema' EXIT
+direct="$conn"
 onhand() { psql "$direct" -qAtc "SELECT f3 FROM \"PIDETAIL\" WHERE f7 = '$1'"; }
 
 # What each way of saving does, and what it sees after the cut.

@@ -7,17 +7,11 @@
 set -u
 program=$1 source=$2 work=$3 driver=$4 stations=${5:-16} scans=${6:-500}
 fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/test_schema.sh"
 rm -rf "$work" && mkdir -p "$work/data"
 db=()
 if [ "$driver" = postgres ]; then
-  if [ -z "${RUD_TEST_DATABASE:-}" ]; then
-    [ -n "${RUD_REQUIRE_POSTGRES:-}" ] && fail "no RUD_TEST_DATABASE"
-    echo "needs a server: run under tools/with-postgres"; exit 0
-  fi
-  schema="st$$"
-  psql "$RUD_TEST_DATABASE" -qc "CREATE SCHEMA $schema" || fail "schema"
-  trap 'psql "$RUD_TEST_DATABASE" -qc "SET client_min_messages = warning; DROP SCHEMA '"$schema"' CASCADE" >/dev/null 2>&1' EXIT
-  db=(--database "$RUD_TEST_DATABASE options='-c search_path=$schema'")
+  use_test_schema st
 fi
 "$program" "${db[@]}" --data "$work/data" import "$source/tests/e2e/scan_lines.csv" >/dev/null || fail "import"
 for i in $(seq "$scans"); do echo B-300; done > "$work/burst.txt"

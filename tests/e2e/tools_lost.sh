@@ -8,6 +8,7 @@ set -u
 program=$1 source=$2 work=$3 driver=$4
 here=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/test_schema.sh"
 rm -rf "$work" && mkdir -p "$work"
 # Enough lines that one answer of the server is many packets.
 awk 'BEGIN { print "SortNumber,SKU,Description,PartNumber,Vendor,Department,UserDef,OldOnHand,NewOnHand"
@@ -23,16 +24,12 @@ check() {  # WHAT REASON LOG
   echo "$1: $(grep -m1 "$2" "$3" | cut -c1-220)"
 }
 if [ "$driver" = postgres ]; then
-  if [ -z "${RUD_TEST_DATABASE:-}" ]; then
-    [ -n "${RUD_REQUIRE_POSTGRES:-}" ] && fail "no RUD_TEST_DATABASE"
-    echo "needs a server: run under tools/with-postgres"; exit 0
-  fi
+  need_test_server
   server=$(sed -n 's/.*host=\([^ ]*\).*/\1/p' <<<"$RUD_TEST_DATABASE")
-  schema="tl$$"
-  psql "$RUD_TEST_DATABASE" -qc "CREATE SCHEMA $schema" || fail "schema"
+  make_test_schema tl
   proxy=
-  trap '[ -n "$proxy" ] && kill $proxy; psql "$RUD_TEST_DATABASE" -qc "SET client_min_messages = warning; DROP SCHEMA '"$schema"' CASCADE" >/dev/null 2>&1' EXIT
-  "$program" --database "$RUD_TEST_DATABASE options='-c search_path=$schema'" --data "$work/d" import "$work/lines.csv" \
+  trap '[ -n "$proxy" ] && kill $proxy; drop_test_schema' EXIT
+  "$program" --database "$conn" --data "$work/d" import "$work/lines.csv" \
     >/dev/null 2>&1 || fail "import"
   for command in "export -" "report - --lines all"; do
     name=${command%% *}

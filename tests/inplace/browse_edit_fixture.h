@@ -36,6 +36,7 @@
 #include "runtime/ui/ui_test_support.h"
 #include "window/requests.h"
 #include "window/window_controller.h"
+#include "test_data_folder.h"
 
 namespace inplace_test {
 
@@ -178,10 +179,8 @@ class LineListTest : public rt_ui_test::UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    char tmpl[] = "/tmp/rud-bipe-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    rt::SetDataFolder(dir_);
+    dir_ = rud_test::MakeTestDataFolder("bipe");
+    ASSERT_FALSE(dir_.empty());
     kit::ErrorReporterHooks hooks;
     hooks.message = [this](std::string_view, std::string_view, std::string_view, int, int def, int) {
       std::lock_guard<std::mutex> g(mu_);
@@ -204,9 +203,7 @@ class LineListTest : public rt_ui_test::UiTest {
     app::CloseDictionary();
     rt::EndThreadFiles();
     app::SetDictionaryErrorReporter(nullptr);
-    rt::SetDataFolder("");
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    rud_test::RemoveTestDataFolder(dir_);
   }
 
   // Lines 1..n: SKU "S0i", part number "P0i", new quantity i.

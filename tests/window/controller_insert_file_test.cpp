@@ -13,6 +13,7 @@
 #include "runtime/storage/file.h"
 #include "runtime/storage/file_decl.h"
 #include "window/controller_fixture.h"
+#include "test_data_folder.h"
 
 namespace window_test {
 namespace {
@@ -31,10 +32,8 @@ class InsertFileTest : public ControllerTest {
  protected:
   void SetUp() override {
     ControllerTest::SetUp();
-    char tmpl[] = "/tmp/rud-window-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    rt::SetDataFolder(dir_);
+    dir_ = rud_test::MakeTestDataFolder("window");
+    ASSERT_FALSE(dir_.empty());
     kit::ErrorReporterHooks hooks;
     hooks.message = [this](std::string_view, std::string_view caption, std::string_view, int, int def, int) {
       log_.Add("Message " + std::string(caption));
@@ -46,9 +45,7 @@ class InsertFileTest : public ControllerTest {
   }
   void TearDown() override {
     ControllerTest::TearDown();
-    rt::SetDataFolder("");
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    rud_test::RemoveTestDataFolder(dir_);
   }
 
   std::string dir_;

@@ -34,7 +34,7 @@ constexpr int32_t kCountLineForm = 1;
 // An alert slot the browse list leaves free: Enter changes the line.
 constexpr int kEnterAlertSlot = 247;
 
-class CountLinesBrowse : public kit::BrowseList {
+class CountLinesBrowse : public InventoryBrowseList {
  public:
   CountLinesBrowse() { USEPOPUP = 1; }
 
@@ -55,18 +55,6 @@ class CountLinesBrowse : public kit::BrowseList {
     PostSelectionChange();
     return 1;
   }
-
-  void ReapplySort(uint8_t force) override { SelectSort(InventorySortOfTab(), force); }
-  void LoadPage(uint8_t mode) override {
-    BrowseList::LoadPage(mode);
-    if (Q) NoteInventoryHighlight(*this, *Q);
-  }
-  void HandleNewSelection() override {
-    BrowseList::HandleNewSelection();
-    if (Q) NoteInventoryHighlight(*this, *Q);
-  }
-
-  rt::Queue* Q = nullptr;  // the display queue, once the window is open
 };
 
 // Everything one run owns; destroyed in reverse, the locators before the

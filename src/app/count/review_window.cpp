@@ -78,8 +78,12 @@ class ReviewController : public ProcedureWindow {
   }
 
  private:
+  const ReviewRow* HighlightedRow() {
+    return source_.Row(std::atol(rt::GetProp(kReviewList, rt::PropSelected).c_str()));
+  }
+
   int32_t HighlightedLine() {
-    const ReviewRow* row = source_.Row(std::atol(rt::GetProp(kReviewList, rt::PropSelected).c_str()));
+    const ReviewRow* row = HighlightedRow();
     return row ? row->sortNumber : 0;
   }
 
@@ -98,7 +102,7 @@ class ReviewController : public ProcedureWindow {
   }
 
   void Take(ReviewDecision decision) {
-    const ReviewRow* row = source_.Row(std::atol(rt::GetProp(kReviewList, rt::PropSelected).c_str()));
+    const ReviewRow* row = HighlightedRow();
     if (row == nullptr) {
       Tell("Highlight a line first.");
       return;

@@ -123,6 +123,36 @@ const JsonValue* Member(const JsonObject& o, std::string_view name) {
   return found == o.end() || found->second.kind == JsonValue::Kind::Null ? nullptr : &found->second;
 }
 
+// A scan's or an undo's body and the id the page gave it.
+struct Change {
+  JsonObject body;
+  std::string id;
+};
+
+// The change `request` asks for, or (nullopt) the answer to give at once:
+// a refusal, or, for an id seen before, the answer it got the first time.
+std::optional<Change> ReadChange(const Request& request, AppliedScans& applied, Response* answer) {
+  std::optional<JsonObject> body = Body(request, answer);
+  if (!body) return std::nullopt;
+  const JsonValue* id = Member(*body, "id");
+  if (id == nullptr || id->kind != JsonValue::Kind::String || !ValidId(id->text)) {
+    *answer = Error(400, "id must be 8 to 64 letters, digits, '-' or '_'");
+    return std::nullopt;
+  }
+  if (std::optional<std::string> given = applied.Answer(id->text)) {
+    *answer = Json(200, *given);
+    return std::nullopt;
+  }
+  std::string text = id->text;
+  return Change{std::move(*body), std::move(text)};
+}
+
+// Keeps `row` for the browser's list, the newest kRowsKept only.
+void KeepRow(Session& session, const std::string& row) {
+  session.rows.push_back(row);
+  if (session.rows.size() > Sessions::kRowsKept) session.rows.pop_front();
+}
+
 }  // namespace
 
 Response ScanStation::Handle(const Request& request) {
@@ -203,22 +233,18 @@ Response ScanStation::Pair(const Request& request) {
 
 Response ScanStation::ApplyScan(Session& session, const Request& request) {
   Response refusal;
-  std::optional<JsonObject> body = Body(request, &refusal);
-  if (!body) return refusal;
-  const JsonValue* id = Member(*body, "id");
-  if (id == nullptr || id->kind != JsonValue::Kind::String || !ValidId(id->text)) {
-    return Error(400, "id must be 8 to 64 letters, digits, '-' or '_'");
-  }
-  if (std::optional<std::string> answer = applied_.Answer(id->text)) return Json(200, *answer);
+  std::optional<Change> change = ReadChange(request, applied_, &refusal);
+  if (!change) return refusal;
+  const std::string& id = change->id;
 
-  const JsonValue* code = Member(*body, "code");
+  const JsonValue* code = Member(change->body, "code");
   if (code == nullptr || code->kind != JsonValue::Kind::String) return Error(400, "code is missing");
   const std::string scanned = Trimmed(code->text);
   if (scanned.empty()) return Error(400, "code is empty");
   if (scanned.size() > kMaxCode) return Error(400, "code is longer than 100 bytes");
 
   rt::Decimal quantity = rt::Decimal::FromInt(1);
-  if (const JsonValue* q = Member(*body, "quantity")) {
+  if (const JsonValue* q = Member(change->body, "quantity")) {
     std::optional<rt::Decimal> parsed;
     if (q->kind == JsonValue::Kind::Number) parsed = rt::Decimal::Parse(q->text);
     if (q->kind == JsonValue::Kind::String) parsed = rt::Decimal::Parse(TypedQuantity(q->text));
@@ -228,7 +254,7 @@ Response ScanStation::ApplyScan(Session& session, const Request& request) {
     quantity = *parsed;
   }
   bool add = true;
-  if (const JsonValue* mode = Member(*body, "mode")) {
+  if (const JsonValue* mode = Member(change->body, "mode")) {
     if (mode->kind != JsonValue::Kind::String || (mode->text != "add" && mode->text != "set")) {
       return Error(400, "mode must be \"add\" or \"set\"");
     }
@@ -239,44 +265,38 @@ Response ScanStation::ApplyScan(Session& session, const Request& request) {
   {
     // The history's entry names this browser's station and keeps the id,
     // in the transaction of the count itself.
-    HistoryScope history(kHistoryScan, HistoryStation(session.station), "", id->text);
+    HistoryScope history(kHistoryScan, HistoryStation(session.station), "", id);
     scan = session.counter.Apply(scanned, quantity, add);
   }
   const std::string row = Row(scan, "scan", scan.Counted() ? Amount(scan.after) : scan.reason, scan.quantity);
-  session.rows.push_back(row);
-  if (session.rows.size() > Sessions::kRowsKept) session.rows.pop_front();
+  KeepRow(session, row);
   const std::string answer = JsonWriter()
-                                 .String("id", id->text)
+                                 .String("id", id)
                                  .Raw("row", row)
                                  .String("totals", session.counter.Totals())
                                  .Done();
-  applied_.Remember(id->text, answer);
+  applied_.Remember(id, answer);
   return Json(200, answer);
 }
 
 Response ScanStation::Undo(Session& session, const Request& request) {
   Response refusal;
-  std::optional<JsonObject> body = Body(request, &refusal);
-  if (!body) return refusal;
-  const JsonValue* id = Member(*body, "id");
-  if (id == nullptr || id->kind != JsonValue::Kind::String || !ValidId(id->text)) {
-    return Error(400, "id must be 8 to 64 letters, digits, '-' or '_'");
-  }
-  if (std::optional<std::string> answer = applied_.Answer(id->text)) return Json(200, *answer);
+  std::optional<Change> change = ReadChange(request, applied_, &refusal);
+  if (!change) return refusal;
+  const std::string& id = change->id;
 
   Scan undone;
   bool done;
   {
-    HistoryScope history(kHistoryUndoScan, HistoryStation(session.station), "", id->text);
+    HistoryScope history(kHistoryUndoScan, HistoryStation(session.station), "", id);
     done = session.counter.UndoLast(&undone);
   }
   JsonWriter answer;
-  answer.String("id", id->text).Bool("undone", done);
+  answer.String("id", id).Bool("undone", done);
   if (done) {
     const rt::Decimal back = undone.add ? -undone.quantity : undone.quantity;
     const std::string row = Row(undone, "undo", "taken back, now " + Amount(undone.after), back);
-    session.rows.push_back(row);
-    if (session.rows.size() > Sessions::kRowsKept) session.rows.pop_front();
+    KeepRow(session, row);
     answer.Raw("row", row);
   } else {
     answer.String("reason", undone.reason.empty() ? "there is no counted scan to take back"
@@ -284,7 +304,7 @@ Response ScanStation::Undo(Session& session, const Request& request) {
   }
   answer.String("totals", session.counter.Totals());
   const std::string text = answer.Done();
-  applied_.Remember(id->text, text);
+  applied_.Remember(id, text);
   return Json(200, text);
 }
 

@@ -101,19 +101,7 @@ void QtFrameWindow::SetMenus(const std::vector<MenuState>& menus) {
   for (const MenuState& entry : menus) {
     if (!entry.isMenu && entry.items.empty()) {
       // An item right on the menu bar.
-      QAction* action = menuBar()->addAction(QString::fromStdString(entry.text));
-      action->setStatusTip(QString::fromStdString(entry.msg));
-      action->setEnabled(!entry.disabled);
-      if (entry.number != 0) actions_.emplace_back(entry.number, action);
-      const int standard = entry.action;
-      const int control = entry.number;
-      connect(action, &QAction::triggered, this, [this, standard, control] {
-        if (standard != 0) {
-          Perform(standard);
-        } else {
-          emit itemChosen(control);
-        }
-      });
+      SetUpItem(menuBar()->addAction(QString::fromStdString(entry.text)), entry);
       continue;
     }
     QMenu* menu = menuBar()->addMenu(QString::fromStdString(entry.text));
@@ -144,20 +132,24 @@ void QtFrameWindow::AddEntries(QMenu* menu, const std::vector<MenuState>& entrie
       continue;
     }
     QAction* action = menu->addAction(QString::fromStdString(entry.text));
-    action->setStatusTip(QString::fromStdString(entry.msg));
-    action->setEnabled(!entry.disabled);
-    if (entry.number != 0) actions_.emplace_back(entry.number, action);
     ShowStandardKey(action, entry.action);
-    const int standard = entry.action;
-    const int control = entry.number;
-    connect(action, &QAction::triggered, this, [this, standard, control] {
-      if (standard != 0) {
-        Perform(standard);
-      } else {
-        emit itemChosen(control);
-      }
-    });
+    SetUpItem(action, entry);
   }
+}
+
+void QtFrameWindow::SetUpItem(QAction* action, const MenuState& entry) {
+  action->setStatusTip(QString::fromStdString(entry.msg));
+  action->setEnabled(!entry.disabled);
+  if (entry.number != 0) actions_.emplace_back(entry.number, action);
+  const int standard = entry.action;
+  const int control = entry.number;
+  connect(action, &QAction::triggered, this, [this, standard, control] {
+    if (standard != 0) {
+      Perform(standard);
+    } else {
+      emit itemChosen(control);
+    }
+  });
 }
 
 void QtFrameWindow::ExplainHovered(QMenu* menu) {

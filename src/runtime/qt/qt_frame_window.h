@@ -67,6 +67,9 @@ class QtFrameWindow : public QMainWindow {
 
  private:
   void AddEntries(QMenu* menu, const std::vector<MenuState>& entries);
+  // An item's tip, state and number, and what choosing it does: its
+  // standard action, else itemChosen with its number.
+  void SetUpItem(QAction* action, const MenuState& entry);
   void FillWindowList(QMenu* menu);
   void ExplainHovered(QMenu* menu);
   void ShowStandardKey(QAction* action, int standard);

@@ -114,6 +114,24 @@ class Translator {
     }
   }
 
+  // A comparison read with its column first ("5 < A" as "A > 5"); lc is
+  // empty when neither side is a column.
+  struct Sides {
+    const Expr* l;
+    const Expr* r;
+    ExprOp op;
+    std::optional<Column> lc;
+  };
+  Sides ColumnFirst(const Expr& e) const {
+    Sides s{e.arg(0), e.arg(1), e.op(), ColumnOf(*e.arg(0))};
+    if (!s.lc) {
+      std::swap(s.l, s.r);
+      s.op = Flipped(s.op);
+      s.lc = ColumnOf(*s.l);
+    }
+    return s;
+  }
+
   // An integer column holds units of 10^-places: a literal translates when
   // it is exactly a whole number of them.
   static std::optional<int64_t> Units(const Decimal& d, const FieldDesc& f) {
@@ -126,16 +144,8 @@ class Translator {
   }
 
   std::optional<std::string> Comparison(const Expr& e, std::vector<SqlValue>& args) const {
-    const Expr* l = e.arg(0);
-    const Expr* r = e.arg(1);
-    ExprOp op = e.op();
-    auto lc = ColumnOf(*l);
-    if (!lc) {
-      std::swap(l, r);
-      op = Flipped(op);
-      lc = ColumnOf(*l);
-      if (!lc) return std::nullopt;
-    }
+    auto [l, r, op, lc] = ColumnFirst(e);
+    if (!lc) return std::nullopt;
     const char* sqlOp = Sql(op);
     if (!sqlOp) return std::nullopt;
     if (auto rc = ColumnOf(*r)) {
@@ -201,15 +211,7 @@ class Translator {
   };
   std::optional<Hint> HintOf(const Expr& e) const {
     if (e.kind() != ExprKind::Binary || !IsComparison(e.op()) || e.op() == ExprOp::Ne) return std::nullopt;
-    const Expr* l = e.arg(0);
-    const Expr* r = e.arg(1);
-    ExprOp op = e.op();
-    auto lc = ColumnOf(*l);
-    if (!lc) {
-      std::swap(l, r);
-      op = Flipped(op);
-      lc = ColumnOf(*l);
-    }
+    auto [l, r, op, lc] = ColumnFirst(e);
     if (!lc || !IsText(*lc) || !noCaseKeyField_[lc->field]) return std::nullopt;
     auto lit = TextLiteral(*r);
     if (!lit) return std::nullopt;

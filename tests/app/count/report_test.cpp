@@ -17,6 +17,7 @@
 #include "dictionary/pidetail_access.h"
 #include "runtime/core/data_folder.h"
 #include "runtime/storage/file.h"
+#include "test_data_folder.h"
 
 namespace app::count {
 namespace {
@@ -24,19 +25,15 @@ namespace {
 class Report : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/rud-report-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    rt::SetDataFolder(dir_);
+    dir_ = rud_test::MakeTestDataFolder("report");
+    ASSERT_FALSE(dir_.empty());
     OpenDictionary();
   }
   void TearDown() override {
     if (open_) PIDetailAccess()->CloseFile();
     CloseDictionary();
     rt::EndThreadFiles();
-    rt::SetDataFolder("");
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    rud_test::RemoveTestDataFolder(dir_);
   }
   // Count lines as "sort,sku,description,old,new,cost,department,scanned".
   void Load(const std::string& rows) {

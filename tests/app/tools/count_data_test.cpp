@@ -22,6 +22,7 @@
 #include "runtime/core/data_folder.h"
 #include "runtime/storage/file.h"
 #include "runtime/storage/file_callback.h"
+#include "test_data_folder.h"
 
 namespace app::tools {
 namespace {
@@ -124,18 +125,14 @@ class WatchedInput : public std::streambuf {
 class CountData : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/rud-tools-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    rt::SetDataFolder(dir_);
+    dir_ = rud_test::MakeTestDataFolder("tools");
+    ASSERT_FALSE(dir_.empty());
     OpenDictionary();
   }
   void TearDown() override {
     CloseDictionary();
     rt::EndThreadFiles();
-    rt::SetDataFolder("");
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    rud_test::RemoveTestDataFolder(dir_);
   }
   ImportSummary Import(const std::string& text, const ImportOptions& options = {}) {
     std::istringstream in(text);

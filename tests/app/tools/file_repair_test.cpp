@@ -16,6 +16,7 @@
 #include "runtime/core/data_folder.h"
 #include "runtime/storage/file.h"
 #include "runtime/storage/spoil_page.h"
+#include "test_data_folder.h"
 
 namespace app::tools {
 namespace {
@@ -25,10 +26,8 @@ class FileRepair : public ::testing::Test {
   static constexpr int kLines = 2000;
 
   void SetUp() override {
-    char tmpl[] = "/tmp/rud-repair-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    rt::SetDataFolder(dir_);
+    dir_ = rud_test::MakeTestDataFolder("repair");
+    ASSERT_FALSE(dir_.empty());
     OpenDictionary();
     std::string error;
     ASSERT_EQ(WriteDemoData(*PIDetailAccess(), kLines, 7, &error), kLines) << error;
@@ -37,9 +36,7 @@ class FileRepair : public ::testing::Test {
   }
   void TearDown() override {
     rt::EndThreadFiles();
-    rt::SetDataFolder("");
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    rud_test::RemoveTestDataFolder(dir_);
   }
   void Spoil(const char* tree) { ASSERT_TRUE(rt::test::SpoilLeafPage(dir_ + "/PIDETAIL.sqlite", tree, 2)); }
   int Run(int (*command)(std::ostream&, std::ostream&), std::string* out) {

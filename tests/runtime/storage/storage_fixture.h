@@ -21,6 +21,7 @@
 #include "runtime/storage/file.h"
 #include "runtime/storage/database.h"
 #include "runtime/storage/file_decl.h"
+#include "test_data_folder.h"
 #include "test_database.h"
 #include "runtime/inventory_layout.h"
 
@@ -61,10 +62,8 @@ inline std::unique_ptr<FileDecl> MixedDecl() {
 class StorageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/rud-storage-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    SetDataFolder(dir_);
+    dir_ = rud_test::MakeTestDataFolder("storage");
+    ASSERT_FALSE(dir_.empty());
     if (OnPostgres()) {
       std::string why;
       if (!server_.Start(&why)) {
@@ -76,10 +75,10 @@ class StorageTest : public ::testing::Test {
   void TearDown() override {
     EndThreadFiles();
     server_.Stop();
-    SetDataFolder("");
+    // A test may have taken its rights away to make it unreadable.
     std::error_code ec;
     std::filesystem::permissions(dir_, std::filesystem::perms::all, ec);
-    std::filesystem::remove_all(dir_, ec);
+    rud_test::RemoveTestDataFolder(dir_);
   }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   // What a message names a file by: "PIDETAIL.sqlite" or "table PIDETAIL".
