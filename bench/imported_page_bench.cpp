@@ -161,7 +161,8 @@ Env& Prepare(int n) {
   return env;
 }
 
-bool ViewPage(Env& e, size_t k, bool forward) {
+// Out of line, so a profile gives each side of a page its own count.
+[[gnu::noinline]] bool ViewPage(Env& e, size_t k, bool forward) {
   e.view->Reset(e.positions[k % e.positions.size()]);
   for (int i = 0; i <= kPage; ++i) {
     if ((forward ? e.cursor->ReadNext() : e.cursor->ReadPrevious()) != kit::SevBenign) return false;
@@ -191,7 +192,7 @@ sqlite3_stmt* RawStatement(sqlite3* db, bool forward) {
   return s;
 }
 
-bool RawPage(Env& e, sqlite3_stmt* s, size_t k, bool copies, std::string& text) {
+[[gnu::noinline]] bool RawPage(Env& e, sqlite3_stmt* s, size_t k, bool copies, std::string& text) {
   const auto& key = e.rawKeys[k % e.rawKeys.size()];
   sqlite3_reset(s);
   sqlite3_bind_text(s, 1, key.first.data(), static_cast<int>(key.first.size()), SQLITE_STATIC);

@@ -36,21 +36,37 @@ std::string StringBytes(const std::byte* p, const FieldDesc& f, bool dropZeros) 
 // field go straight into its packed digits (nibble 0 the sign, then the
 // digits, last place last), without the general 128-bit conversion.
 bool WriteUnitsPacked(std::byte* p, const FieldDesc& f, int64_t units) {
+  static constexpr uint64_t kPow10[] = {1ULL,
+                                        10ULL,
+                                        100ULL,
+                                        1000ULL,
+                                        10000ULL,
+                                        100000ULL,
+                                        1000000ULL,
+                                        10000000ULL,
+                                        100000000ULL,
+                                        1000000000ULL,
+                                        10000000000ULL,
+                                        100000000000ULL,
+                                        1000000000000ULL,
+                                        10000000000000ULL,
+                                        100000000000000ULL,
+                                        1000000000000000ULL,
+                                        10000000000000000ULL,
+                                        100000000000000000ULL,
+                                        1000000000000000000ULL};
   uint32_t digits = 2 * f.size - 1;
   if (f.size == 0 || digits > kMaxIntegerDigits) return false;
   uint64_t mag = units < 0 ? 0 - static_cast<uint64_t>(units) : static_cast<uint64_t>(units);
-  uint64_t max = 1;
-  for (uint32_t i = 0; i < digits; ++i) max *= 10;
-  if (mag >= max) return false;
-  std::memset(p, 0, f.size);
-  for (uint32_t k = digits; k >= 1 && mag > 0; --k) {
-    unsigned d = static_cast<unsigned>(mag % 10);
-    mag /= 10;
-    unsigned b = static_cast<unsigned>(p[k / 2]);
-    b = k % 2 == 0 ? ((b & 0x0F) | (d << 4)) : ((b & 0xF0) | d);
-    p[k / 2] = static_cast<std::byte>(b);
+  if (mag >= kPow10[digits]) return false;
+  // Two digits a byte from the last: byte k holds digits 2k (high nibble)
+  // and 2k+1 (low), the high nibble of byte 0 the sign.
+  for (uint32_t k = f.size - 1; k >= 1; --k) {
+    unsigned two = static_cast<unsigned>(mag % 100);
+    mag /= 100;
+    p[k] = static_cast<std::byte>(((two / 10) << 4) | (two % 10));
   }
-  if (units < 0) p[0] = static_cast<std::byte>(static_cast<unsigned>(p[0]) | 0xF0);
+  p[0] = static_cast<std::byte>((units < 0 ? 0xF0u : 0u) | static_cast<unsigned>(mag));
   return true;
 }
 
@@ -143,12 +159,11 @@ void SqlToField(const SqlValue& v, std::byte* record, const FieldDesc& f) {
       return;
     }
     case FieldType::Decimal: {
-      AnyRef ref(p, f);
       if (std::holds_alternative<int64_t>(v)) {
         if (WriteUnitsPacked(p, f, std::get<int64_t>(v))) return;
-        ref.SetNumber(Decimal::FromUnits(std::get<int64_t>(v), f.places));
+        AnyRef(p, f).SetNumber(Decimal::FromUnits(std::get<int64_t>(v), f.places));
       } else {
-        ref.SetText(std::get<std::string>(v));
+        AnyRef(p, f).SetText(std::get<std::string>(v));
       }
       return;
     }

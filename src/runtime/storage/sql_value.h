@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <variant>
 
@@ -32,5 +33,20 @@ SqlValue FieldToSql(const std::byte* record, const FieldDesc& f);
 SqlValue FieldToSqlBound(const std::byte* record, const FieldDesc& f);
 // Writes `v` into the field; NULL writes the field's blank value.
 void SqlToField(const SqlValue& v, std::byte* record, const FieldDesc& f);
+
+// SqlToField for a row of a page, field after field: the text of a STRING
+// field (most of a list's row) is copied here without a call, the rest
+// goes the general way.
+inline void SqlToFieldInRow(const SqlValue& v, std::byte* record, const FieldDesc& f) {
+  const std::string* text = std::get_if<std::string>(&v);
+  if (f.type != FieldType::String || !text) {
+    SqlToField(v, record, f);
+    return;
+  }
+  std::byte* p = record + f.offset;
+  size_t n = text->size() < f.size ? text->size() : f.size;
+  std::memcpy(p, text->data(), n);
+  std::memset(p + n, ' ', f.size - n);
+}
 
 }  // namespace rt

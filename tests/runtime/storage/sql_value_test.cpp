@@ -49,5 +49,25 @@ TEST(SqlValue, PackedDigitsStoreAsTheGeneralConversionReadsThem) {
   }
 }
 
+// A page writes its rows field by field through the in-row path: every
+// value into every kind of field lands as the general write leaves it.
+TEST(SqlValue, InRowWritesAsTheGeneralWrite) {
+  const FieldDesc fields[] = {{"S", FieldType::String, 1, 5, 0},  {"E", FieldType::String, 1, 0, 0},
+                              {"C", FieldType::CString, 1, 5, 0}, {"D", FieldType::Decimal, 1, 4, 2},
+                              {"L", FieldType::Long, 1, 4, 0},    {"H", FieldType::Short, 1, 2, 0}};
+  const SqlValue values[] = {std::string(""),       std::string("ab"),  std::string("abcde"),
+                             std::string("abcdefg"), std::string("12"), int64_t{-42},
+                             int64_t{1234567},       std::monostate{}};
+  for (const FieldDesc& f : fields) {
+    for (const SqlValue& v : values) {
+      SCOPED_TRACE(f.label + ", value " + std::to_string(v.index()));
+      std::vector<std::byte> fast(f.size + 2, std::byte{0x5A}), general(f.size + 2, std::byte{0x5A});
+      SqlToFieldInRow(v, fast.data(), f);
+      SqlToField(v, general.data(), f);
+      EXPECT_EQ(fast, general);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rt

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "runtime/core/error_state.h"
 #include "runtime/storage/driver_command.h"
@@ -510,15 +511,21 @@ void SqliteFile::LoadValues(std::vector<SqlValue>& row, RecordImage& image,
   const auto& fields = decl_.Layout().Fields();
   int n = static_cast<int>(fields.size());
   row_.swap(row);  // the row read ahead gets this one's buffers to reuse
-  if (image.nulls) image.nulls->assign(n, '0');
+  char* nulls = nullptr;
+  if (image.nulls) {
+    image.nulls->assign(n, '0');
+    nulls = image.nulls->data();
+  }
+  const std::vector<bool>* skip = unread.get();
+  const SqlValue* values = row_.data() + kFirstField;
   for (int i = 0; i < n; ++i) {
     const FieldDesc& f = fields[i];
-    if (unread && (*unread)[i]) {
-      std::copy_n(blankRecord_.data() + f.offset, f.size, image.record + f.offset);
+    if (skip && (*skip)[i]) {
+      std::memcpy(image.record + f.offset, blankRecord_.data() + f.offset, f.size);
       continue;
     }
-    SqlToField(row_[kFirstField + i], image.record, f);
-    if (image.nulls && std::holds_alternative<std::monostate>(row_[kFirstField + i])) (*image.nulls)[i] = '1';
+    SqlToFieldInRow(values[i], image.record, f);
+    if (nulls && std::holds_alternative<std::monostate>(values[i])) nulls[i] = '1';
   }
   if (image.blobs) {
     image.blobs->resize(decl_.BlobCount());
