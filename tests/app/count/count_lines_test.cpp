@@ -440,7 +440,9 @@ TEST_F(CountLinesTest, AScanWaitingBehindALockSilencesNoOtherWindow) {
     }
     EXPECT_TRUE(asked) << "the question is shown while the scan waits";
     EXPECT_FALSE(AppErrors().GetSilent());
-    if (asked) EXPECT_EQ(Answer("No"), "Confirm Delete: Are you sure you want to delete the highlighted record?");
+    if (asked) {
+      EXPECT_EQ(Answer("No"), "Confirm Delete: Are you sure you want to delete the highlighted record?");
+    }
     lock.Release();
     Settle();
     while (screen_->Message()) Answer(screen_->Message()->defaultButton == rt::ButtonOk ? "OK" : "No");

@@ -420,7 +420,9 @@ std::string ManyLines(int first, int n) {
 
 TEST_P(ImportWays, ACancelLeavesTheFileAsItWasUntilTheImportStartsToCommit) {
   // In transactions the file already holds a line; in bulk it is empty.
-  if (!GetParam()) ASSERT_EQ(Import("SortNumber,SKU\n1,KEEP\n", Options()).imported, 1);
+  if (!GetParam()) {
+    ASSERT_EQ(Import("SortNumber,SKU\n1,KEEP\n", Options()).imported, 1);
+  }
   const int64_t before = Records();
   const std::string csv = ManyLines(10, 2000);
   int asked = 0, committing = 0;

@@ -39,7 +39,7 @@ TEST(SqlValue, PackedDigitsStoreAsTheGeneralConversionReadsThem) {
   };
   for (const auto& bytes : patterns) {
     for (int places : {0, 2}) {
-      FieldDesc f{"X", FieldType::Decimal, 0, static_cast<uint32_t>(bytes.size()), places};
+      FieldDesc f{"X", FieldType::Decimal, 0, static_cast<uint32_t>(bytes.size()), static_cast<uint8_t>(places)};
       std::vector<std::byte> field(bytes.size());
       for (size_t i = 0; i < bytes.size(); ++i) field[i] = static_cast<std::byte>(bytes[i]);
       SCOPED_TRACE(std::to_string(bytes.size()) + " bytes, first " + std::to_string(bytes[0]));

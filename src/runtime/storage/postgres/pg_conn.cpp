@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <utility>
 #include <mutex>
 #include <thread>
 
@@ -193,7 +194,8 @@ int RuntimeCode(std::string_view s) {
   return ErrDriver;
 }
 
-ConnectOptions::ConnectOptions(const std::string& conninfo) {
+ConnectOptions::ConnectOptions(std::string given) : conninfo_(std::move(given)) {
+  const std::string& conninfo = conninfo_;
   bool timeoutGiven = false;
   if (const char* env = std::getenv("PGCONNECT_TIMEOUT"); env && *env) timeoutGiven = true;
   char* err = nullptr;

@@ -170,10 +170,16 @@ uint64_t ConnectionChoice();
 // for the connect (kDefaultConnectTimeout seconds) unless the string or
 // PGCONNECT_TIMEOUT gives one, so that a server that takes the connection
 // and never answers holds nobody for long.  Null-ended arrays for
-// PQconnectdbParams; they point into `conninfo`, which must outlive them.
+// PQconnectdbParams, pointing into a copy of the string kept here (so the
+// object is neither copied nor moved).
 struct ConnectOptions {
-  explicit ConnectOptions(const std::string& conninfo);
+  explicit ConnectOptions(std::string conninfo);
+  ConnectOptions(const ConnectOptions&) = delete;
+  ConnectOptions& operator=(const ConnectOptions&) = delete;
   std::vector<const char*> keywords, values;
+
+ private:
+  std::string conninfo_;
 };
 inline constexpr const char* kDefaultConnectTimeout = "10";
 
