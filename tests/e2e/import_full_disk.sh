@@ -7,7 +7,8 @@
 set -u
 program=$1 work=$2
 disk=$work/disk
-cleanup() { umount "$disk" "$work/tmp" "$work/disk2" 2>/dev/null; }
+# By their own names: `disk` names the second disk later on.
+cleanup() { umount "$work/disk" "$work/tmp" "$work/disk2" 2>/dev/null; }
 trap cleanup EXIT
 umount "$disk" "$work/disk2" 2>/dev/null
 rm -rf "$work" && mkdir -p "$disk"
