@@ -53,6 +53,12 @@ for attempt in 1 2 3 4 5; do
 done
 [ -n "$started" ] || { echo "no desktop could be started" >&2; exit 1; }
 
+# No session bus here unless the command brings its own (the screen-reader
+# test runs one): without an address, D-Bus starts a bus by forking from a
+# thread of the program, and under the sanitizers such a child can hang
+# before it runs anything, spinning for good after the test has ended.
+export DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-unix:path=$work/no-session-bus}
+
 # Should this script be killed outright (a test's time-out), the desktop
 # goes with it all the same.
 ( trap '' INT TERM
